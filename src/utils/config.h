@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "utils/logging.h"
+
+namespace vellora {
+
+using Json = nlohmann::ordered_json;
+
+inline constexpr int PORT = 5789;
+inline constexpr std::string_view HOST = "0.0.0.0";
+inline constexpr std::string_view APP_NAME = "Stampelo";
+inline constexpr std::string_view VERSION = "1.0.0";
+
+// Folders and files fixed when the settings module sets itself up.
+struct SettingsPaths {
+    std::filesystem::path data_dir;     // _DATA_DIR
+    std::filesystem::path config_file;  // CONFIG_FILE
+    std::filesystem::path log_dir;      // _LOG_DIR
+};
+
+// The settings module sets itself up on first use of any of these: it fixes
+// the paths, creates the data folder, seeds the map and opens the log. When
+// the data folder cannot be created, config() and settings_paths() throw.
+const SettingsPaths& settings_paths();
+Json& config();
+// The process-wide logger "Stampelo". Usable even when the data folder could
+// not be created (it then logs where it can).
+const Logger& logger();
+
+// The table of defaults, in the order the settings file lists them.
+Json default_config();
+
+void load_config();
+void migrate_config_if_needed();
+void validate_config();
+void save_config();
+
+// The settings file text: four-space indent, ": ", UTF-8 unescaped, no final line feed.
+std::string dump_settings(const Json& settings);
+
+// Readers that tolerate a value of the wrong type (the file is hand-editable).
+std::optional<std::int64_t> config_integer(std::string_view key);
+std::string config_text(std::string_view key, std::string_view fallback);
+// Truthiness: absent gives the fallback; null, false, 0, "" and empty lists are false.
+bool config_flag(std::string_view key, bool fallback);
+
+// A setting as a log message shows it: text as is, booleans as True/False, null as None.
+std::string display_value(const Json& value);
+
+// Log folder choice: the first candidate in which a probe file can be created
+// and deleted, or nothing.
+std::optional<std::filesystem::path> _resolve_log_dir();
+std::optional<std::filesystem::path> _resolve_log_dir(const std::vector<std::filesystem::path>& candidates);
+
+// "stampelo_YYYYMMDD.log" for the given local date.
+std::string log_file_name(std::chrono::system_clock::time_point day);
+
+// Installs the console and daily-file handlers and returns the "Stampelo" logger.
+const Logger& setup_logging();
+
+}  // namespace vellora

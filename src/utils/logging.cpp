@@ -1,0 +1,114 @@
+#include "utils/logging.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "platform/local_time.h"
+#include "utils/paths.h"
+
+namespace vellora {
+
+namespace {
+
+struct Root {
+    std::mutex mutex;
+    std::vector<LogHandler> handlers;
+    std::map<int, LogHandler> extra;
+    int next_id = 1;
+};
+
+Root& root() {
+    static Root instance;
+    return instance;
+}
+
+}  // namespace
+
+std::string_view log_level_name(LogLevel level) {
+    switch (level) {
+        case LogLevel::debug: return "DEBUG";
+        case LogLevel::info: return "INFO";
+        case LogLevel::warning: return "WARNING";
+        case LogLevel::error: return "ERROR";
+        case LogLevel::critical: return "CRITICAL";
+    }
+    return "INFO";
+}
+
+std::string format_log_line(std::chrono::system_clock::time_point when, LogLevel level,
+                            std::string_view message) {
+    using namespace std::chrono;
+    const auto since_epoch = when.time_since_epoch();
+    const auto secs = duration_cast<seconds>(since_epoch);
+    auto millis = duration_cast<milliseconds>(since_epoch - secs).count();
+    if (millis < 0) millis += 1000;  // moments before 1970 round towards the past
+    const std::tm tm = platform::local_time(static_cast<std::time_t>(secs.count()));
+
+    char stamp[80];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d,%03d", tm.tm_year + 1900,
+                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis));
+    std::string line;
+    line.reserve(40 + message.size());
+    line += stamp;
+    line += " - ";
+    line += log_level_name(level);
+    line += " - ";
+    line += message;
+    return line;
+}
+
+LogHandler make_console_handler() {
+    // With no console (a Windows service), the writes fail and are ignored.
+    return [](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
+}
+
+LogHandler make_file_handler(const std::string& utf8_path) {
+    auto stream = std::make_shared<std::ofstream>(path_from_utf8(utf8_path),
+                                                  std::ios::out | std::ios::app | std::ios::binary);
+    if (!*stream) return nullptr;
+    return [stream](std::string_view line) {
+        stream->write(line.data(), static_cast<std::streamsize>(line.size()));
+        stream->put('\n');
+        stream->flush();
+    };
+}
+
+void configure_root_logging(std::vector<LogHandler> handlers) {
+    Root& r = root();
+    std::lock_guard lock(r.mutex);
+    r.handlers.clear();
+    for (auto& h : handlers) {
+        if (h) r.handlers.push_back(std::move(h));
+    }
+}
+
+int add_log_handler(LogHandler handler) {
+    Root& r = root();
+    std::lock_guard lock(r.mutex);
+    const int id = r.next_id++;
+    r.extra.emplace(id, std::move(handler));
+    return id;
+}
+
+void remove_log_handler(int id) {
+    Root& r = root();
+    std::lock_guard lock(r.mutex);
+    r.extra.erase(id);
+}
+
+void Logger::log(LogLevel level, std::string_view message) const {
+    if (level < LogLevel::info) return;
+    const std::string line = format_log_line(std::chrono::system_clock::now(), level, message);
+    Root& r = root();
+    std::lock_guard lock(r.mutex);
+    for (const auto& h : r.handlers) h(line);
+    for (const auto& [id, h] : r.extra) h(line);
+}
+
+}  // namespace vellora
