@@ -1,0 +1,25 @@
+#pragma once
+
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "printer/escpos_commands.h"
+
+namespace vellora {
+
+// The one place where text (UTF-8) becomes printer bytes: code page 858 when
+// every character has a code there, otherwise the whole text folded to ASCII,
+// with "?" for whatever is still outside ASCII. The encoding and printer names
+// never change the bytes.
+Bytes safe_encode_french(std::string_view text, std::string_view encoding = "ascii",
+                         std::string_view printer_name = {});
+
+// French-aware fold to ASCII-friendly text (still UTF-8): the fold table, then
+// canonical decomposition with non-spacing marks dropped.
+std::string convert_french_to_ascii_smart(std::string_view text);
+
+// Console diagnostic: prints the fold of seven fixed phrases; returns true.
+bool test_french_conversion(std::ostream& out = std::cout);
+
+}  // namespace vellora
