@@ -212,7 +212,8 @@ bool config_flag(std::string_view key, bool fallback) {
     if (v.is_null()) return false;
     if (v.is_number_integer()) return v.get<std::int64_t>() != 0;
     if (v.is_number()) return v.get<double>() != 0.0;
-    if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
+    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
+    if (v.is_array() || v.is_object()) return !v.empty();
     return fallback;
 }
 

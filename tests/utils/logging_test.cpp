@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "utils/config.h"
+#include "utils/logging.h"
+#include "utils/paths.h"
+
+namespace vellora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+using testing::LogCapture;
+using testing::read_file;
+using testing::TempDir;
+
+TEST(LogLine, HasLocalTimeMillisecondsLevelAndMessage) {
+    const auto when = system_clock::time_point(seconds(1'700'000'000) + milliseconds(7));
+    const std::string line = format_log_line(when, LogLevel::warning, "Port invalide: 80");
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},007 - WARNING - Port invalide: 80)")))
+        << line;
+    EXPECT_NE(format_log_line(when, LogLevel::error, "x").find(" - ERROR - x"), std::string::npos);
+    EXPECT_NE(format_log_line(when, LogLevel::info, "x").find(",007 - INFO - x"), std::string::npos);
+}
+
+TEST(LogLine, DebugRecordsAreDropped) {
+    LogCapture log;
+    logger().debug("invisible");
+    logger().info("visible");
+    EXPECT_EQ(log.count_containing("invisible"), 0);
+    EXPECT_TRUE(log.has("INFO", "visible"));
+}
+
+TEST(LogFile, NameCarriesTheLocalStartDate) {
+    const std::string name = log_file_name(system_clock::now());
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(stampelo_20\d{6}\.log)"))) << name;
+}
+
+TEST(LogFile, ModuleSetUpWritesItsFirstLineToTheDataFolderLog) {
+    logger();  // module set up
+    const fs::path file = settings_paths().log_dir / log_file_name(system_clock::now());
+    const std::string text = read_file(file);
+    EXPECT_NE(text.find(" - INFO - Configuration chargée avec encodage ASCII par défaut pour toutes les imprimantes\n"),
+              std::string::npos)
+        << path_to_utf8(file);
+}
+
+TEST(LogFile, AppendsWholeLinesFromManyThreads) {
+    TempDir dir;
+    const std::string path = path_to_utf8(dir.path() / "stampelo_test.log");
+    {
+        auto first = make_file_handler(path);
+        ASSERT_TRUE(first);
+        first("ancienne ligne");
+    }
+    auto handler = make_file_handler(path);
+    ASSERT_TRUE(handler);
+    configure_root_logging({});  // only the test's handler below
+    const int id = add_log_handler(handler);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i) logger().info("fil " + std::to_string(t) + " ligne " + std::to_string(i));
+        });
+    }
+    for (auto& t : threads) t.join();
+    remove_log_handler(id);
+    setup_logging();  // back to the normal handlers
+
+    std::istringstream lines(read_file(dir.path() / "stampelo_test.log"));
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "ancienne ligne");
+    int count = 0;
+    const std::regex whole(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3} - INFO - fil \d ligne \d+)");
+    while (std::getline(lines, line)) {
+        EXPECT_TRUE(std::regex_match(line, whole)) << line;
+        ++count;
+    }
+    EXPECT_EQ(count, 8 * 200);
+}
+
+TEST(LogFile, UnopenableFileGivesNoHandler) {
+    TempDir dir;
+    EXPECT_FALSE(make_file_handler(path_to_utf8(dir.path() / "absent" / "x.log")));
+}
+
+TEST(LogFolder, FirstWritableCandidateWinsAndProbeIsRemoved) {
+    TempDir dir;
+    // A regular file where a parent folder should be makes a candidate unusable
+    // whatever the user's rights.
+    testing::write_file(dir.path() / "blocker", "");
+    const fs::path blocked = dir.path() / "blocker" / "Vellora" / "logs";
+    const fs::path second = dir.path() / "local" / "Vellora" / "logs";
+    const fs::path third = dir.path() / "temp" / "Vellora" / "logs";
+
+    EXPECT_EQ(_resolve_log_dir({blocked, second, third}), second);
+    EXPECT_TRUE(fs::is_directory(second));
+    EXPECT_FALSE(fs::exists(second / ".write_test"));
+    EXPECT_FALSE(fs::exists(third));
+
+    EXPECT_EQ(_resolve_log_dir({blocked, blocked, third}), third);
+    EXPECT_EQ(_resolve_log_dir({blocked, blocked, blocked}), std::nullopt);
+}
+
+TEST(LogFolder, CandidatesFollowTheEnvironment) {
+    const auto candidates = log_dir_candidates(settings_paths().log_dir);
+    ASSERT_EQ(candidates.size(), 3u);
+    EXPECT_EQ(candidates[0], settings_paths().log_dir);
+    EXPECT_EQ(candidates[1].parent_path().parent_path().filename(), "LOCALAPPDATA");
+    EXPECT_EQ(candidates[2].parent_path().parent_path().filename(), "TEMP");
+    EXPECT_EQ(candidates[2].filename(), "logs");
+}
+
+}  // namespace
+}  // namespace vellora
