@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcups2-dev libbluetooth-dev
   cups cups-client socat mkcert wrk curl
+  g++-mingw-w64-x86-64-posix wine64 wine
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine, headless and quiet: the emulator that
+# ctest puts in front of every test program of the Windows cross build.
+# Wine's own messages may appear; the program's exit status is passed through.
+set -euo pipefail
+
+# No window and no first-run dialog: console programs need no X display, and
+# the .NET (mscoree) and HTML (mshtml) installers stay off.
+unset DISPLAY WAYLAND_DISPLAY
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# tools/run_windows_tests.sh gives a fresh prefix; by hand a private one is reused.
+export WINEPREFIX="${WINEPREFIX:-${TMPDIR:-/tmp}/vellora-wine-$(id -u)}"
+
+wine=$(command -v wine || command -v wine64 || true)
+if [ -z "$wine" ]; then
+  echo "wine_exec.sh: wine is not installed (run tools/setup.sh)" >&2
+  exit 127
+fi
+exec "$wine" "$@"
