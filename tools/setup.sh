@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcups2-dev libbluetooth-dev
   cups cups-client socat mkcert wrk curl
+  chromium nodejs
   g++-mingw-w64-x86-64-posix wine64 wine
 )
 
@@ -28,4 +29,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# npm comes with some nodejs builds and is a separate Debian package otherwise.
+if ! command -v npm >/dev/null 2>&1; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get install -y -q --no-install-recommends npm
 fi

@@ -1,0 +1,62 @@
+#include "api/app.h"
+
+#include <httplib.h>
+
+#include <exception>
+
+#include "api/api_key.h"
+#include "api/cross_origin.h"
+#include "api/home_page.h"
+#include "api/json_io.h"
+#include "api/route_modules.h"
+#include "utils/config.h"
+
+namespace vellora {
+
+Application create_app() {
+    Application app;
+    app.static_dir = std::filesystem::current_path() / "static";
+    const Json& cfg = config();
+    auto configured = cfg.find("allowed_origins");
+    app.allowed_origins = build_allowed_origins(configured == cfg.end() ? Json() : *configured);
+    create_static_content(app.static_dir);
+    register_routes(app);
+    return app;
+}
+
+void add_route(Application& app, std::string method, std::string pattern, RouteHandler handler) {
+    app.routes.push_back(make_route(std::move(method), std::move(pattern), std::move(handler)));
+}
+
+void dispatch_request(const Application& app, const httplib::Request& req, httplib::Response& res) {
+    if (handle_pna_preflight(app, req, res)) return;
+    const PathMatch match = match_path(app.routes, req.path);
+    if (check_api_key(req, match, res)) return;
+    if (!match.found()) return send_plain(res, 404, "Not Found");
+    if (req.method == "OPTIONS") {
+        res.status = 200;
+        res.set_header("Allow", match.allowed_methods());
+        return;
+    }
+    const int i = match.index_for(req.method);
+    if (i < 0) {
+        res.set_header("Allow", match.allowed_methods());
+        return send_plain(res, 405, "Method Not Allowed");
+    }
+    const auto index = static_cast<std::size_t>(i);
+    try {
+        match.routes[index]->handler(req, res, match.params[index]);
+    } catch (const std::exception& e) {
+        // Routes answer their own failures; this only catches a route's slip.
+        logger().error("Erreur non gérée sur " + req.method + " " + req.path + ": " + e.what());
+        res.headers.clear();
+        send_json_error(res, 500, e.what());
+    }
+}
+
+void finish_answer(const Application& app, const httplib::Request& req, httplib::Response& res) {
+    add_pna_header(app, req, res);
+    add_cors_headers(app, req, res);
+}
+
+}  // namespace vellora

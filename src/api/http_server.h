@@ -1,0 +1,27 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "api/certificates.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace vellora {
+
+struct Application;
+
+// An HTTP server, or HTTPS with the pair, that serves the application: every
+// request through the frame's pipeline, a thread per connection, Nagle off,
+// bodies up to MAX_REQUEST_BODY. The application must outlive the server.
+// Throws std::runtime_error when the certificate or key cannot be loaded.
+std::unique_ptr<httplib::Server> make_server(const Application& app, const std::optional<CertificatePair>& tls);
+
+// Serves on host:port until the server stops. Logs the address it listens on.
+// Throws std::runtime_error when it cannot set up or bind.
+void serve(const Application& app, const std::string& host, int port, const std::optional<CertificatePair>& tls);
+
+}  // namespace vellora

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "utils/config.h"
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace vellora {
+
+// Answers with a JSON object and the JSON content type. Text that is not
+// valid UTF-8 (it may come from a path or a body) is replaced, never thrown on.
+void send_json(httplib::Response& res, int status, const Json& body);
+
+// A short plain-text answer, as the server's own 404 and 405 are.
+void send_plain(httplib::Response& res, int status, std::string_view text);
+
+// {status: "error", message: ...}
+void send_json_error(httplib::Response& res, int status, std::string_view message);
+
+// True when the request declares a JSON body: Content-Type application/json
+// or application/<anything>+json, parameters allowed.
+bool is_json_request(const httplib::Request& req);
+
+// The body of a JSON route. A body not sent as JSON counts as no body, so a
+// cross-site form post never reaches a printer: that, a JSON null or an empty
+// object, list or text answers 400 {status: "error", message: no_data_message} and
+// gives nothing. A body sent as JSON that does not parse throws
+// Json::parse_error, which the route turns into its own failure answer.
+std::optional<Json> read_json_body(const httplib::Request& req, httplib::Response& res,
+                                   std::string_view no_data_message);
+
+// Largest request body the server reads; a larger one gets 413.
+inline constexpr std::size_t MAX_REQUEST_BODY = 10 * 1024 * 1024;
+
+}  // namespace vellora

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace vellora {
+
+struct Application;
+
+// Each route module adds its routes to the table with one function, and
+// register_routes calls them all, in the order of the route table.
+void register_frame_routes(Application& app);   // "/" and "/health"
+void register_static_route(Application& app);   // "/static/..."
+
+void register_routes(Application& app);
+
+}  // namespace vellora

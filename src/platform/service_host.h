@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace vellora::platform {
+
+// Where the installer puts the programs and the certificate pair
+// (C:\Program Files\Vellora on Windows).
+std::filesystem::path install_directory();
+
+// A server must survive writing to a peer that has gone (SIGPIPE on POSIX).
+void ignore_broken_pipes() noexcept;
+
+// The text of the last failed socket call of this thread, or empty text.
+std::string last_socket_error();
+
+struct ServiceHostCallbacks {
+    // Loads the settings, builds the application and serves; returns when
+    // serving ends, false when it could not start.
+    std::function<bool()> run_server;
+    // Appends one entry to the service error log; never throws.
+    std::function<void(const std::string&)> log_error;
+};
+
+// Runs the service program the way the system expects. Windows: as the
+// service when the Service Control Manager started it, else in console mode
+// with its banner. Elsewhere: the server in the foreground. Returns the
+// process exit code.
+int run_service_host(const std::string& service_name, const std::filesystem::path& program_dir,
+                     const ServiceHostCallbacks& callbacks);
+
+}  // namespace vellora::platform

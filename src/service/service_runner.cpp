@@ -1,0 +1,125 @@
+#include "service/service_runner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#if defined(__GNUG__)
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#endif
+
+#include "api/app.h"
+#include "api/http_server.h"
+#include "api/local_time_text.h"
+#include "platform/service_host.h"
+#include "utils/config.h"
+#include "utils/paths.h"
+
+namespace vellora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string type_name(const std::exception& e) {
+    const char* raw = typeid(e).name();
+#if defined(__GNUG__)
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
+    if (status == 0 && readable) return readable.get();
+#endif
+    return raw;
+}
+
+struct Failure {
+    std::string text;   // the innermost failure's text
+    std::string trace;  // each step that was under way, outermost first, then the cause
+};
+
+void unwind(const std::exception& e, std::vector<std::string>& lines, std::string& innermost) {
+    lines.push_back("  " + type_name(e) + ": " + e.what());
+    innermost = e.what();
+    try {
+        std::rethrow_if_nested(e);
+    } catch (const std::exception& inner) {
+        unwind(inner, lines, innermost);
+    } catch (...) {
+        lines.push_back("  (échec de type inconnu)");
+    }
+}
+
+// C++ failures carry no stack trace, so the trace lists the steps under way
+// when the failure happened, down to its cause.
+Failure describe(std::exception_ptr failure) {
+    Failure f{"échec de type inconnu", ""};
+    std::vector<std::string> lines;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        unwind(e, lines, f.text);
+    } catch (...) {
+        lines.push_back("  (échec de type inconnu)");
+    }
+    f.trace = "Trace (de l'étape en cours à la cause) :\n";
+    for (const auto& l : lines) f.trace += l + "\n";
+    return f;
+}
+
+// Runs one step of the start; a failure is wrapped with the step's name.
+template <typename Step>
+auto step(const std::string& name, Step&& run) {
+    try {
+        return run();
+    } catch (...) {
+        std::throw_with_nested(std::runtime_error(name));
+    }
+}
+
+}  // namespace
+
+void _log_error(const fs::path& log_dir, std::string_view message, std::string_view trace) {
+    try {
+        std::ofstream out(log_dir / "service_error.log", std::ios::out | std::ios::app | std::ios::binary);
+        if (!out) return;
+        out << "\n[" << local_time_text() << "] " << message << "\n" << trace;
+        out.flush();
+    } catch (...) {
+        // The error log is the last resort; nothing is left to tell.
+    }
+}
+
+std::optional<CertificatePair> service_certificate_pair(const fs::path& service_dir) {
+    return first_complete_pair({service_dir, platform::install_directory()});
+}
+
+bool _run_server(const fs::path& service_dir) {
+    try {
+        step("passage dans le dossier du programme " + path_to_utf8(service_dir),
+             [&] { fs::current_path(service_dir); });
+        step("chargement des paramètres", [] {
+            (void)config();
+            load_config();
+        });
+        const Application app = step("construction de l'application", [] { return create_app(); });
+        const std::string host = config_text("host", HOST);
+        const int port = static_cast<int>(config_integer("port").value_or(PORT));
+        const auto tls = service_certificate_pair(service_dir);
+        step("démarrage du serveur web sur " + host + ":" + std::to_string(port),
+             [&] { serve(app, host, port, tls); });
+        return true;
+    } catch (...) {
+        const Failure f = describe(std::current_exception());
+        _log_error(service_dir / "logs", "Erreur critique du serveur web (cpp-httplib) : " + f.text, f.trace);
+        return false;
+    }
+}
+
+}  // namespace vellora
