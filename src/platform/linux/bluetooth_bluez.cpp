@@ -1,0 +1,167 @@
+// BlueZ (libbluetooth): HCI inquiry and AF_BLUETOOTH RFCOMM sockets.
+#include "platform/bluetooth.h"
+
+#include <bluetooth/bluetooth.h>
+#include <bluetooth/hci.h>
+#include <bluetooth/hci_lib.h>
+#include <bluetooth/rfcomm.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+namespace vellora::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Names are read after the inquiry, at most this long per device and in all,
+// so devices that stop answering cannot stretch the scan much past its duration.
+constexpr auto NAME_TIMEOUT_EACH = std::chrono::milliseconds(2000);
+constexpr auto NAME_TIMEOUT_TOTAL = std::chrono::milliseconds(5000);
+
+std::string reason(int error) { return std::system_category().message(error); }
+
+[[noreturn]] void fail(const std::string& step, int error) { throw BluetoothError(step + ": " + reason(error)); }
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// BlueZ keeps addresses least significant octet first.
+bdaddr_t to_bdaddr(const BluetoothAddress& address) {
+    bdaddr_t result{};
+    for (std::size_t i = 0; i < 6; ++i) result.b[i] = address[5 - i];
+    return result;
+}
+
+BluetoothAddress from_bdaddr(const bdaddr_t& address) {
+    BluetoothAddress result{};
+    for (std::size_t i = 0; i < 6; ++i) result[i] = address.b[5 - i];
+    return result;
+}
+
+// Waits until the socket can be written or the deadline passes; 0 or an errno value.
+int wait_writable(int fd, Clock::time_point deadline) {
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return ETIMEDOUT;
+        pollfd entry{fd, POLLOUT, 0};
+        int n = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left, 60000)));
+        if (n > 0) return 0;
+        if (n < 0 && errno != EINTR) return errno;
+    }
+}
+
+class BluezStack final : public BluetoothStack {
+public:
+    BluetoothInquiry inquire(std::chrono::seconds duration) override {
+        BluetoothInquiry result;
+        const int device = hci_get_route(nullptr);
+        if (device < 0) {
+            result.outcome = BluetoothInquiry::Outcome::unavailable;
+            const bool no_stack = errno == EAFNOSUPPORT || errno == EPROTONOSUPPORT;
+            result.error = no_stack ? "le système n'a pas de pile Bluetooth" : "aucun adaptateur Bluetooth";
+            return result;
+        }
+        Descriptor hci(hci_open_dev(device));
+        if (!hci.valid()) {
+            result.outcome = BluetoothInquiry::Outcome::failed;
+            result.error = "ouverture de l'adaptateur Bluetooth: " + reason(errno);
+            return result;
+        }
+
+        // The inquiry length counts in units of 1.28 s (at most 48).
+        const int units = std::clamp(static_cast<int>(std::lround(duration.count() / 1.28)), 1, 48);
+        inquiry_info* found = nullptr;
+        const int count = hci_inquiry(device, units, 255, nullptr, &found, IREQ_CACHE_FLUSH);
+        const int inquiry_error = errno;
+        struct Release {
+            inquiry_info* info;
+            ~Release() { bt_free(info); }
+        } release{found};
+        if (count < 0) {
+            result.outcome = BluetoothInquiry::Outcome::failed;
+            result.error = "recherche Bluetooth: " + reason(inquiry_error);
+            return result;
+        }
+
+        const auto names_deadline = Clock::now() + NAME_TIMEOUT_TOTAL;
+        for (int i = 0; i < count; ++i) {
+            const inquiry_info& info = found[i];
+            BluetoothDeviceInfo entry;
+            entry.address = from_bdaddr(info.bdaddr);
+            entry.device_class = static_cast<std::uint32_t>(info.dev_class[0]) |
+                                 static_cast<std::uint32_t>(info.dev_class[1]) << 8 |
+                                 static_cast<std::uint32_t>(info.dev_class[2]) << 16;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(names_deadline - Clock::now());
+            if (left.count() > 0) {
+                char name[248] = {};
+                bdaddr_t address = info.bdaddr;
+                const int wait = static_cast<int>(std::min(left, NAME_TIMEOUT_EACH).count());
+                if (hci_read_remote_name(hci.get(), &address, sizeof(name), name, wait) == 0) {
+                    entry.name.assign(name, strnlen(name, sizeof(name)));
+                }
+            }
+            result.devices.push_back(std::move(entry));
+        }
+        return result;
+    }
+
+    void rfcomm_send(const BluetoothAddress& address, int channel, std::string_view data,
+                     std::chrono::milliseconds timeout) override {
+        // Non-blocking throughout, so poll bounds the connection and the whole sending.
+        Descriptor socket(::socket(AF_BLUETOOTH, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, BTPROTO_RFCOMM));
+        if (!socket.valid()) fail("création du socket RFCOMM", errno);
+
+        sockaddr_rc target{};
+        target.rc_family = AF_BLUETOOTH;
+        target.rc_bdaddr = to_bdaddr(address);
+        target.rc_channel = static_cast<std::uint8_t>(channel);
+        if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
+            if (errno != EINPROGRESS) fail("connexion", errno);
+            if (int error = wait_writable(socket.get(), Clock::now() + timeout); error != 0) fail("connexion", error);
+            int error = 0;
+            socklen_t size = sizeof(error);
+            if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+            if (error != 0) fail("connexion", error);
+        }
+
+        const auto deadline = Clock::now() + timeout;
+        while (!data.empty()) {
+            const ssize_t sent = ::send(socket.get(), data.data(), data.size(), MSG_NOSIGNAL);
+            if (sent >= 0) {
+                data.remove_prefix(static_cast<std::size_t>(sent));
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (int error = wait_writable(socket.get(), deadline); error != 0) fail("envoi", error);
+            } else if (errno != EINTR) {
+                fail("envoi", errno);
+            }
+        }
+    }
+
+    bool library_sockets() const override { return true; }
+};
+
+}  // namespace
+
+std::unique_ptr<BluetoothStack> make_system_bluetooth_stack() { return std::make_unique<BluezStack>(); }
+
+}  // namespace vellora::platform
