@@ -1,0 +1,157 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <fstream>
+#include <optional>
+#include <system_error>
+
+#include "platform/linux/serial_sysfs.h"
+#include "platform/serial_port.h"
+
+namespace vellora::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string first_line(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    return line;
+}
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+// The USB device above a tty's device, if it sits on USB.
+std::optional<fs::path> usb_device_of(fs::path device) {
+    for (int level = 0; level < 4 && device.has_parent_path(); ++level) {
+        if (fs::exists(device / "idVendor")) return device;
+        device = device.parent_path();
+    }
+    return std::nullopt;
+}
+
+std::optional<SerialPortInfo> describe(const fs::directory_entry& tty, const std::string& dev_dir) {
+    const std::string name = tty.path().filename().string();
+    std::error_code ignored;
+    if (name.rfind("rfcomm", 0) == 0) {
+        return SerialPortInfo{dev_dir + name, "Port Bluetooth RFCOMM (" + name + ")", "BLUETOOTH\\RFCOMM"};
+    }
+    const fs::path device_link = tty.path() / "device";
+    if (!fs::exists(device_link, ignored)) return std::nullopt;  // virtual ttys and ptys
+    const fs::path device = fs::canonical(device_link, ignored);
+    if (device.empty() || device.filename() == "serial8250") return std::nullopt;
+    if (auto usb = usb_device_of(device)) {
+        std::string description = first_line(*usb / "product");
+        std::string hardware_id = "USB VID:PID=" + upper(first_line(*usb / "idVendor")) + ":" +
+                                  upper(first_line(*usb / "idProduct"));
+        if (std::string serial = first_line(*usb / "serial"); !serial.empty()) hardware_id += " SER=" + serial;
+        return SerialPortInfo{dev_dir + name, description.empty() ? name : description, hardware_id};
+    }
+    const fs::path subsystem = fs::canonical(device / "subsystem", ignored);
+    return SerialPortInfo{dev_dir + name, name, upper(subsystem.filename().string())};
+}
+
+[[noreturn]] void fail(const std::string& step, int error) {
+    throw SerialError(step + ": " + std::system_category().message(error));
+}
+
+speed_t speed_for(int baudrate) {
+    switch (baudrate) {
+        case 1200: return B1200;
+        case 2400: return B2400;
+        case 4800: return B4800;
+        case 9600: return B9600;
+        case 19200: return B19200;
+        case 38400: return B38400;
+        case 57600: return B57600;
+        case 115200: return B115200;
+        case 230400: return B230400;
+        default: throw SerialError("débit non pris en charge: " + std::to_string(baudrate));
+    }
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+class LinuxSerialPorts final : public SerialPorts {
+public:
+    bool available() const override { return true; }
+
+    std::vector<SerialPortInfo> enumerate() override { return enumerate_serial_ports_in("/sys/class/tty", "/dev/"); }
+
+    void write_job(const std::string& device, std::string_view data, int baudrate,
+                   std::chrono::milliseconds read_timeout) override {
+        const speed_t speed = speed_for(baudrate);
+        // Non-blocking while opening so a port without carrier does not hang.
+        FileDescriptor port(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (port.get() < 0) fail("ouverture de " + device, errno);
+        // One job at a time per port, as COM ports behave on Windows.
+        if (::flock(port.get(), LOCK_EX | LOCK_NB) != 0) fail("ouverture de " + device, errno);
+
+        termios settings{};
+        if (::tcgetattr(port.get(), &settings) != 0) fail("lecture des réglages", errno);
+        ::cfmakeraw(&settings);
+        ::cfsetispeed(&settings, speed);
+        ::cfsetospeed(&settings, speed);
+        settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+        settings.c_cflag |= CS8 | CLOCAL | CREAD;
+        settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+        settings.c_cc[VMIN] = 0;
+        settings.c_cc[VTIME] = static_cast<cc_t>(std::clamp<long long>(read_timeout.count() / 100, 0, 255));
+        if (::tcsetattr(port.get(), TCSANOW, &settings) != 0) fail("réglage du port", errno);
+        ::fcntl(port.get(), F_SETFL, ::fcntl(port.get(), F_GETFL) & ~O_NONBLOCK);
+
+        while (!data.empty()) {
+            ssize_t written = ::write(port.get(), data.data(), data.size());
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                fail("écriture", errno);
+            }
+            data.remove_prefix(static_cast<size_t>(written));
+        }
+        if (::tcdrain(port.get()) != 0) fail("vidage du tampon", errno);
+    }
+};
+
+}  // namespace
+
+std::vector<SerialPortInfo> enumerate_serial_ports_in(const fs::path& tty_class, const std::string& dev_dir) {
+    std::vector<fs::directory_entry> ttys;
+    try {
+        for (const auto& entry : fs::directory_iterator(tty_class)) ttys.push_back(entry);
+    } catch (const fs::filesystem_error& e) {
+        throw SerialError("lecture de " + tty_class.string() + ": " + e.code().message());
+    }
+    std::sort(ttys.begin(), ttys.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
+    std::vector<SerialPortInfo> ports;
+    for (const auto& tty : ttys) {
+        if (auto port = describe(tty, dev_dir)) ports.push_back(std::move(*port));
+    }
+    return ports;
+}
+
+std::unique_ptr<SerialPorts> make_system_serial_ports() { return std::make_unique<LinuxSerialPorts>(); }
+
+}  // namespace vellora::platform

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/seam.h"
+
+namespace vellora::platform {
+
+// A serial-port call that failed; what() is the system's own description.
+class SerialError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One serial port as the enumeration reports it.
+struct SerialPortInfo {
+    std::string device;       // COM3, /dev/ttyUSB0
+    std::string description;  // friendly name; may be empty
+    std::string hardware_id;  // may be empty
+};
+
+// Serial ports: SetupAPI and COMn on Windows, /sys and termios on Linux,
+// scripted in tests. Ports are opened at 8N1 without flow control.
+class SerialPorts {
+public:
+    virtual ~SerialPorts() = default;
+
+    // False when this build has no serial-port support at all.
+    virtual bool available() const = 0;
+    // Throws SerialError when the enumeration fails.
+    virtual std::vector<SerialPortInfo> enumerate() = 0;
+    // Opens the port exclusively, writes the whole job in one write, waits
+    // until the output has drained, closes it (on every path). The write has
+    // no time-out; read_timeout only applies to reads. Throws SerialError.
+    virtual void write_job(const std::string& device, std::string_view data, int baudrate,
+                           std::chrono::milliseconds read_timeout) = 0;
+};
+
+// The system implementation (defined per platform).
+std::unique_ptr<SerialPorts> make_system_serial_ports();
+
+// The process-wide implementation: the system's unless a test swapped it.
+inline SerialPorts& serial_ports() { return current_seam<SerialPorts>(make_system_serial_ports); }
+using ScopedSerialPortsOverride = ScopedSeamOverride<SerialPorts>;
+
+}  // namespace vellora::platform

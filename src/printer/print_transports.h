@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "printer/escpos_commands.h"
+#include "printer/printer_discovery.h"
+
+namespace vellora {
+
+// Every transport takes the whole job, returns true on success, logs the
+// outcome and never throws.
+
+inline constexpr const char* SPOOLER_DOCUMENT_NAME = "Impression Orvanta";
+
+// One RAW document on a spooler printer, then a 0.1 s pause.
+bool print_raw(const std::string& printer_name, const Bytes& data);
+
+// The job written to a serial port at 8N1 without flow control, then drained.
+bool print_raw_com(const std::string& com_port, const Bytes& data, int baudrate = 9600);
+
+// The job sent over TCP, then a half-close and a 0.8 s pause before closing.
+bool print_via_network(const std::string& host, const Bytes& data, int tcp_port = 9100,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Chooses the transport from the record's connection type.
+bool print_smart(const PrinterRecord& printer_info, const Bytes& data);
+
+}  // namespace vellora

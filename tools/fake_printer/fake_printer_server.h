@@ -1,0 +1,47 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vellora::tools {
+
+// A network receipt printer that only listens: it accepts connections on
+// 127.0.0.1, reads each one to its end and keeps the bytes as one job.
+// With an output folder, each job is also written there as job-NNNN.bin
+// (written under a temporary name, then renamed, so a visible file is whole).
+class FakePrinterServer {
+public:
+    // port 0 picks a free port. Throws std::runtime_error when it cannot listen.
+    explicit FakePrinterServer(std::uint16_t port = 0, std::optional<std::filesystem::path> output_dir = {});
+    ~FakePrinterServer();
+    FakePrinterServer(const FakePrinterServer&) = delete;
+    FakePrinterServer& operator=(const FakePrinterServer&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    std::vector<std::string> jobs() const;
+    // Waits until at least `count` jobs have arrived; false on time-out.
+    bool wait_for_jobs(std::size_t count, std::chrono::milliseconds timeout) const;
+
+private:
+    void serve();
+    void record(std::string job);
+
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    std::uint16_t port_ = 0;
+    std::optional<std::filesystem::path> output_dir_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable arrived_;
+    std::vector<std::string> jobs_;
+    std::thread thread_;
+};
+
+}  // namespace vellora::tools
