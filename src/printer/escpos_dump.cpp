@@ -1,0 +1,124 @@
+#include "printer/escpos_dump.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "printer/cp858_table.h"
+#include "printer/utf8.h"
+
+namespace vellora {
+
+namespace {
+
+// Number of argument bytes of the ESC and GS commands the system sends or
+// that printers commonly receive; -1 when unknown.
+int esc_argument_count(unsigned char c) {
+    switch (c) {
+        case '@': case '2': return 0;
+        case 't': case 'd': case 'E': case '!': case 'a': case '-': case 'G': case 'M':
+        case 'J': case '3': case 'R': case 'r': case 'V': case '{': return 1;
+        case 'p': return 3;
+        default: return -1;
+    }
+}
+
+int gs_argument_count(unsigned char c, unsigned char next, bool has_next) {
+    switch (c) {
+        case 'V': return has_next && (next == 65 || next == 66) ? 2 : 1;
+        case 'a': case '!': case 'B': case 'h': case 'w': case 'H': case 'f': case 'r': return 1;
+        case 'L': case 'W': return 2;
+        default: return -1;
+    }
+}
+
+std::string hex_byte(unsigned char b) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "0x%02X", b);
+    return buf;
+}
+
+std::string command_letter(unsigned char c) {
+    return c > 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : hex_byte(c);
+}
+
+}  // namespace
+
+std::string escpos_dump(std::string_view job) {
+    std::string out;
+    out.reserve(job.size() * 2);
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(job[i]); };
+    std::size_t i = 0;
+    while (i < job.size()) {
+        const unsigned char b = at(i);
+        if (b == 0x1B || b == 0x1D) {
+            const std::string_view prefix = b == 0x1B ? "ESC" : "GS";
+            out += '[';
+            out += prefix;
+            if (i + 1 >= job.size()) {
+                out += " <tronqué>]";
+                break;
+            }
+            const unsigned char c = at(i + 1);
+            // GS v 0: raster bit image with its eight-byte header.
+            if (b == 0x1D && c == 'v' && i + 2 < job.size() && at(i + 2) == '0') {
+                if (i + 8 > job.size()) {
+                    out += " v 0 <tronqué>]";
+                    break;
+                }
+                const unsigned m = at(i + 3);
+                const std::size_t row_bytes = at(i + 4) | (at(i + 5) << 8);
+                const std::size_t height = at(i + 6) | (at(i + 7) << 8);
+                const std::size_t size = row_bytes * height;
+                const std::size_t available = std::min(size, job.size() - (i + 8));
+                std::uint32_t digest = 2166136261u;
+                for (std::size_t k = 0; k < available; ++k) digest = (digest ^ at(i + 8 + k)) * 16777619u;
+                char buf[160];
+                std::snprintf(buf, sizeof buf, " v 0 m=%u %zux%zu points, %zu octets, empreinte %08x%s]", m,
+                              row_bytes * 8, height, size, static_cast<unsigned>(digest),
+                              available < size ? " <tronqué>" : "");
+                out += buf;
+                i += 8 + available;
+                continue;
+            }
+            const int count = b == 0x1B ? esc_argument_count(c)
+                                        : gs_argument_count(c, i + 2 < job.size() ? at(i + 2) : 0, i + 2 < job.size());
+            out += ' ';
+            out += command_letter(c);
+            if (count < 0) {
+                out += "]";
+                i += 2;
+                continue;
+            }
+            std::size_t k = 0;
+            for (; k < static_cast<std::size_t>(count) && i + 2 + k < job.size(); ++k) {
+                out += ' ';
+                out += std::to_string(at(i + 2 + k));
+            }
+            out += k < static_cast<std::size_t>(count) ? " <tronqué>]" : "]";
+            i += 2 + k;
+            continue;
+        }
+        if (b == '\n') {
+            out += "[LF]\n";
+        } else if (b == '\r') {
+            out += "[CR]";
+        } else if (b == '\t') {
+            out += "[HT]";
+        } else if (b == '[') {
+            out += "[[";
+        } else if (b < 0x20 || b == 0x7F) {
+            out += '[';
+            out += hex_byte(b);
+            out += ']';
+        } else if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+        } else {
+            append_utf8(out, cp858_code_point(b));
+        }
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace vellora

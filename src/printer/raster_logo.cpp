@@ -1,0 +1,329 @@
+#include "printer/raster_logo.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "utils/config.h"
+#include "utils/paths.h"
+
+// The decoder is compiled here, so no stb library is linked (the Windows
+// cross build has none). Formats with a weak signature (TGA, PIC) are left
+// out: random bytes could pass for one of them.
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
+#define STBI_NO_STDIO
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+namespace vellora {
+
+namespace {
+
+// Decoding bombs (a tiny file announcing a huge picture) are refused before
+// their pixels are allocated; files are read whole, up to this size.
+constexpr std::int64_t MAX_LOGO_PIXELS = std::int64_t{1} << 25;
+constexpr std::uintmax_t MAX_LOGO_FILE_BYTES = 64u << 20;
+
+// A failure whose text follows "Erreur conversion image ESC/POS: ".
+struct ConversionError {
+    std::string message;
+};
+
+struct GrayImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+std::string quoted_excerpt(std::string_view text) {
+    if (text.size() > 60) return "'" + std::string(text.substr(0, 57)) + "...'";
+    return "'" + std::string(text) + "'";
+}
+
+std::uint8_t luma(int r, int g, int b) {
+    return static_cast<std::uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
+}
+
+// Over opaque white, through the alpha channel.
+int over_white(int c, int alpha) { return (c * alpha + 255 * (255 - alpha) + 127) / 255; }
+
+// Decodes an image file's bytes to 8-bit grayscale, transparency composited
+// over white. Nothing (and the decoder's reason) when the bytes are no image.
+std::optional<GrayImage> decode_gray(std::string_view bytes, std::string& reason) {
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
+        reason = "aucune donnée d'image";
+        return std::nullopt;
+    }
+    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
+    const int length = static_cast<int>(bytes.size());
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
+        reason = stbi_failure_reason() ? stbi_failure_reason() : "format inconnu";
+        return std::nullopt;
+    }
+    if (static_cast<std::int64_t>(width) * height > MAX_LOGO_PIXELS)
+        throw ConversionError{"image trop grande (" + std::to_string(width) + "x" + std::to_string(height) +
+                              " pixels)"};
+    std::unique_ptr<stbi_uc, void (*)(void*)> decoded(
+        stbi_load_from_memory(data, length, &width, &height, &channels, 0), stbi_image_free);
+    if (!decoded) {
+        reason = stbi_failure_reason() ? stbi_failure_reason() : "décodage impossible";
+        return std::nullopt;
+    }
+
+    GrayImage image;
+    image.width = width;
+    image.height = height;
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    image.pixels.resize(count);
+    const stbi_uc* p = decoded.get();
+    switch (channels) {
+        case 1:
+            std::copy(p, p + count, image.pixels.begin());
+            break;
+        case 2:
+            for (std::size_t i = 0; i < count; ++i, p += 2)
+                image.pixels[i] = static_cast<std::uint8_t>(over_white(p[0], p[1]));
+            break;
+        case 3:
+            for (std::size_t i = 0; i < count; ++i, p += 3) image.pixels[i] = luma(p[0], p[1], p[2]);
+            break;
+        case 4:
+            for (std::size_t i = 0; i < count; ++i, p += 4) {
+                const int a = p[3];
+                image.pixels[i] = a == 255 ? luma(p[0], p[1], p[2])
+                                           : luma(over_white(p[0], a), over_white(p[1], a), over_white(p[2], a));
+            }
+            break;
+        default:
+            reason = "nombre de canaux inattendu";
+            return std::nullopt;
+    }
+    return image;
+}
+
+std::optional<std::string> read_image_file(std::string_view utf8_path) {
+    if (utf8_path.empty() || utf8_path.find('\0') != std::string_view::npos) return std::nullopt;
+    const std::filesystem::path path = path_from_utf8(utf8_path);
+    std::error_code ec;
+    // Only regular files: a device or a pipe would never end or never answer.
+    if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return std::nullopt;
+    if (size > MAX_LOGO_FILE_BYTES)
+        throw ConversionError{"fichier image trop volumineux: " + std::string(utf8_path)};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+bool looks_like_html(std::string_view bytes) {
+    std::string head(bytes.substr(0, 9));
+    for (char& c : head) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (std::string_view start : {"<!doctype", "<html", "<head", "<?xml"})
+        if (std::string_view(head).starts_with(start)) return true;
+    return false;
+}
+
+// Nothing means a refusal that has already been logged.
+std::optional<GrayImage> decode_text_source(std::string_view text) {
+    if (text.starts_with("data:")) {
+        const auto comma = text.find(',');
+        if (comma == std::string_view::npos) {
+            logger().error("Format data URL invalide (pas de virgule)");
+            return std::nullopt;
+        }
+        text.remove_prefix(comma + 1);
+    }
+    std::string reason;
+    const std::optional<Bytes> decoded = decode_base64(text);
+    if (decoded) {
+        if (looks_like_html(*decoded)) {
+            logger().error(
+                "Le champ 'image' contient du HTML au lieu d'une image. Verifiez que le client envoie uniquement "
+                "la partie base64 (sans le prefixe 'data:image/...;base64,')");
+            return std::nullopt;
+        }
+        if (auto image = decode_gray(*decoded, reason)) return image;
+    }
+    const std::optional<std::string> file = read_image_file(text);
+    if (!file) {
+        if (decoded)
+            throw ConversionError{"les données base64 ne sont pas une image reconnue (" + reason + ")"};
+        throw ConversionError{"ni du base64 valide ni un fichier lisible: " + quoted_excerpt(text)};
+    }
+    std::string file_reason;
+    if (auto image = decode_gray(*file, file_reason)) return image;
+    throw ConversionError{"le fichier " + quoted_excerpt(text) + " n'est pas une image reconnue (" + file_reason +
+                          ")"};
+}
+
+std::optional<GrayImage> decode_byte_source(std::string_view bytes) {
+    std::string reason;
+    if (const std::optional<Bytes> decoded = decode_base64(bytes))
+        if (auto image = decode_gray(*decoded, reason)) return image;
+    if (auto image = decode_gray(bytes, reason)) return image;
+    throw ConversionError{"les octets ne sont pas une image reconnue (" + reason + ")"};
+}
+
+// Inverts the grayscale (dark becomes high) and reduces it to one bit per
+// pixel by Floyd-Steinberg error diffusion; 1 is a dot.
+std::vector<std::uint8_t> dither(const GrayImage& image) {
+    const int w = image.width;
+    std::vector<std::uint8_t> bits(image.pixels.size());
+    // Errors are kept in sixteenths, with one spare cell on each side.
+    std::vector<int> current(static_cast<std::size_t>(w) + 2, 0), next(static_cast<std::size_t>(w) + 2, 0);
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * w;
+        std::uint8_t* out = bits.data() + static_cast<std::size_t>(y) * w;
+        std::fill(next.begin(), next.end(), 0);
+        for (int x = 0; x < w; ++x) {
+            const int value = std::clamp(255 - row[x] + current[x + 1] / 16, 0, 255);
+            const bool dot = value >= 128;
+            out[x] = dot ? 1 : 0;
+            const int error = value - (dot ? 255 : 0);
+            current[x + 2] += error * 7;
+            next[x] += error * 3;
+            next[x + 1] += error * 5;
+            next[x + 2] += error;
+        }
+        current.swap(next);
+    }
+    return bits;
+}
+
+}  // namespace
+
+std::optional<Bytes> decode_base64(std::string_view text) {
+    static constexpr auto TABLE = [] {
+        std::array<std::int8_t, 256> t{};
+        t.fill(-1);
+        constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (std::size_t i = 0; i < alphabet.size(); ++i) t[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+        return t;
+    }();
+    Bytes out;
+    out.reserve(text.size() / 4 * 3 + 3);
+    std::uint32_t group = 0;
+    int in_group = 0, pads = 0;
+    for (char c : text) {
+        if (c == '=') {
+            // Padding ends the data once it completes a group; elsewhere it is skipped.
+            if (in_group >= 2 && in_group + ++pads >= 4) {
+                if (in_group == 2) out.push_back(static_cast<char>(group >> 4));
+                if (in_group == 3) {
+                    out.push_back(static_cast<char>(group >> 10));
+                    out.push_back(static_cast<char>((group >> 2) & 0xFF));
+                }
+                return out;
+            }
+            continue;
+        }
+        const std::int8_t v = TABLE[static_cast<unsigned char>(c)];
+        if (v < 0) continue;
+        group = (group << 6) | static_cast<std::uint32_t>(v);
+        if (++in_group == 4) {
+            out.push_back(static_cast<char>((group >> 16) & 0xFF));
+            out.push_back(static_cast<char>((group >> 8) & 0xFF));
+            out.push_back(static_cast<char>(group & 0xFF));
+            group = 0;
+            in_group = 0;
+            pads = 0;
+        }
+    }
+    if (in_group != 0) return std::nullopt;
+    return out;
+}
+
+std::optional<Bytes> image_to_escpos(const ImageSource& image_source, int max_width_px, std::string_view align) {
+    try {
+        std::optional<GrayImage> image;
+        if (const auto* text = std::get_if<std::string_view>(&image_source)) {
+            image = decode_text_source(*text);
+        } else if (const auto* bytes = std::get_if<ImageBytes>(&image_source)) {
+            image = decode_byte_source(bytes->bytes);
+        } else {
+            logger().error("image_source invalide");
+            return std::nullopt;
+        }
+        if (!image) return std::nullopt;
+
+        std::vector<std::uint8_t> bits = dither(*image);
+        std::int64_t width = image->width, height = image->height;
+        if (width > max_width_px) {
+            if (max_width_px < 1)
+                throw ConversionError{"largeur maximale invalide: " + std::to_string(max_width_px)};
+            const std::int64_t new_width = max_width_px;
+            const std::int64_t new_height = height * new_width / width;
+            if (new_height < 1)
+                throw ConversionError{"hauteur nulle après mise à l'échelle de " + std::to_string(width) + "x" +
+                                      std::to_string(height) + " à " + std::to_string(new_width) + " points"};
+            std::vector<std::uint8_t> scaled(static_cast<std::size_t>(new_width * new_height));
+            for (std::int64_t y = 0; y < new_height; ++y) {
+                const std::int64_t sy = (2 * y + 1) * height / (2 * new_height);
+                for (std::int64_t x = 0; x < new_width; ++x) {
+                    const std::int64_t sx = (2 * x + 1) * width / (2 * new_width);
+                    scaled[static_cast<std::size_t>(y * new_width + x)] =
+                        bits[static_cast<std::size_t>(sy * width + sx)];
+                }
+            }
+            bits.swap(scaled);
+            width = new_width;
+            height = new_height;
+        }
+
+        const std::int64_t row_bytes = (width + 7) / 8;
+        if (height > 0xFFFF)
+            throw ConversionError{"hauteur de " + std::to_string(height) +
+                                  " points, au-delà des 65535 qu'une image raster peut porter"};
+        if (row_bytes > 0xFFFF)
+            throw ConversionError{"largeur de " + std::to_string(width) +
+                                  " points, au-delà de ce qu'une image raster peut porter"};
+
+        const std::size_t data_size = static_cast<std::size_t>(row_bytes * height);
+        Bytes out;
+        out.reserve(3 + 8 + data_size + 4);
+        out += align == "center" ? ESC_CENTER : align == "right" ? ESC_RIGHT : ESC_LEFT;
+        out += "\x1d\x76\x30";
+        out.push_back('\0');
+        out.push_back(static_cast<char>(row_bytes & 0xFF));
+        out.push_back(static_cast<char>(row_bytes >> 8));
+        out.push_back(static_cast<char>(height & 0xFF));
+        out.push_back(static_cast<char>(height >> 8));
+        const std::size_t data_start = out.size();
+        out.resize(data_start + data_size, '\0');
+        auto* raster = reinterpret_cast<std::uint8_t*>(out.data() + data_start);
+        for (std::int64_t y = 0; y < height; ++y) {
+            const std::uint8_t* row = bits.data() + static_cast<std::size_t>(y * width);
+            std::uint8_t* dest = raster + static_cast<std::size_t>(y * row_bytes);
+            for (std::int64_t x = 0; x < width; ++x)
+                if (row[x]) dest[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+        }
+        out += ESC_LEFT;
+        out.push_back('\n');
+
+        logger().info("Logo converti: " + std::to_string(row_bytes * 8) + "x" + std::to_string(height) + "px, " +
+                      std::to_string(data_size) + " bytes raster");
+        return out;
+    } catch (const ConversionError& e) {
+        logger().error("Erreur conversion image ESC/POS: " + e.message);
+    } catch (const std::exception& e) {
+        logger().error(std::string("Erreur conversion image ESC/POS: ") + e.what());
+    }
+    return std::nullopt;
+}
+
+}  // namespace vellora

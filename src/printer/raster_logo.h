@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "printer/escpos_commands.h"
+
+namespace vellora {
+
+// A byte string handed over as an image source (Base64 data or an image
+// file's bytes), as opposed to text.
+struct ImageBytes {
+    std::string_view bytes;
+};
+
+// Text (Base64, a data URL or a file path), bytes, or anything else (refused).
+using ImageSource = std::variant<std::monostate, std::string_view, ImageBytes>;
+
+// The raster bit image (GS v 0) that prints the picture, with its
+// justification: ESC a, header, rows, ESC a 0, LF. Dark parts print as dots;
+// transparent parts print nothing. A picture wider than `max_width_px` is
+// scaled down to it. Never throws: every failure is logged and gives nothing.
+std::optional<Bytes> image_to_escpos(const ImageSource& image_source, int max_width_px = 384,
+                                     std::string_view align = "center");
+
+// Base64 (standard alphabet) with characters outside the alphabet skipped;
+// nothing when the data characters do not form complete groups of four.
+std::optional<Bytes> decode_base64(std::string_view text);
+
+}  // namespace vellora

@@ -1,0 +1,35 @@
+#include "printer/escpos_dump.h"
+
+#include <gtest/gtest.h>
+
+namespace vellora {
+namespace {
+
+TEST(EscposDump, NamesCommandsAndDecodesText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("\x1b\x40\x1b\x74\x0e\x1b\x64\x01", 8), "[ESC @][ESC t 14][ESC d 1]"},
+        {std::string("\x1b\x61\x01\x1b\x45\x01\x1b\x21\x10", 9), "[ESC a 1][ESC E 1][ESC ! 16]"},
+        {std::string("\x1d\x56\x41\x00\x1d\x56\x42\x00\x1d\x56\x01", 11), "[GS V 65 0][GS V 66 0][GS V 1]"},
+        // Code page 858: 82 is é, 85 à, 87 ç, D5 the euro sign.
+        {"Caf\x82 \x85 \x87" "a \xd5", "Café à ça €"},
+        {"a\r\nb\n", "a[CR][LF]\nb[LF]\n"},
+        {"[x]\t\x1c", "[[x][HT][0x1C]"},
+        {"\x1bZ", "[ESC Z]"},
+        {"\x1b\x74", "[ESC t <tronqué>]"},
+        {"\x1b", "[ESC <tronqué>]"},
+    };
+    for (const auto& [job, expected] : cases) EXPECT_EQ(escpos_dump(job), expected);
+}
+
+TEST(EscposDump, ShowsRasterImagesBySizeAndDigest) {
+    const std::string header("\x1d\x76\x30\x00\x02\x00\x03\x00", 8);
+    const std::string a = escpos_dump(header + std::string(6, '\xff') + "ok");
+    const std::string b = escpos_dump(header + std::string(5, '\xff') + "\x7f" + "ok");
+    EXPECT_EQ(a.rfind("[GS v 0 m=0 16x3 points, 6 octets, empreinte ", 0), 0u) << a;
+    EXPECT_TRUE(a.ends_with("]ok")) << a;
+    EXPECT_NE(a, b);  // the digest sees the raster data
+    EXPECT_NE(escpos_dump(header + "\xff").find("<tronqué>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vellora
