@@ -1,0 +1,223 @@
+#include "printer/bluetooth_utils.h"
+
+#include <exception>
+
+#include "platform/bluetooth.h"
+#include "platform/local_time.h"
+#include "platform/serial_port.h"
+#include "printer/diagnostics.h"
+#include "printer/printer_discovery.h"
+#include "printer/text_encoding.h"
+
+namespace vellora {
+
+namespace {
+
+constexpr std::uint32_t MAJOR_CLASS_MASK = 0x1F00;
+constexpr std::uint32_t MAJOR_CLASS_IMAGING = 0x0600;
+constexpr int RFCOMM_CHANNEL_MAX = 30;
+
+const std::string SERIAL_LIBRARY_MISSING = "Bibliothèque des ports série absente";
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "AA:BB:CC:DD:EE:FF" (either case), most significant octet first.
+std::optional<platform::BluetoothAddress> _parse_bluetooth_address(std::string_view text) {
+    if (text.size() != 17) return std::nullopt;
+    platform::BluetoothAddress address{};
+    for (std::size_t i = 0; i < 6; ++i) {
+        const std::size_t at = i * 3;
+        if (i > 0 && text[at - 1] != ':') return std::nullopt;
+        const int high = hex_digit(text[at]);
+        const int low = hex_digit(text[at + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        address[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return address;
+}
+
+std::string _format_bluetooth_address(const platform::BluetoothAddress& address) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        if (i > 0) text += ':';
+        text += digits[address[i] >> 4];
+        text += digits[address[i] & 0x0F];
+    }
+    return text;
+}
+
+std::string ascii_upper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return result;
+}
+
+std::tm local_now() {
+    return platform::local_time(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+}
+
+}  // namespace
+
+Json to_json(const ComPortEntry& entry) {
+    return Json{{"port", entry.port},
+                {"name", entry.name},
+                {"hwid", entry.hwid},
+                {"is_bluetooth", entry.is_bluetooth},
+                {"type", entry.type}};
+}
+
+Json to_json(const BluetoothDeviceEntry& entry) {
+    return Json{{"address", entry.address},
+                {"name", entry.name},
+                {"device_class", entry.device_class},
+                {"is_printer", entry.is_printer},
+                {"type", entry.type}};
+}
+
+Json to_json(const BluetoothScan& scan) {
+    if (scan.error) return Json{{"error", *scan.error}, {"devices", Json::array()}};
+    Json list = Json::array();
+    for (const auto& device : scan.devices) list.push_back(to_json(device));
+    return list;
+}
+
+std::vector<ComPortEntry> get_all_com_ports() {
+    std::vector<ComPortEntry> entries;
+    try {
+        auto& serial = platform::serial_ports();
+        if (!serial.available()) {
+            logger().error(SERIAL_LIBRARY_MISSING + ": liste des ports COM impossible");
+            return entries;
+        }
+        for (const auto& port : serial.enumerate()) {
+            ComPortEntry entry{port.device, port.description, port.hardware_id, false, "serial_com"};
+            entry.is_bluetooth = is_bluetooth_serial_port(port.description, port.hardware_id);
+            if (entry.is_bluetooth) entry.type = "bluetooth_com";
+            entries.push_back(std::move(entry));
+        }
+    } catch (const std::exception& e) {
+        logger().error(std::string("Erreur liste ports COM: ") + e.what());
+    }
+    return entries;
+}
+
+std::vector<ComPortEntry> get_bluetooth_com_ports() {
+    std::vector<ComPortEntry> bluetooth;
+    for (auto& entry : get_all_com_ports()) {
+        if (entry.is_bluetooth) bluetooth.push_back(std::move(entry));
+    }
+    return bluetooth;
+}
+
+BluetoothScan discover_bluetooth_devices(int duration) {
+    BluetoothScan scan;
+    try {
+        const auto inquiry = platform::bluetooth_stack().inquire(std::chrono::seconds(duration));
+        if (inquiry.outcome == platform::BluetoothInquiry::Outcome::unavailable) {
+            logger().warning("Bluetooth indisponible (" + inquiry.error + "): scan Bluetooth impossible");
+            scan.error = "Bluetooth indisponible: " + inquiry.error;
+            return scan;
+        }
+        for (const auto& device : inquiry.devices) {
+            BluetoothDeviceEntry entry;
+            entry.address = _format_bluetooth_address(device.address);
+            entry.name = device.name.empty() ? "Inconnu" : device.name;
+            entry.device_class = device.device_class;
+            entry.is_printer = (device.device_class & MAJOR_CLASS_MASK) == MAJOR_CLASS_IMAGING;
+            scan.devices.push_back(std::move(entry));
+        }
+        if (inquiry.outcome == platform::BluetoothInquiry::Outcome::failed) {
+            logger().error("Erreur scan Bluetooth: " + inquiry.error);
+            return scan;
+        }
+        logger().info(std::to_string(scan.devices.size()) + " appareils Bluetooth decouverts");
+    } catch (const std::exception& e) {
+        logger().error(std::string("Erreur scan Bluetooth: ") + e.what());
+    }
+    return scan;
+}
+
+bool print_via_com_port(const std::string& port, const Bytes& data, int baudrate, std::chrono::milliseconds timeout) {
+    try {
+        auto& serial = platform::serial_ports();
+        if (!serial.available()) {
+            logger().error(SERIAL_LIBRARY_MISSING + ": impression impossible sur le port COM " + port);
+            return false;
+        }
+        serial.write_job(port, data, baudrate, timeout);
+        logger().info("Impression OK via port COM " + port);
+        return true;
+    } catch (const std::exception& e) {
+        logger().error("Erreur impression port COM " + port + ": " + e.what());
+        return false;
+    }
+}
+
+bool print_via_bluetooth_socket(const std::string& address, const Bytes& data, int rfcomm_port,
+                                std::chrono::milliseconds timeout) {
+    try {
+        auto& stack = platform::bluetooth_stack();
+        const std::string target = address + ":" + std::to_string(rfcomm_port);
+        if (stack.library_sockets()) {
+            logger().debug("Connexion RFCOMM via la bibliothèque Bluetooth vers " + target);
+        } else {
+            logger().debug("Bibliothèque Bluetooth absente: socket Windows AF_BTH vers " + target);
+        }
+        const auto device = _parse_bluetooth_address(address);
+        if (!device) {
+            throw platform::BluetoothError("adresse Bluetooth invalide, attendu six octets hexadécimaux "
+                                           "séparés par deux-points (AA:BB:CC:DD:EE:FF)");
+        }
+        if (rfcomm_port < 1 || rfcomm_port > RFCOMM_CHANNEL_MAX) {
+            throw platform::BluetoothError("canal RFCOMM invalide: " + std::to_string(rfcomm_port) +
+                                           " (1 à 30)");
+        }
+        stack.rfcomm_send(*device, rfcomm_port, data, timeout);
+        logger().info("Impression BT OK vers " + address);
+        return true;
+    } catch (const std::exception& e) {
+        logger().error("Erreur connexion Bluetooth " + address + ": " + e.what());
+        return false;
+    }
+}
+
+Bytes build_test_ticket(std::string_view display_name, std::string_view connection_type) {
+    return build_test_ticket(display_name, connection_type, local_now());
+}
+
+Bytes build_test_ticket(std::string_view display_name, std::string_view connection_type, const std::tm& now) {
+    const auto line = [](std::string_view text) { return safe_encode_french(text, "ascii") + "\n"; };
+    Bytes ticket = get_robust_init_command();
+    ticket += get_codepage_command("ascii");
+    ticket.append(ESC_CENTER).append(ESC_BOLD_ON).append(ESC_DOUBLE_HEIGHT_ON);
+    ticket += line("TEST BLUETOOTH");
+    ticket.append(ESC_DOUBLE_HEIGHT_OFF).append(ESC_BOLD_OFF) += "\n";
+    ticket.append(ESC_LEFT);
+    ticket += line("Imprimante: " + std::string(display_name));
+    ticket += line("Connexion: " + ascii_upper(connection_type));
+    ticket += line("Date: " + format_ticket_time(now)) + "\n";
+    ticket.append(ESC_CENTER).append(ESC_BOLD_ON);
+    ticket += line("*** CONNEXION BT OK ***");
+    ticket.append(ESC_BOLD_OFF);
+    ticket += get_robust_cut_command();
+    return ticket;
+}
+
+bool test_bluetooth_printer_com(const std::string& port) {
+    return print_via_com_port(port, build_test_ticket(port, "COM"), 9600, std::chrono::seconds(5));
+}
+
+bool test_bluetooth_printer_socket(const std::string& address, int rfcomm_port) {
+    return print_via_bluetooth_socket(address, build_test_ticket(address, "SOCKET"), rfcomm_port,
+                                      std::chrono::seconds(10));
+}
+
+}  // namespace vellora
