@@ -8,6 +8,7 @@
 #include "png_fixture.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "utils/config.h"
 #include "utils/paths.h"
 
 namespace vellora {
@@ -197,6 +198,7 @@ TEST(RasterLogo, RefusalsAreLoggedAndGiveNothing) {
         // 385 x 1 scaled to 384 wide has a height of 0.
         {std::string_view(flat), "Erreur conversion image ESC/POS:"},
     };
+    logger();  // the settings module's own first line is not part of this
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         LogCapture log;

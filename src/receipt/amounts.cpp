@@ -1,0 +1,118 @@
+#include "receipt/amounts.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <system_error>
+
+#include "printer/utf8.h"
+#include "receipt/receipt_error.h"
+#include "receipt/text_layout.h"
+
+namespace vellora {
+
+namespace {
+
+// Longest, then shorter: "FCFA" goes before "CFA".
+constexpr std::array<std::string_view, 13> CURRENCY_MARKS = {
+    "\u20ac", "$", "\u00a3", "\u20a3", "EUR", "USD", "GBP", "FCFA", "CFA", "XOF", "MAD", "DZD", "TND"};
+
+void remove_all(std::string& text, std::string_view what) {
+    std::size_t pos = 0;
+    while ((pos = text.find(what, pos)) != std::string::npos) text.erase(pos, what.size());
+}
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+double parse_price_text(std::string_view text) {
+    if (text.empty()) return 0.0;
+    double value = 0.0;
+    const char* last = text.data() + text.size();
+    auto [end, ec] = std::from_chars(text.data(), last, value, std::chars_format::fixed);
+    if (end != last) return 0.0;
+    if (ec == std::errc::result_out_of_range) {
+        // Too many digits for a double: beyond the largest one, or below the smallest.
+        std::string_view digits = text.substr(text.front() == '-' ? 1 : 0);
+        digits = digits.substr(0, digits.find('.'));
+        const auto first_nonzero = digits.find_first_not_of('0');
+        if (first_nonzero == std::string_view::npos) return text.front() == '-' ? -0.0 : 0.0;
+        const double inf = std::numeric_limits<double>::infinity();
+        return text.front() == '-' ? -inf : inf;
+    }
+    if (ec != std::errc()) return 0.0;
+    return value;
+}
+
+}  // namespace
+
+double _sanitize_price(const Json& value) {
+    if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
+    if (value.is_number()) return value.get<double>();
+    if (!value.is_string()) return 0.0;
+
+    std::string text(trim_white_space(value.get_ref<const std::string&>()));
+    for (std::string_view mark : CURRENCY_MARKS) remove_all(text, mark);
+    text = std::string(trim_white_space(text));
+    for (std::string_view blank : {"\u202f", "\u00a0", " "}) remove_all(text, blank);
+
+    const bool has_comma = text.find(',') != std::string::npos;
+    if (has_comma && text.find('.') != std::string::npos) {
+        remove_all(text, ",");
+    } else if (has_comma) {
+        const auto comma = text.find(',');
+        const std::string_view first(text.data(), comma);
+        const std::string_view second = std::string_view(text).substr(comma + 1);
+        const bool thousands = second.find(',') == std::string_view::npos && second.size() == 3 &&
+                               is_ascii_digit(second[0]) && is_ascii_digit(second[1]) &&
+                               is_ascii_digit(second[2]) && code_point_count(first) <= 3;
+        if (thousands) {
+            text.erase(comma, 1);
+        } else {
+            for (char& c : text)
+                if (c == ',') c = '.';
+        }
+    }
+
+    std::string kept;
+    kept.reserve(text.size());
+    for (char c : text)
+        if (is_ascii_digit(c) || c == '.' || c == '-') kept.push_back(c);
+    return parse_price_text(kept);
+}
+
+std::string _fmt(double value, int decimals) {
+    if (decimals < 0 || decimals > MAX_DECIMALS)
+        throw ReceiptError("Nombre de décimales invalide pour un montant: " + std::to_string(decimals));
+    if (std::isnan(value)) return "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+
+    // 309 integer digits at most, the decimals, sign and point.
+    char digits[320 + MAX_DECIMALS];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    const std::string_view plain(digits, static_cast<std::size_t>(end - digits));
+
+    const bool negative = plain.front() == '-';
+    const std::size_t int_begin = negative ? 1 : 0;
+    const std::size_t point = plain.find('.');
+    const std::size_t int_end = point == std::string_view::npos ? plain.size() : point;
+    const std::size_t int_len = int_end - int_begin;
+
+    std::string text;
+    text.reserve(plain.size() + int_len / 3);
+    if (negative) text.push_back('-');
+    for (std::size_t i = 0; i < int_len; ++i) {
+        if (i > 0 && (int_len - i) % 3 == 0) text.push_back(' ');
+        text.push_back(plain[int_begin + i]);
+    }
+    if (point != std::string_view::npos) {
+        text.push_back(',');
+        text.append(plain.substr(point + 1));
+    }
+    return text;
+}
+
+std::string _fmt(const Json& value, int decimals) { return _fmt(_sanitize_price(value), decimals); }
+
+}  // namespace vellora

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "printer/escpos_commands.h"
+#include "utils/config.h"
+
+namespace vellora {
+
+// Characters per line and article column width for a paper width: exactly
+// "80mm" gives 48 and 24, anything else 32 and 14.
+struct PaperLayout {
+    int max_width;
+    int article_width;
+};
+PaperLayout paper_layout(std::string_view printer_width);
+
+// One complete ESC/POS job for a receipt description: the fixed layout
+// (header, body by receipt type, payment, change and closing lines) or, when
+// `receipt_data` has `sections`, the free layout. Absent arguments are
+// settled from the settings. Throws ReceiptError (French text) after logging
+// it once; no partial job is returned.
+Bytes format_receipt(const Json& receipt_data, std::string_view receipt_type = "standard",
+                     std::optional<std::string_view> printer_width = std::nullopt,
+                     std::optional<std::string_view> encoding = std::nullopt,
+                     std::optional<std::string_view> printer_name = std::nullopt);
+
+}  // namespace vellora

@@ -1,0 +1,323 @@
+#include "receipt/sections.h"
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+#include <vector>
+
+#include "printer/raster_logo.h"
+#include "receipt/amounts.h"
+#include "receipt/body_lines.h"
+#include "receipt/receipt_error.h"
+#include "receipt/text_layout.h"
+#include "receipt/value_text.h"
+
+namespace vellora {
+
+namespace {
+
+std::string_view text_or(const Json* value, std::string_view fallback) {
+    if (value && value->is_string()) return value->get_ref<const std::string&>();
+    return value ? std::string_view() : fallback;
+}
+
+// Present with a value that is not given (false, null, 0, empty) switches a part off.
+bool switched_on(const Json& section, std::string_view key) {
+    const Json* value = member(section, key);
+    return !value || is_given(*value);
+}
+
+std::int64_t line_count(const Json& section, std::int64_t fallback) {
+    const Json* lines = member(section, "lines");
+    const std::int64_t n = std::max<std::int64_t>(1, lines ? whole_number(*lines, "lines") : fallback);
+    if (n > MAX_SECTION_LINES)
+        throw ReceiptError("Nombre de lignes trop grand: " + std::to_string(n) + " (au plus " +
+                           std::to_string(MAX_SECTION_LINES) + ")");
+    return n;
+}
+
+std::string section_type_name(const Json& section) {
+    const Json* type = member(section, "type");
+    return type ? text_form(*type) : std::string("?");
+}
+
+// Widths of the simple form: proportions for up to four columns, equal shares beyond.
+std::vector<std::int64_t> simple_widths(std::size_t n, int max_width) {
+    static const std::vector<std::vector<double>> PROPORTIONS = {
+        {1.0}, {0.62, 0.38}, {0.54, 0.14, 0.32}, {0.40, 0.12, 0.18, 0.30}};
+    const std::int64_t available = max_width - static_cast<std::int64_t>(n - 1);
+    std::vector<std::int64_t> widths(n);
+    if (n <= PROPORTIONS.size()) {
+        std::int64_t used = 0;
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            widths[i] = std::max<std::int64_t>(3, static_cast<std::int64_t>(available * PROPORTIONS[n - 1][i]));
+            used += widths[i];
+        }
+        widths[n - 1] = std::max<std::int64_t>(3, available - used);
+    } else {
+        // Floor division, as the share may be negative with very many columns.
+        const auto count = static_cast<std::int64_t>(n);
+        std::int64_t share = available / count;
+        if (available % count != 0 && available < 0) --share;
+        std::fill(widths.begin(), widths.end(), std::max<std::int64_t>(3, share));
+    }
+    return widths;
+}
+
+std::vector<TableColumn> table_columns(const Json& columns, int max_width) {
+    std::vector<TableColumn> result;
+    result.reserve(columns.size());
+    if (columns.front().is_string()) {
+        const std::vector<std::int64_t> widths = simple_widths(columns.size(), max_width);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            TableColumn column;
+            column.label = required_text(columns[i], "columns");
+            column.width = widths[i];
+            column.align = i + 1 == columns.size() ? "right" : "left";
+            result.push_back(std::move(column));
+        }
+    } else {
+        for (const Json& object : columns) {
+            required_object(object, "columns");
+            TableColumn column;
+            if (const Json* label = member(object, "label")) column.label = text_form(*label);
+            if (const Json* width = member(object, "width")) column.width = whole_number(*width, "width");
+            column.align = std::string(text_or(member(object, "align"), "left"));
+            column.format = std::string(text_or(member(object, "format"), "text"));
+            result.push_back(std::move(column));
+        }
+    }
+    // A width below 0 counts as 0, so the sum bounds every width.
+    for (TableColumn& column : result) column.width = std::max<std::int64_t>(0, column.width);
+
+    const auto separators = static_cast<std::int64_t>(result.size() - 1);
+    std::int64_t sum = 0;
+    for (const TableColumn& column : result) sum += column.width;
+    if (sum + separators > max_width) {
+        for (TableColumn& column : result) {
+            const double fitted =
+                sum > 0 ? static_cast<double>(column.width) * static_cast<double>(max_width - separators) /
+                              static_cast<double>(sum)
+                        : 0.0;
+            column.width = std::max<std::int64_t>(3, static_cast<std::int64_t>(fitted));
+        }
+    }
+    return result;
+}
+
+void append_table_line(Bytes& commands, std::string& line, const std::vector<TableColumn>& columns,
+                       const Json* row, int decimals, const EncodeText& encode_text) {
+    static const Json EMPTY_CELL = "";
+    line.clear();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0) line += ' ';
+        if (row) {
+            line += format_cell(i < row->size() ? (*row)[i] : EMPTY_CELL, columns[i], decimals);
+        } else {
+            TableColumn label_column = columns[i];
+            label_column.format = "text";
+            line += format_cell(Json(columns[i].label), label_column, decimals);
+        }
+    }
+    encode_text.append(commands, line);
+    append_lf(commands);
+}
+
+}  // namespace
+
+std::string format_cell(const Json& value, const TableColumn& column, int decimals) {
+    if (column.width < 1) return {};
+    std::string text;
+    if (column.format == "price") {
+        text = _fmt(value, decimals);
+    } else if (column.format == "integer") {
+        try {
+            text = std::to_string(whole_number(value, "integer"));
+        } catch (const ReceiptError&) {
+            text = text_form(value);
+        }
+    } else {
+        text = text_form(value);
+    }
+
+    const auto width = static_cast<std::size_t>(column.width);
+    const std::size_t length = code_point_count(text);
+    if (length > width) {
+        std::string cut(first_code_points(text, width - 1));
+        cut += '.';
+        return cut;
+    }
+    const std::size_t missing = width - length;
+    std::size_t left = 0;
+    if (column.align == "right") {
+        left = missing;
+    } else if (column.align == "center") {
+        left = missing / 2 + ((missing & 1) && (width & 1) ? 1 : 0);
+    }
+    std::string cell;
+    cell.reserve(text.size() + missing);
+    cell.append(left, ' ');
+    cell += text;
+    cell.append(missing - left, ' ');
+    return cell;
+}
+
+void _render_text_section(Bytes& commands, const Json& section, int max_width, const EncodeText& encode_text) {
+    const bool header = text_or(member(section, "type"), "text") == "header";
+    const Json* text_value = member(section, "text");
+    const std::string text = text_value ? text_form(*text_value) : std::string();
+    const std::string_view align = text_or(member(section, "align"), header ? "center" : "left");
+    const bool double_size = text_or(member(section, "size"), header ? "double" : "normal") == "double";
+    const Json* bold_value = member(section, "bold");
+    const bool bold = bold_value ? is_given(*bold_value) : header;
+
+    commands += align == "center" ? ESC_CENTER : align == "right" ? ESC_RIGHT : ESC_LEFT;
+    if (bold) commands += ESC_BOLD_ON;
+    if (double_size) commands += ESC_DOUBLE_HEIGHT_ON;
+    std::string line;
+    for (std::string_view part : split_lines(text)) {
+        line.clear();
+        append_cut(line, part, static_cast<std::size_t>(max_width), "...");
+        encode_text.append(commands, line);
+        append_lf(commands);
+    }
+    if (double_size) commands += ESC_DOUBLE_HEIGHT_OFF;
+    if (bold) commands += ESC_BOLD_OFF;
+    commands += ESC_LEFT;
+}
+
+void _render_keyvalue_section(Bytes& commands, const Json& section, int max_width, const EncodeText& encode_text) {
+    const Json* key_width_value = member(section, "key_width");
+    const std::int64_t key_width = std::clamp<std::int64_t>(
+        key_width_value ? whole_number(*key_width_value, "key_width") : max_width / 2, 0, max_width);
+    const std::int64_t value_width = std::max<std::int64_t>(0, max_width - key_width - 1);
+    const bool bold = is_given(member(section, "bold"));
+
+    const Json* rows = member(section, "rows");
+    if (!rows) return;
+    if (!rows->is_array()) throw ReceiptError("Le champ 'rows' doit être une liste");
+    std::string line;
+    for (const Json& row : *rows) {
+        if (!row.is_object())
+            throw ReceiptError("Chaque ligne de 'rows' doit être un objet (reçu: " + shown_value(row) + ")");
+        const Json* key = member(row, "key");
+        const Json* value = member(row, "value");
+        line.clear();
+        append_left_aligned(line, first_code_points(key ? text_form(*key) : std::string(), key_width),
+                            static_cast<std::size_t>(key_width));
+        line += ' ';
+        append_right_aligned(line, first_code_points(value ? text_form(*value) : std::string(), value_width),
+                             static_cast<std::size_t>(value_width));
+        if (bold) commands += ESC_BOLD_ON;
+        encode_text.append(commands, line);
+        append_lf(commands);
+        if (bold) commands += ESC_BOLD_OFF;
+    }
+}
+
+void _render_table_section(Bytes& commands, const Json& section, int max_width, const EncodeText& encode_text,
+                           std::string_view /*currency*/, int decimals, std::string_view /*printer_width*/) {
+    const Json* columns_value = member(section, "columns");
+    if (!is_given(columns_value)) return;
+    if (!columns_value->is_array()) throw ReceiptError("Le champ 'columns' doit être une liste");
+    const std::vector<TableColumn> columns = table_columns(*columns_value, max_width);
+
+    const Json* rows = member(section, "rows");
+    if (rows && !rows->is_array()) throw ReceiptError("Le champ 'rows' doit être une liste");
+
+    std::string line;
+    if (switched_on(section, "show_header")) {
+        commands += ESC_BOLD_ON;
+        append_table_line(commands, line, columns, nullptr, decimals, encode_text);
+        commands += ESC_BOLD_OFF;
+        append_rule(commands, max_width);
+        append_lf(commands);
+    }
+    if (rows) {
+        for (const Json& row : *rows) {
+            if (!row.is_array())
+                throw ReceiptError("Chaque ligne de tableau doit être une liste (reçu: " + shown_value(row) + ")");
+            append_table_line(commands, line, columns, &row, decimals, encode_text);
+        }
+    }
+    if (switched_on(section, "separator")) {
+        append_rule(commands, max_width);
+        append_lf(commands);
+    }
+}
+
+void _render_logo_section(Bytes& commands, const Json& section, int /*max_width*/, std::string_view printer_width) {
+    const Json* image = member(section, "image");
+    const Json* source = is_given(image) ? image : member(section, "path");
+    if (!is_given(source)) {
+        logger().warning("Section logo : champ 'image' ou 'path' manquant");
+        return;
+    }
+    const std::string_view align = text_or(member(section, "align"), "center");
+    const Json* width_value = member(section, "width");
+    const std::int64_t width =
+        width_value ? whole_number(*width_value, "width") : (printer_width == "80mm" ? 512 : 300);
+
+    ImageSource image_source;
+    if (source->is_string()) image_source = std::string_view(source->get_ref<const std::string&>());
+    auto bytes = image_to_escpos(image_source, static_cast<int>(std::clamp<std::int64_t>(width, INT_MIN, INT_MAX)),
+                                 align);
+    if (!bytes) {
+        logger().warning("Conversion logo echouee \u2014 section ignoree");
+        return;
+    }
+    commands += *bytes;
+}
+
+void _render_section(Bytes& commands, const Json& section, int max_width, const EncodeText& encode_text,
+                     std::string_view currency, int decimals, std::string_view printer_width) {
+    const Json* type_value = member(section, "type");
+    if (type_value && !type_value->is_string()) {
+        logger().warning("Type de section inconnu: " + text_form(*type_value));
+        return;
+    }
+    const std::string_view type = text_or(type_value, "text");
+    if (type == "header" || type == "text") {
+        _render_text_section(commands, section, max_width, encode_text);
+    } else if (type == "logo") {
+        _render_logo_section(commands, section, max_width, printer_width);
+    } else if (type == "separator") {
+        const Json* ch = member(section, "char");
+        const std::string unit = ch ? text_form(*ch) : std::string("-");
+        std::string line;
+        line.reserve(unit.size() * static_cast<std::size_t>(std::max(max_width, 0)));
+        for (int i = 0; i < max_width; ++i) line += unit;
+        encode_text.append(commands, line);
+        append_lf(commands);
+    } else if (type == "keyvalue") {
+        _render_keyvalue_section(commands, section, max_width, encode_text);
+    } else if (type == "table") {
+        _render_table_section(commands, section, max_width, encode_text, currency, decimals, printer_width);
+    } else if (type == "feed") {
+        commands.append(static_cast<std::size_t>(line_count(section, 1)), '\n');
+    } else if (type == "cut") {
+        commands.append(static_cast<std::size_t>(line_count(section, 3)), '\n');
+        commands += get_robust_cut_command();
+    } else {
+        logger().warning("Type de section inconnu: " + std::string(type));
+    }
+}
+
+void format_dynamic_content(Bytes& commands, const Json& receipt_data, int max_width, const EncodeText& encode_text,
+                            std::string_view currency, int decimals, std::string_view /*printer_name*/,
+                            std::string_view printer_width) {
+    const Json* sections = member(receipt_data, "sections");
+    if (!sections || !sections->is_array()) throw ReceiptError("Le champ 'sections' doit être une liste de sections");
+    for (const Json& section : *sections)
+        if (!section.is_object()) throw ReceiptError("Chaque section doit être un objet (reçu: " + shown_value(section) + ")");
+
+    for (const Json& section : *sections) {
+        try {
+            _render_section(commands, section, max_width, encode_text, currency, decimals, printer_width);
+        } catch (const std::exception& e) {
+            logger().error("Erreur section '" + section_type_name(section) + "': " + e.what());
+        }
+    }
+}
+
+}  // namespace vellora

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "receipt/hotel_body.h"
+#include "receipt/mixed_body.h"
+#include "receipt/receipt_error.h"
+#include "receipt/standard_body.h"
+#include "receipt_test_support.h"
+
+namespace vellora {
+namespace {
+
+using testing::ascii_text;
+using testing::dump;
+
+using BodyFunction = void (*)(Bytes&, const Json&, int, int, std::string_view, const EncodeText&, int);
+
+std::string body(BodyFunction f, const char* json, int decimals = 0, int max_width = 32, int article_width = 14) {
+    Bytes commands;
+    f(commands, Json::parse(json), max_width, article_width, "FCFA", ascii_text(), decimals);
+    return dump(commands);
+}
+
+const std::string RULE = std::string(32, '-') + "[LF]\n";
+
+TEST(StandardBody, NothingWithoutItems) {
+    for (const char* json : {R"({})", R"({"items": null})", R"({"items": []})", R"({"items": false})"})
+        EXPECT_EQ(body(format_standard_content, json), "") << json;
+}
+
+TEST(StandardBody, ItemLinesAndTotal) {
+    EXPECT_EQ(body(format_standard_content, R"({"items": [
+                  {"name": "Café au lait x", "quantity": 2, "price": 1500},
+                  {"name": "Poulet braisé et frites", "price": "5 000 FCFA", "type": "drink"},
+                  {"name": "Eau", "quantity": 100, "price": 500},
+                  {"name": "Champagne", "price": "1 500 000"},
+                  {"name": "Offert", "quantity": 3},
+                  {"quantity": 1, "price": 0.5}]})"),
+              "[ESC E 1]Art.  Qté Px    Total[LF]\n"
+              "[ESC E 0]" + RULE +
+              "Café au lait x  2   1 500   3 000[LF]\n"
+              "Poulet braisé.  1   5 000   5 000[LF]\n"
+              "Eau            100     500  50 000[LF]\n"
+              "Champagne       1 1 500 000 1 500 000[LF]\n"
+              "Offert          3       0       0[LF]\n"
+              "                1       0       0[LF]\n" +  // 0.5 rounds to even
+              RULE +
+              "[ESC E 1]TOTAL:         1 558 000 FCFA[LF]\n"
+              "[ESC E 0]");
+}
+
+TEST(StandardBody, DecimalsNarrowTheArticleColumn) {
+    EXPECT_EQ(body(format_standard_content, R"({"items": [{"name": "Jus d'orange pressé", "quantity": 3, "price": 1.25}]})", 2),
+              "[ESC E 1]Art.  Qté Px    Total[LF]\n[ESC E 0]" + RULE +
+              "Jus d'orang.  3    1,25      3,75[LF]\n" + RULE +
+              "[ESC E 1]TOTAL:              3,75 FCFA[LF]\n[ESC E 0]");
+    EXPECT_EQ(body(format_standard_content, R"({"items": [{"name": "Menu du jour complet", "price": 4500}]})", 0, 48, 24),
+              "[ESC E 1]Art.  Qté Px    Total[LF]\n[ESC E 0]" + std::string(48, '-') + "[LF]\n" +
+              "Menu du jour complet      1   4 500   4 500[LF]\n" + std::string(48, '-') + "[LF]\n" +
+              "[ESC E 1]TOTAL:             4 500 FCFA[LF]\n[ESC E 0]");
+}
+
+TEST(StandardBody, TotalOfHalvesRoundsToEven) {
+    EXPECT_NE(body(format_standard_content, R"({"items": [{"price": 1000}, {"quantity": 2, "price": 250}, {"price": 0.5}]})")
+                  .find("TOTAL:             1 500 FCFA"),
+              std::string::npos);
+}
+
+TEST(StandardBody, QuantitiesThatCannotPrintFail) {
+    for (const char* item : {R"({"quantity": 1.5})", R"({"quantity": 2.0})", R"({"quantity": "2"})",
+                             R"({"quantity": true})", R"({"quantity": null})", R"({"name": 7})"}) {
+        const std::string json = std::string(R"({"items": [)") + item + "]}";
+        EXPECT_THROW(body(format_standard_content, json.c_str()), ReceiptError) << item;
+    }
+}
+
+TEST(HotelBody, AllGroupsWithSubtotalsDiscountAndTotal) {
+    EXPECT_EQ(body(format_hotel_content, R"({
+        "items": [
+          {"name": "Suite Junior Premium Lagune Balcon panoramique", "type": "accommodation", "quantity": 2, "price": 15000},
+          {"name": "Brochettes de capitaine grillées", "type": "food", "category": "Restaurant", "quantity": 2, "price": 4500},
+          {"name": "Salade", "type": "food", "category": "Restaurant", "quantity": 1.5, "price": "2 000"},
+          {"name": "Blanchisserie express du soir", "type": "service", "price": 3000},
+          {"name": "Petit-déjeuner", "type": "food", "category": "Bar", "price": 2500},
+          {"name": "Coca", "type": "drink", "quantity": 2, "price": 500},
+          {"name": "Geste commercial", "type": "discount", "price": -1000},
+          {"name": "Chambre Standard Double Jardin.", "type": "accommodation", "price": 20000, "quantity_unit": "nuit"}],
+        "stats": {"discount_amount": 2000}})"),
+              "[ESC E 1]DÉTAILS HÉBERGEMENT[LF]\n[ESC E 0]" + RULE +
+              "Suite Junior Premium Lagune[LF]\n"
+              "  Balcon panoramique[LF]\n"
+              "  2 nuit(s) x 15 000 FCFA/nuit[LF]\n"
+              "Chambre Standard Double Jardin.[LF]\n"
+              "  1 nuit x 20 000 FCFA/nuit[LF]\n" + RULE +
+              "Sous-total:        50 000 FCFA[LF]\n[LF]\n"
+              "[ESC E 1]RESTAURATION[LF]\n[ESC E 0]" + RULE +
+              "Brochettes d... (2) 9 000 FCFA[LF]\n"
+              "Salade (1.5) 3 000 FCFA[LF]\n" + RULE +
+              "Sous-total:        12 000 FCFA[LF]\n[LF]\n"
+              "[ESC E 1]EXTRAS[LF]\n[ESC E 0]" + RULE +
+              "Blanchisserie exp...: 3 000 FCFA[LF]\n"
+              "Petit-déjeuner: 2 500 FCFA[LF]\n"
+              "Coca: 1 000 FCFA[LF]\n"
+              "Geste commercial: -1 000 FCFA[LF]\n" + RULE +
+              "Sous-total:         5 500 FCFA[LF]\n[LF]\n"
+              "Remise:     -       2 000 FCFA[LF]\n" + RULE +
+              "[ESC E 1]TOTAL:            67 500 FCFA[LF]\n[ESC E 0]");
+}
+
+TEST(HotelBody, WordWrapOfLongNames) {
+    const std::string forty(40, 'W');
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {forty + " suite", {forty, "suite"}},
+        {"  Suite  Junior   Premium Lagune Balcon panoramique  ", {"Suite Junior Premium Lagune", "Balcon panoramique"}},
+        {std::string(40, ' '), {}},
+    };
+    for (const auto& [name, parts] : cases) EXPECT_EQ(_wrap_words(name, 32), parts) << name;
+
+    // A name of exactly 32 characters is not wrapped; one of blanks only prints no name line.
+    EXPECT_EQ(body(format_hotel_content, (R"({"items": [{"type": "accommodation", "price": 1, "name": ")" + forty +
+                                          R"( suite"}, {"type": "accommodation", "name": ")" + std::string(40, ' ') +
+                                          R"("}, {"type": "accommodation", "name": "Chambre Familiale Vue Jardin 204"}]})")
+                                             .c_str()),
+              "[ESC E 1]DÉTAILS HÉBERGEMENT[LF]\n[ESC E 0]" + RULE + forty + "[LF]\n  suite[LF]\n" +
+                  "  1 nuit(s) x 1 FCFA/nuit[LF]\n  1 nuit(s) x 0 FCFA/nuit[LF]\n" +
+                  "Chambre Familiale Vue Jardin 204[LF]\n  1 nuit(s) x 0 FCFA/nuit[LF]\n" + RULE +
+                  "Sous-total:             1 FCFA[LF]\n[LF]\n" + RULE + "[ESC E 1]TOTAL:                 1 FCFA[LF]\n[ESC E 0]");
+}
+
+TEST(HotelBody, WithoutItemsOnlyDiscountAndTotal) {
+    const std::string total = RULE + "[ESC E 1]TOTAL:                 0 FCFA[LF]\n[ESC E 0]";
+    EXPECT_EQ(body(format_hotel_content, R"({})"), total);
+    EXPECT_EQ(body(format_hotel_content, R"({"stats": {"discount_amount": 0}})"), total);
+    EXPECT_EQ(body(format_hotel_content, R"({"stats": {"discount_amount": -5}})"), total);
+    EXPECT_EQ(body(format_hotel_content, R"({"stats": {"discount_amount": 1500.5}})"),
+              "Remise:     -       1 500 FCFA[LF]\n" + total);
+}
+
+TEST(HotelBody, ValuesThatFail) {
+    for (const char* json : {R"({"stats": null})", R"({"stats": {"discount_amount": null}})",
+                             R"({"items": [{"type": "accommodation", "name": 5}]})",
+                             R"({"items": [{"type": "x", "quantity": "2"}]})",
+                             R"({"items": [{"type": "x", "name": 123456789, "price": 1e12}]})"})
+        EXPECT_THROW(body(format_hotel_content, json), ReceiptError) << json;
+    // A name of another kind prints in its text form while the line fits.
+    EXPECT_NE(body(format_hotel_content, R"({"items": [{"name": 42, "price": 1}]})").find("42: 1 FCFA"),
+              std::string::npos);
+}
+
+TEST(MixedBody, BlocksInOrderThenRecapitulation) {
+    EXPECT_EQ(body(format_mixed_content, R"({"items": [
+          {"name": "Remise fidélité", "type": "discount", "quantity": 3, "price": -5000},
+          {"name": "Coca", "type": "drink", "quantity": 2, "price": 500},
+          {"name": "Blanchisserie", "price": 3000},
+          {"name": "Chambre Deluxe", "type": "accommodation", "quantity": 2, "price": 25000},
+          {"name": "Poulet DG", "type": "food", "category": "Bar", "price": 6000}]})"),
+              "[ESC E 1]HÉBERGEMENT[LF]\n[ESC E 0]" + RULE +
+              "Chambre Deluxe[LF]\n  2 nuit(s) x 25 000 FCFA/nuit[LF]\n" + RULE +
+              "Hébergement:       50 000 FCFA[LF]\n[LF]\n"
+              "[ESC E 1]CONSOMMATIONS[LF]\n[ESC E 0]" + RULE +
+              "[ESC E 1]Art.  Qté Px    Total[LF]\n[ESC E 0]" + RULE +
+              "Poulet DG       1   6 000   6 000[LF]\n"
+              "Coca            2     500   1 000[LF]\n" + RULE +
+              "Consommation:       7 000 FCFA[LF]\n[LF]\n"
+              "[ESC E 1]EXTRAS[LF]\n[ESC E 0]" + RULE +
+              "Blanchisserie: 3 000 FCFA[LF]\n" + RULE +
+              "Extras:             3 000 FCFA[LF]\n[LF]\n"
+              "Remise:           -5 000 FCFA[LF]\n"
+              "[ESC E 1]RÉCAPITULATIF[LF]\n[ESC E 0]" + RULE +
+              "Hébergement:       50 000 FCFA[LF]\n"
+              "Consommation:       7 000 FCFA[LF]\n"
+              "Extras:             3 000 FCFA[LF]\n"
+              "Remise:            -5 000 FCFA[LF]\n" + RULE +
+              "[ESC E 1]TOTAL:            55 000 FCFA[LF]\n[ESC E 0]");
+}
+
+TEST(MixedBody, RecapitulationLinesFollowTheGroupTotals) {
+    const std::string recap_head = "[ESC E 1]RÉCAPITULATIF[LF]\n[ESC E 0]" + RULE;
+    // Without items: heading, two rules and a total of 0.
+    EXPECT_EQ(body(format_mixed_content, R"({})"),
+              recap_head + RULE + "[ESC E 1]TOTAL:                 0 FCFA[LF]\n[ESC E 0]");
+    // A free stay prints its block but no recapitulation line; a positive discount raises the total.
+    const std::string free_stay = body(format_mixed_content, R"({"items": [
+        {"name": "Nuit offerte", "type": "accommodation", "price": 0},
+        {"name": "Frais", "type": "discount", "price": 1000}]})");
+    EXPECT_NE(free_stay.find("Hébergement:            0 FCFA[LF]\n[LF]\n"), std::string::npos) << free_stay;
+    EXPECT_TRUE(free_stay.ends_with("Remise:     " "       1 000 FCFA[LF]\n" + recap_head +
+                                    "Remise:             1 000 FCFA[LF]\n" + RULE +
+                                    "[ESC E 1]TOTAL:             1 000 FCFA[LF]\n[ESC E 0]"))
+        << free_stay;
+    // Only drinks: the consumption block with its header, and its recapitulation line.
+    const std::string drinks = body(format_mixed_content, R"({"items": [{"name": "Bière", "type": "drink", "price": 1000}]})");
+    EXPECT_TRUE(drinks.starts_with("[ESC E 1]CONSOMMATIONS[LF]\n[ESC E 0]" + RULE + "[ESC E 1]Art.  Qté Px    Total"));
+    EXPECT_NE(drinks.find(recap_head + "Consommation:       1 000 FCFA[LF]\n"), std::string::npos) << drinks;
+    // A consumption line follows the standard rules: a fractional quantity fails there, not in the stay.
+    EXPECT_THROW(body(format_mixed_content, R"({"items": [{"type": "food", "quantity": 1.5}]})"), ReceiptError);
+    EXPECT_NO_THROW(body(format_mixed_content, R"({"items": [{"type": "accommodation", "quantity": 1.5}]})"));
+}
+
+}  // namespace
+}  // namespace vellora
