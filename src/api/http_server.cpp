@@ -41,6 +41,9 @@ std::unique_ptr<httplib::Server> make_server(const Application& app, const std::
     // Headers and body otherwise leave in two writes held back by Nagle's algorithm.
     s.set_tcp_nodelay(true);
     s.set_payload_max_length(MAX_REQUEST_BODY);
+    s.set_socket_options([](auto sock) {
+        platform::set_listen_socket_options(static_cast<std::uintptr_t>(sock));
+    });
 
     // The frame runs its own route table, so every method reaches one handler
     // once the server has read the body.

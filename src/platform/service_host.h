@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +13,11 @@ std::filesystem::path install_directory();
 
 // A server must survive writing to a peer that has gone (SIGPIPE on POSIX).
 void ignore_broken_pipes() noexcept;
+
+// Options of a listening socket: its address may be reused once the previous
+// owner has gone, but never shared with a socket that still listens there, so
+// "port already in use" is seen. (The HTTP library's default shares it.)
+void set_listen_socket_options(std::uintptr_t socket) noexcept;
 
 // The text of the last failed socket call of this thread, or empty text.
 std::string last_socket_error();

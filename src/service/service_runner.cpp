@@ -45,7 +45,9 @@ struct Failure {
 };
 
 void unwind(const std::exception& e, std::vector<std::string>& lines, std::string& innermost) {
-    lines.push_back("  " + type_name(e) + ": " + e.what());
+    // Wrappers name the step under way; the innermost failure is the cause.
+    const bool step = dynamic_cast<const std::nested_exception*>(&e) != nullptr;
+    lines.push_back(step ? std::string("  étape : ") + e.what() : "  " + type_name(e) + ": " + e.what());
     innermost = e.what();
     try {
         std::rethrow_if_nested(e);

@@ -4,11 +4,18 @@
 #include <csignal>
 #include <cstring>
 
+#include <sys/socket.h>
+
 namespace vellora::platform {
 
 std::filesystem::path install_directory() { return "/opt/Vellora"; }
 
 void ignore_broken_pipes() noexcept { std::signal(SIGPIPE, SIG_IGN); }
+
+void set_listen_socket_options(std::uintptr_t socket) noexcept {
+    const int yes = 1;
+    ::setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
 
 std::string last_socket_error() {
     const int err = errno;

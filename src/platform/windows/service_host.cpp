@@ -17,6 +17,12 @@ std::filesystem::path install_directory() { return L"C:\\Program Files\\Vellora"
 
 void ignore_broken_pipes() noexcept {}  // Winsock raises no signal
 
+void set_listen_socket_options(std::uintptr_t socket) noexcept {
+    const BOOL yes = TRUE;
+    setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
+               sizeof yes);
+}
+
 std::string last_socket_error() {
     const int err = WSAGetLastError();
     switch (err) {

@@ -1,0 +1,113 @@
+// The frame's rules that need no server: origins, the key comparison, JSON bodies.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "api/api_key.h"
+#include "api/build_constants.h"
+#include "api/cross_origin.h"
+#include "api/json_io.h"
+
+namespace vellora {
+namespace {
+
+struct OriginCase {
+    std::string origin;
+    bool allowed;
+};
+
+class OriginAllowed : public ::testing::TestWithParam<OriginCase> {};
+
+const std::string kDomain(PLATFORM_WEB_DOMAIN);
+
+TEST_P(OriginAllowed, FollowsTheList) {
+    Application app;
+    app.allowed_origins =
+        build_allowed_origins(Json::array({"https://*.example.test", "http://localhost:5173", 42, "http://pos.local"}));
+    EXPECT_EQ(_origin_allowed(app, GetParam().origin), GetParam().allowed) << GetParam().origin;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OriginAllowed,
+    ::testing::Values(
+        OriginCase{"http://localhost:5173", true}, OriginCase{"http://127.0.0.1:5173", true},
+        OriginCase{"http://localhost:8000", true}, OriginCase{"http://127.0.0.1:8000", true},
+        OriginCase{"http://localhost:5174", false}, OriginCase{"https://localhost:5173", false},
+        OriginCase{"https://app." + kDomain, true}, OriginCase{"https://a.b." + kDomain, true},
+        OriginCase{"https://" + kDomain, true}, OriginCase{"http://app." + kDomain, false},
+        OriginCase{"https://." + kDomain, false}, OriginCase{"https://app." + kDomain + ":8443", false},
+        OriginCase{"https://app." + kDomain + ".evil.test", false},
+        OriginCase{"https://app." + kDomain + "x", false}, OriginCase{"https://evil" + kDomain, false},
+        OriginCase{"https://" + kDomain + ":443", false},
+        // A configured entry is never a pattern.
+        OriginCase{"https://*.example.test", true}, OriginCase{"https://shop.example.test", false},
+        OriginCase{"http://pos.local", true}, OriginCase{"", false}, OriginCase{"null", false}));
+
+TEST(AllowedOrigins, ConfiguredCopiesOfFixedEntriesAreNotRepeated) {
+    const auto rules = build_allowed_origins(Json::array({"http://localhost:8000", "http://pos.local"}));
+    ASSERT_EQ(rules.size(), 7u);
+    EXPECT_EQ(rules[6].text, "http://pos.local");
+    EXPECT_EQ(build_allowed_origins(Json("http://pos.local")).size(), 6u);  // not a list: ignored
+}
+
+TEST(ApiKey, ComparisonIsExact) {
+    EXPECT_TRUE(_keys_equal("s3cret", "s3cret"));
+    EXPECT_FALSE(_keys_equal("s3cre", "s3cret"));
+    EXPECT_FALSE(_keys_equal("s3crett", "s3cret"));
+    EXPECT_FALSE(_keys_equal("S3cret", "s3cret"));
+    EXPECT_FALSE(_keys_equal("", "s3cret"));
+    EXPECT_FALSE(_keys_equal(std::string("s3cret\0", 7), "s3cret"));
+}
+
+struct BodyCase {
+    const char* content_type;
+    const char* body;
+    int status;  // 0: the body is read; 400: the no-data answer; -1: throws
+};
+
+class JsonBody : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(JsonBody, ReadOnlyWhenSentAsJson) {
+    const BodyCase& c = GetParam();
+    httplib::Request req;
+    if (*c.content_type) req.headers.emplace("Content-Type", c.content_type);
+    req.body = c.body;
+    httplib::Response res;
+    if (c.status < 0) {
+        EXPECT_THROW(read_json_body(req, res, "Aucune donnée reçue"), Json::parse_error);
+        return;
+    }
+    const auto body = read_json_body(req, res, "Aucune donnée reçue");
+    if (c.status == 0) {
+        ASSERT_TRUE(body.has_value());
+        EXPECT_EQ(*body, Json::parse(c.body));
+    } else {
+        EXPECT_FALSE(body.has_value());
+        EXPECT_EQ(res.status, 400);
+        EXPECT_EQ(res.get_header_value("Content-Type"), "application/json");
+        EXPECT_EQ(Json::parse(res.body), (Json{{"status", "error"}, {"message", "Aucune donnée reçue"}}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JsonBody,
+    ::testing::Values(BodyCase{"application/json", R"({"type":"raw"})", 0},
+                      BodyCase{"Application/JSON; charset=utf-8", R"({"a":1})", 0},
+                      BodyCase{"application/vnd.orvanta+json", R"([1])", 0},
+                      // What a cross-site form can send is never read.
+                      BodyCase{"text/plain", R"({"type":"raw"})", 400},
+                      BodyCase{"application/x-www-form-urlencoded", R"({"type":"raw"})", 400},
+                      BodyCase{"multipart/form-data; boundary=x", R"({"type":"raw"})", 400},
+                      BodyCase{"", R"({"type":"raw"})", 400},
+                      BodyCase{"application/json", "null", 400}, BodyCase{"application/json", "{}", 400},
+                      BodyCase{"application/json", "[]", 400}, BodyCase{"application/json", R"("")", 400},
+                      BodyCase{"application/json", "{not json", -1}, BodyCase{"application/json", "", -1}));
+
+TEST(JsonAnswer, InvalidUtf8IsReplacedNotThrown) {
+    httplib::Response res;
+    send_json_error(res, 500, std::string("port \xff\xfe"));
+    EXPECT_EQ(res.status, 500);
+    EXPECT_TRUE(Json::accept(res.body));
+}
+
+}  // namespace
+}  // namespace vellora

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "api/app.h"
+#include "api/http_server.h"
+#include "utils/config.h"
+
+namespace vellora::testing {
+
+// The frame's server on 127.0.0.1 and a free port, in this process.
+class TestServer {
+public:
+    explicit TestServer(const Application& app, const std::optional<CertificatePair>& tls = std::nullopt)
+        : server_(make_server(app, tls)) {
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        if (port_ <= 0) throw std::runtime_error("cannot bind a test port");
+        // The socket already listens: clients may connect before the loop starts.
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+    }
+    ~TestServer() {
+        server_->stop();
+        thread_.join();
+    }
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    int port() const { return port_; }
+    httplib::Client client() const {
+        httplib::Client c("127.0.0.1", port_);
+        c.set_connection_timeout(5);
+        c.set_read_timeout(10);
+        return c;
+    }
+
+private:
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+// Sets a setting for the life of the guard.
+class SettingGuard {
+public:
+    SettingGuard(const std::string& key, Json value) : key_(key) {
+        Json& cfg = config();
+        if (auto it = cfg.find(key); it != cfg.end()) old_ = *it;
+        cfg[key] = std::move(value);
+    }
+    ~SettingGuard() {
+        if (old_) {
+            config()[key_] = *old_;
+        } else {
+            config().erase(key_);
+        }
+    }
+    SettingGuard(const SettingGuard&) = delete;
+    SettingGuard& operator=(const SettingGuard&) = delete;
+
+private:
+    std::string key_;
+    std::optional<Json> old_;
+};
+
+// create_app writes static/ under the working directory: build it in a temp folder.
+inline Application app_in(const std::filesystem::path& folder) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    try {
+        Application app = create_app();
+        std::filesystem::current_path(previous);
+        return app;
+    } catch (...) {
+        std::filesystem::current_path(previous);
+        throw;
+    }
+}
+
+}  // namespace vellora::testing
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace vellora::testing {
+
+// A TCP connection to 127.0.0.1, for requests the HTTP client would rewrite
+// and for clients that connect and then say nothing.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval timeout{10, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            throw std::runtime_error("cannot connect to the test server");
+    }
+    ~RawConnection() { ::close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    void send_text(const std::string& text) { (void)::send(fd_, text.data(), text.size(), MSG_NOSIGNAL); }
+    // Everything until the server closes the connection (or 10 s pass).
+    std::string read_all() {
+        std::string out;
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) return out;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    int fd_;
+};
+
+// Sends one request with "Connection: close" and returns the status line.
+inline std::string raw_status_line(int port, const std::string& method, const std::string& target) {
+    RawConnection c(port);
+    c.send_text(method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    const std::string answer = c.read_all();
+    return answer.substr(0, answer.find("\r\n"));
+}
+
+}  // namespace vellora::testing
