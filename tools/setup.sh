@@ -9,7 +9,7 @@ packages=(
   unicode-data
   libgtest-dev libgmock-dev libbenchmark-dev
   libcups2-dev libbluetooth-dev
-  cups cups-client socat mkcert wrk curl
+  cups cups-client cups-daemon socat mkcert wrk curl
   chromium nodejs
   g++-mingw-w64-x86-64-posix wine64 wine
 )

@@ -6,6 +6,8 @@ namespace vellora {
 
 void register_routes(Application& app) {
     register_frame_routes(app);
+    register_diagnostic_routes(app);
+    register_print_routes(app);
     register_static_route(app);
 }
 

@@ -8,6 +8,8 @@ struct Application;
 // register_routes calls them all, in the order of the route table.
 void register_frame_routes(Application& app);   // "/" and "/health"
 void register_static_route(Application& app);   // "/static/..."
+void register_diagnostic_routes(Application& app);  // "/printers", tests and encoding reports
+void register_print_routes(Application& app);       // "/print"
 
 void register_routes(Application& app);
 

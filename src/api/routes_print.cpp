@@ -1,0 +1,208 @@
+#include "api/routes_print.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "api/app.h"
+#include "api/json_io.h"
+#include "api/route_modules.h"
+#include "printer/print_transports.h"
+#include "printer/printer_discovery.h"
+#include "printer/text_encoding.h"
+#include "receipt/receipt_composer.h"
+
+namespace vellora {
+
+namespace {
+
+constexpr const char* SECTION_TYPES[] = {"cut", "feed", "logo", "text", "table", "header", "keyvalue", "separator"};
+
+bool has(const Json& object, std::string_view key) { return object.find(key) != object.end(); }
+
+// JSON truthiness: absent, null, false, 0, "" and empty lists or objects are false.
+bool given(const Json& object, std::string_view key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return false;
+    if (it->is_boolean()) return it->get<bool>();
+    if (it->is_number()) return it->get<double>() != 0.0;
+    if (it->is_string()) return !it->get_ref<const std::string&>().empty();
+    return !it->empty();
+}
+
+// A member as the messages show it: "None" when missing or null.
+std::string shown(const Json& object, std::string_view key) {
+    auto it = object.find(key);
+    return it == object.end() ? "None" : display_value(*it);
+}
+
+// Booleans count as numbers, as they do for the web application's server side.
+bool is_number_like(const Json& value) { return value.is_number() || value.is_boolean(); }
+
+void check_sections(const Json& sections, std::vector<std::string>& errors) {
+    if (!sections.is_array()) {
+        errors.push_back("'data.sections' doit être une liste");
+        return;
+    }
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const Json& section = sections[i];
+        const std::string at = "Section " + std::to_string(i);
+        if (!section.is_object()) {
+            errors.push_back(at + ": doit être un objet JSON");
+            continue;
+        }
+        auto type_it = section.find("type");
+        const std::string type = type_it != section.end() && type_it->is_string() ? type_it->get<std::string>() : "";
+        const bool known = type_it != section.end() && type_it->is_string() &&
+                           std::find(std::begin(SECTION_TYPES), std::end(SECTION_TYPES), type) != std::end(SECTION_TYPES);
+        if (!known) {
+            errors.push_back(at + ": type '" + shown(section, "type") +
+                             "' inconnu. Types valides: ['cut', 'feed', 'header', 'keyvalue', 'logo', 'separator', "
+                             "'table', 'text']");
+        }
+        if (type == "table") {
+            if (!has(section, "columns")) errors.push_back(at + " (table): 'columns' manquant");
+            if (!has(section, "rows")) errors.push_back(at + " (table): 'rows' manquant");
+        } else if (type == "keyvalue") {
+            if (!has(section, "rows")) errors.push_back(at + " (keyvalue): 'rows' manquant");
+        } else if (type == "logo") {
+            if (!given(section, "image") && !given(section, "path")) {
+                errors.push_back(at + " (logo): champ 'image' (base64) ou 'path' requis");
+            }
+        }
+    }
+}
+
+void check_items(const Json& data, std::vector<std::string>& errors) {
+    auto items_it = data.find("items");
+    const Json items = items_it == data.end() ? Json::array() : *items_it;
+    if (!items.is_array()) {
+        errors.push_back("'data.items' doit être une liste");
+        return;
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const Json& item = items[i];
+        const std::string at = "Item " + std::to_string(i);
+        if (!item.is_object()) {
+            errors.push_back(at + ": doit être un objet JSON");
+            continue;
+        }
+        if (!has(item, "name")) errors.push_back(at + ": champ 'name' manquant");
+        for (const char* member : {"price", "quantity"}) {
+            auto it = item.find(member);
+            if (it == item.end()) {
+                errors.push_back(at + ": champ '" + member + "' manquant");
+            } else if (!is_number_like(*it)) {
+                errors.push_back(at + ": '" + member + "' doit être un nombre");
+            }
+        }
+    }
+}
+
+// The printer position: the body's printer_id when present (null names no
+// printer), else the setting. Throws for a value that is not a whole number.
+std::optional<std::int64_t> requested_printer_id(const Json& body) {
+    auto it = body.find("printer_id");
+    if (it == body.end()) return config_integer("default_printer_id");
+    if (it->is_null()) return std::nullopt;
+    if (!it->is_number_integer()) {
+        throw std::invalid_argument("printer_id doit être un nombre entier, reçu: " + it->dump());
+    }
+    return it->get<std::int64_t>();
+}
+
+std::string text_member(const Json& body, std::string_view key, std::string_view fallback) {
+    auto it = body.find(key);
+    if (it == body.end() || it->is_null()) return std::string(fallback);
+    if (it->is_string()) return it->get<std::string>();
+    return it->dump();
+}
+
+void print_endpoint(const httplib::Request& req, httplib::Response& res) {
+    try {
+        auto body = read_json_body(req, res, "Aucune donnée reçue");
+        if (!body) {
+            logger().info("Requête d'impression reçue, type: inconnu");
+            return;
+        }
+        if (!body->is_object()) throw std::invalid_argument("le corps de la requête doit être un objet JSON");
+        logger().info("Requête d'impression reçue, type: " +
+                      (has(*body, "type") ? display_value((*body)["type"]) : std::string("inconnu")));
+
+        if (auto errors = validate_print_request(*body); !errors.empty()) {
+            return send_json(res, 400, {{"status", "error"}, {"message", "Données invalides"}, {"errors", errors}});
+        }
+        const auto printer_id = requested_printer_id(*body);
+        if (!printer_id) {
+            return send_json_error(res, 400,
+                                   "Aucune imprimante par défaut configurée et aucun ID d'imprimante spécifié");
+        }
+        const auto printers = get_printers();
+        if (*printer_id < 0 || *printer_id >= static_cast<std::int64_t>(printers.size())) {
+            return send_json_error(res, 404, "Imprimante avec ID " + std::to_string(*printer_id) + " non trouvée");
+        }
+        const PrinterRecord& printer = printers[static_cast<std::size_t>(*printer_id)];
+        const std::string connection = printer.connection_type.value_or("usb");
+        const std::string width = text_member(*body, "printer_width", printer.width);
+        logger().info("Impression sur " + printer.name + " (" + connection + "), largeur: " + width);
+
+        Bytes job;
+        if (text_member(*body, "type", "receipt") == "raw") {
+            const Json& text = (*body)["text"];
+            if (!text.is_string()) throw std::invalid_argument("'text' doit être un texte");
+            job = safe_encode_french(text.get<std::string>(), "ascii", printer.name);
+        } else {
+            auto data = body->find("data");
+            job = format_receipt(data == body->end() ? Json::object() : *data,
+                                 text_member(*body, "receipt_type", "standard"), width, "ascii", printer.name);
+        }
+
+        if (!print_smart(printer, job)) {
+            return send_json_error(res, 500, "Échec de l'impression sur " + printer.name);
+        }
+        send_json(res, 200,
+                  {{"status", "success"},
+                   {"message", "Donnees imprimees sur " + printer.name},
+                   {"printer_width", width},
+                   {"encoding_used", "ascii"},
+                   {"connection_type", connection},
+                   {"universal_ascii", true},
+                   {"conversion_applied", true}});
+    } catch (const std::exception& e) {
+        logger().error(std::string("Erreur lors de l'impression: ") + e.what());
+        send_json_error(res, 500, e.what());
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> validate_print_request(const Json& body) {
+    std::vector<std::string> errors;
+    auto type_it = body.find("type");
+    const std::string type = type_it == body.end() ? "receipt" : display_value(*type_it);
+    const bool type_is_text = type_it == body.end() || type_it->is_string();
+
+    if (type_is_text && type == "receipt") {
+        auto data = body.find("data");
+        if (data == body.end() || data->is_null()) return {"Champ 'data' manquant"};
+        if (!data->is_object()) return {"'data' doit être un objet JSON"};
+        if (auto sections = data->find("sections"); sections != data->end()) {
+            check_sections(*sections, errors);
+        } else {
+            check_items(*data, errors);
+        }
+    } else if (type_is_text && type == "raw") {
+        if (!given(body, "text")) errors.push_back("Champ 'text' requis pour le type 'raw'");
+    } else {
+        errors.push_back("Type '" + type + "' non supporté. Utiliser 'receipt' ou 'raw'");
+    }
+    return errors;
+}
+
+void register_print_routes(Application& app) {
+    add_route(app, "POST", "/print",
+              [](const httplib::Request& req, httplib::Response& res, const RouteParams&) { print_endpoint(req, res); });
+}
+
+}  // namespace vellora

@@ -1,0 +1,297 @@
+// POST /print and the diagnostic routes, served in this process over the
+// in-memory spooler and serial ports.
+#include <gtest/gtest.h>
+
+#include "api/routes_print.h"
+#include "platform/fake/serial_port_fake.h"
+#include "platform/fake/spooler_fake.h"
+#include "printer/text_encoding.h"
+#include "receipt/receipt_composer.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "test_server.h"
+
+namespace vellora {
+namespace {
+
+using platform::FakeSpooler;
+using testing::SettingGuard;
+
+TEST(ValidatePrintRequest, ReportsEveryMessageInCheckOrder) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {R"({"type": "receipt", "data": {"items": []}})", {}},
+        {R"({"data": {"items": [{"name": "Cafe", "price": 2.5, "quantity": true}]}})", {}},
+        {R"({"type": "raw", "text": "Bonjour"})", {}},
+        {R"({"type": "pdf"})", {"Type 'pdf' non supporté. Utiliser 'receipt' ou 'raw'"}},
+        {R"({"type": null})", {"Type 'None' non supporté. Utiliser 'receipt' ou 'raw'"}},
+        {R"({"type": "raw"})", {"Champ 'text' requis pour le type 'raw'"}},
+        {R"({"type": "raw", "text": ""})", {"Champ 'text' requis pour le type 'raw'"}},
+        {R"({"type": "raw", "text": 0})", {"Champ 'text' requis pour le type 'raw'"}},
+        {R"({"printer_id": 0})", {"Champ 'data' manquant"}},
+        {R"({"data": null})", {"Champ 'data' manquant"}},
+        {R"({"data": [1]})", {"'data' doit être un objet JSON"}},
+        {R"({"data": {"items": {}}})", {"'data.items' doit être une liste"}},
+        {R"({"data": {"items": [3, {}, {"name": "x", "price": "12", "quantity": null}]}})",
+         {"Item 0: doit être un objet JSON", "Item 1: champ 'name' manquant", "Item 1: champ 'price' manquant",
+          "Item 1: champ 'quantity' manquant", "Item 2: 'price' doit être un nombre",
+          "Item 2: 'quantity' doit être un nombre"}},
+        // With sections, items are not looked at.
+        {R"({"data": {"sections": [], "items": "rien"}})", {}},
+        {R"({"data": {"sections": {}}})", {"'data.sections' doit être une liste"}},
+        {R"({"data": {"sections": ["x", {"type": "table"}, {"type": "keyvalue"}, {"type": "logo", "image": ""},
+                                    {"type": "logo", "path": "/tmp/logo.png"}, {}, {"type": "qr"}]}})",
+         {"Section 0: doit être un objet JSON", "Section 1 (table): 'columns' manquant",
+          "Section 1 (table): 'rows' manquant", "Section 2 (keyvalue): 'rows' manquant",
+          "Section 3 (logo): champ 'image' (base64) ou 'path' requis",
+          "Section 5: type 'None' inconnu. Types valides: ['cut', 'feed', 'header', 'keyvalue', 'logo', "
+          "'separator', 'table', 'text']",
+          "Section 6: type 'qr' inconnu. Types valides: ['cut', 'feed', 'header', 'keyvalue', 'logo', "
+          "'separator', 'table', 'text']"}},
+    };
+    for (const auto& [body, expected] : cases) {
+        EXPECT_EQ(validate_print_request(Json::parse(body)), expected) << body;
+    }
+}
+
+class PrinterRoutes : public ::testing::Test {
+protected:
+    PrinterRoutes() : app_(testing::app_in(dir_.path())) {
+        spooler.add_printer({"Caisse", "Thermal", "USB001", "Generic", {}});
+        spooler.add_printer({"Bar TM-T88", "Thermal", "USB002", "EPSON", {}});
+        spooler.add_printer({"Cave", "Thermal", "USB003", "Generic", {}, false, false, true});
+    }
+
+    httplib::Result post(const std::string& body) {
+        return client().Post("/print", body, "application/json");
+    }
+    httplib::Result get(const std::string& path) { return client().Get(path); }
+    static Json json(const httplib::Result& r) { return Json::parse(r->body); }
+
+    FakeSpooler spooler;
+    platform::FakeSerialPorts serial;
+    testing::LogCapture log;
+
+private:
+    httplib::Client client() {
+        if (!server_) server_ = std::make_unique<testing::TestServer>(app_);
+        return server_->client();
+    }
+    platform::ScopedSpoolerOverride spooler_override_{spooler};
+    platform::ScopedSerialPortsOverride serial_override_{serial};
+    testing::TempDir dir_;
+    Application app_;
+    std::unique_ptr<testing::TestServer> server_;
+};
+
+TEST_F(PrinterRoutes, PrintsAReceiptComposedForTheRequestedWidth) {
+    const Json data = {{"items", {{{"name", "Café crème"}, {"price", 3.5}, {"quantity", 2}}}}, {"total", 7}};
+    const Json body = {{"printer_id", 0}, {"printer_width", "80mm"}, {"encoding", "cp1252"}, {"data", data}};
+    auto r = post(body.dump());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(json(r).dump(), Json({{"status", "success"},
+                                    {"message", "Donnees imprimees sur Caisse"},
+                                    {"printer_width", "80mm"},
+                                    {"encoding_used", "ascii"},
+                                    {"connection_type", "usb"},
+                                    {"universal_ascii", true},
+                                    {"conversion_applied", true}})
+                                  .dump());
+    const auto jobs = spooler.jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].printer_name, "Caisse");
+    EXPECT_EQ(jobs[0].data, format_receipt(data, "standard", "80mm", "ascii", "Caisse"));
+    EXPECT_TRUE(log.has("INFO", "Impression sur Caisse (usb), largeur: 80mm"));
+}
+
+TEST_F(PrinterRoutes, RawJobIsTheEncodedTextAloneOnTheDefaultPrinter) {
+    SettingGuard default_id("default_printer_id", 1);
+    auto r = post(R"({"type": "raw", "text": "Réservation 12 → payée"})");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(json(r)["printer_width"], "80mm");  // the record's detected width
+    ASSERT_EQ(spooler.jobs().size(), 1u);
+    EXPECT_EQ(spooler.jobs()[0].printer_name, "Bar TM-T88");
+    EXPECT_EQ(spooler.jobs()[0].data, safe_encode_french("Réservation 12 → payée", "ascii", "Bar TM-T88"));
+    EXPECT_TRUE(log.has("INFO", "Requête d'impression reçue, type: raw"));
+}
+
+TEST_F(PrinterRoutes, AnswersEveryRefusalWithItsMessage) {
+    SettingGuard default_id("default_printer_id", 0);
+    struct Case {
+        std::string body;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"{}", 400, "Aucune donnée reçue"},
+        {"null", 400, "Aucune donnée reçue"},
+        {R"({"type": "pdf"})", 400, "Données invalides"},
+        {R"({"type": "raw", "text": "x", "printer_id": null})", 400,
+         "Aucune imprimante par défaut configurée et aucun ID d'imprimante spécifié"},
+        {R"({"type": "raw", "text": "x", "printer_id": 99})", 404, "Imprimante avec ID 99 non trouvée"},
+        {R"({"type": "raw", "text": "x", "printer_id": -1})", 404, "Imprimante avec ID -1 non trouvée"},
+        {R"({"type": "raw", "text": "x", "printer_id": 3})", 404, "Imprimante avec ID 3 non trouvée"},
+        {R"({"type": "raw", "text": "x", "printer_id": 2})", 500, "Échec de l'impression sur Cave"},
+    };
+    for (const auto& c : cases) {
+        auto r = post(c.body);
+        ASSERT_TRUE(r) << c.body;
+        EXPECT_EQ(r->status, c.status) << c.body;
+        EXPECT_EQ(json(r)["status"], "error") << c.body;
+        EXPECT_EQ(json(r)["message"], c.message) << c.body;
+    }
+    EXPECT_EQ(json(post(R"({"type": "pdf"})"))["errors"],
+              Json::array({"Type 'pdf' non supporté. Utiliser 'receipt' ou 'raw'"}));
+    EXPECT_TRUE(log.has("INFO", "Requête d'impression reçue, type: inconnu"));
+    EXPECT_TRUE(spooler.jobs().empty());
+}
+
+TEST_F(PrinterRoutes, WithoutDefaultNoPrinterIsChosen) {
+    SettingGuard no_default("default_printer_id", nullptr);
+    auto r = post(R"({"type": "raw", "text": "x"})");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_EQ(json(r)["message"], "Aucune imprimante par défaut configurée et aucun ID d'imprimante spécifié");
+}
+
+TEST_F(PrinterRoutes, MalformedBodiesAreCaughtFailures) {
+    const char* bodies[] = {
+        R"({"type": "raw", "text": "x", "printer_id": "0"})",  // not a whole number
+        R"({"type": "raw", "text": "x", "printer_id": 1.5})",
+        R"({"type": "raw", "text": 5, "printer_id": 0})",  // text that is not text
+        R"({"type": "raw", "text": )",                      // not JSON
+        R"([1, 2])",                                        // not an object
+        R"("impression")",
+    };
+    for (const char* body : bodies) {
+        auto r = post(body);
+        ASSERT_TRUE(r) << body;
+        EXPECT_EQ(r->status, 500) << body;
+        EXPECT_EQ(json(r)["status"], "error") << body;
+        EXPECT_FALSE(json(r)["message"].get<std::string>().empty()) << body;
+    }
+    EXPECT_EQ(log.count_containing("Erreur lors de l'impression: "), 6);
+    EXPECT_TRUE(spooler.jobs().empty());
+}
+
+TEST_F(PrinterRoutes, ComposerFailureIsA500WithItsText) {
+    auto r = post(R"({"printer_id": 0, "data": {"items": [], "currency_decimals": 9999999999}})");
+    ASSERT_TRUE(r);
+    const std::string failure = "Le champ 'currency_decimals' est hors limites: 9999999999";
+    EXPECT_EQ(r->status, 500);
+    EXPECT_EQ(json(r)["message"], failure);
+    EXPECT_TRUE(log.has("ERROR", "Erreur lors de l'impression: " + failure));
+    EXPECT_TRUE(spooler.jobs().empty());
+}
+
+TEST_F(PrinterRoutes, ListsPrintersWithTheirIdsAndSettings) {
+    serial.add_port({"COM4", "Bluetooth link (COM4)", ""});
+    SettingGuard default_id("default_printer_id", 1);
+    SettingGuard default_width("default_printer_width", "80mm");
+    auto r = get("/printers");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    const Json answer = json(r);
+    ASSERT_EQ(answer["count"], 4);
+    EXPECT_EQ(answer["printers"][1].dump(),
+              R"({"id":1,"name":"Bar TM-T88","port":"USB002","driver":"EPSON","is_default":false,"width":"80mm",)"
+              R"("encoding":"ascii","connection_type":"usb"})");
+    EXPECT_EQ(answer["printers"][3]["com_port"], "COM4");
+    EXPECT_EQ(answer["default_printer_id"], 1);
+    EXPECT_EQ(answer["default_printer_width"], "80mm");
+    EXPECT_EQ(answer["default_encoding"], "ascii");
+    EXPECT_EQ(answer["encoding_info"].dump(),
+              R"({"universal_encoding":"ascii","pos58_encoding":"ascii","standard_encoding":"ascii",)"
+              R"("force_ascii_for_all":true,"french_conversion":true,)"
+              R"("description":"ASCII universel avec conversion française automatique"})");
+}
+
+TEST_F(PrinterRoutes, DiagnosticRoutesAnswer404PastTheList) {
+    for (const char* path : {"/test-printer/3", "/encoding-test/3", "/test-immediate-cut/3", "/test-printer/0099"}) {
+        auto r = get(path);
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->status, 404) << path;
+        EXPECT_EQ(json(r)["message"], std::string("Imprimante avec ID ") + (path[14] == '0' ? "99" : "3") +
+                                          " non trouvée")
+            << path;
+    }
+    EXPECT_TRUE(spooler.jobs().empty());
+}
+
+TEST_F(PrinterRoutes, TestTicketRoute) {
+    auto r = get("/test-printer/1");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(json(r).dump(), Json({{"status", "success"},
+                                    {"message", "Test d'impression ASCII envoyé à Bar TM-T88"},
+                                    {"printer_width", "80mm"},
+                                    {"printer_encoding", "ascii"},
+                                    {"universal_ascii", true},
+                                    {"french_conversion", true},
+                                    {"test_type", "ascii_french_conversion"}})
+                                  .dump());
+    ASSERT_EQ(spooler.jobs().size(), 1u);
+    EXPECT_NE(spooler.jobs()[0].data.find("Type: 80mm\n"), std::string::npos);
+
+    r = get("/test-printer/2");
+    EXPECT_EQ(r->status, 500);
+    EXPECT_EQ(json(r)["message"], "Échec du test d'impression sur Cave");
+}
+
+TEST_F(PrinterRoutes, ImmediateCutRoute) {
+    auto r = get("/test-immediate-cut/0");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(json(r)["message"], "Test de coupe immédiate envoyé à Caisse");
+    EXPECT_EQ(json(r)["instructions"],
+              Json::array({"Vérifiez que le reçu se coupe IMMÉDIATEMENT",
+                           "Il ne doit PAS attendre un prochain job d'impression",
+                           "Si le problème persiste, vérifiez les paramètres de l'imprimante"}));
+    EXPECT_EQ(json(r)["test_type"], "immediate_cut_test");
+    EXPECT_EQ(json(r)["expected_behavior"], "Le reçu doit se couper automatiquement sans délai");
+    ASSERT_EQ(spooler.jobs().size(), 1u);
+
+    r = get("/test-immediate-cut/2");
+    EXPECT_EQ(r->status, 500);
+    EXPECT_EQ(json(r).dump(), R"({"status":"error","message":"Échec du test de coupe immédiate sur Cave"})");
+}
+
+TEST_F(PrinterRoutes, EncodingRoutesPrintNothing) {
+    auto r = get("/encoding-test/0");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    const Json answer = json(r);
+    EXPECT_EQ(answer["printer_name"], "Caisse");
+    EXPECT_EQ(answer["encoding_test_results"].size(), 5u);
+    EXPECT_EQ(answer["encoding_test_results"]["cp437"]["encoded_length"], 30);
+    EXPECT_EQ(answer["recommended_encoding"], "ascii");
+    EXPECT_EQ(answer["note"], "ASCII est maintenant l'encodage universel recommandé pour toutes les imprimantes");
+
+    SettingGuard no_override("allow_encoding_override", false);
+    r = get("/encoding-info");
+    ASSERT_TRUE(r);
+    const Json info = json(r)["encoding_configuration"];
+    EXPECT_EQ(info["allow_override"], false);
+    EXPECT_EQ(info["force_ascii_for_all"], true);
+    EXPECT_EQ(info["benefits"].size(), 5u);
+    EXPECT_EQ(info["conversion_examples"].dump(),
+              R"({"café français":"cafe francais","hôtel de luxe":"hotel de luxe","réservation":"reservation",)"
+              R"("15,50€":"15,50 EUR","crème brûlée":"creme brulee"})");
+    EXPECT_TRUE(spooler.jobs().empty());
+}
+
+TEST_F(PrinterRoutes, NoPrinterAtAll) {
+    FakeSpooler empty;
+    platform::ScopedSpoolerOverride use_empty(empty);
+    auto r = get("/printers");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(json(r)["count"], 0);
+    EXPECT_EQ(json(r)["printers"], Json::array());
+    EXPECT_EQ(get("/test-printer/0")->status, 404);
+    EXPECT_EQ(post(R"({"type": "raw", "text": "x", "printer_id": 0})")->status, 404);
+}
+
+}  // namespace
+}  // namespace vellora

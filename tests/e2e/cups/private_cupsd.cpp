@@ -1,0 +1,81 @@
+#include "private_cupsd.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace vellora::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool accepts_connections(const std::string& socket_path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socket_path.copy(address.sun_path, sizeof address.sun_path - 1);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+PrivateCupsd::PrivateCupsd() : root_("vellora-cupsd") {
+    const fs::path root = root_.path();
+    for (const char* dir : {"spool", "cache", "state", "tmp", "log", "ppd"}) fs::create_directories(root / dir);
+    // cupsd runs its backends as lp: it must reach the spool through the temp folder.
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    const std::string r = root.string();
+    const int port = free_loopback_port();
+    write_file(root / "cupsd.conf",
+               "LogLevel info\n"
+               "Listen 127.0.0.1:" + std::to_string(port) + "\n"
+               "Listen " + socket_path() + "\n"
+               "Browsing No\nBrowseLocalProtocols none\nDefaultAuthType None\nWebInterface No\n"
+               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+               "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+               "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+    write_file(root / "cups-files.conf",
+               "ServerRoot " + r + "\nRequestRoot " + r + "/spool\nCacheDir " + r + "/cache\nStateDir " + r +
+                   "/state\nTempDir " + r + "/tmp\nAccessLog " + r + "/log/access_log\nErrorLog " + r +
+                   "/log/error_log\nPageLog " + r + "/log/page_log\nPrintcap " + r +
+                   "/printcap\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nSystemGroup root\n");
+    env_ = {{"CUPS_SERVER", socket_path()}, {"CUPS_SERVERROOT", r}};
+    daemon_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"cupsd", "-f", "-c", r + "/cupsd.conf", "-s", r + "/cups-files.conf"},
+        std::map<std::string, std::string>{}, r + "/log/cupsd.out");
+    if (!wait_until(std::chrono::seconds(15), [&] { return accepts_connections(socket_path()); })) {
+        throw std::runtime_error("private cupsd did not start; see " + r + "/log");
+    }
+}
+
+PrivateCupsd::~PrivateCupsd() { daemon_.reset(); }
+
+std::string PrivateCupsd::socket_path() const { return (root_.path() / "cups.sock").string(); }
+
+std::string PrivateCupsd::error_log() const {
+    std::error_code ignored;
+    return fs::exists(root_.path() / "log" / "error_log", ignored) ? read_file(root_.path() / "log" / "error_log") : "";
+}
+
+int PrivateCupsd::add_raw_queue(const std::string& name, const std::string& device_uri,
+                                const std::string& description) {
+    return run_program({"lpadmin", "-p", name, "-E", "-v", device_uri, "-m", "raw", "-D", description}, env_);
+}
+
+int PrivateCupsd::set_default(const std::string& name) { return run_program({"lpadmin", "-d", name}, env_); }
+
+int PrivateCupsd::disable(const std::string& name) { return run_program({"cupsdisable", name}, env_); }
+
+int PrivateCupsd::remove_queue(const std::string& name) { return run_program({"lpadmin", "-x", name}, env_); }
+
+int PrivateCupsd::lp_raw(const std::string& name, const fs::path& file) {
+    return run_program({"lp", "-s", "-d", name, "-o", "raw", file.string()}, env_);
+}
+
+}  // namespace vellora::testing

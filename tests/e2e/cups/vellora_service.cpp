@@ -1,0 +1,39 @@
+#include "vellora_service.h"
+
+#include <stdexcept>
+
+namespace vellora::testing {
+
+namespace fs = std::filesystem;
+
+VelloraService::VelloraService(const Json& settings, const std::map<std::string, std::string>& env)
+    : root_("vellora-e2e"), port_(free_loopback_port()) {
+    Json file = settings;
+    file["port"] = port_;
+    file["host"] = "127.0.0.1";
+    fs::create_directories(root_.path() / "programdata" / "Vellora");
+    write_file(root_.path() / "programdata" / "Vellora" / "printer_config.json", file.dump(4));
+    std::map<std::string, std::string> all = env;
+    all["PROGRAMDATA"] = (root_.path() / "programdata").string();
+    all["LOCALAPPDATA"] = (root_.path() / "local").string();
+    all["TEMP"] = (root_.path() / "temp").string();
+    process_ = std::make_unique<ChildProcess>(std::vector<std::string>{VELLORA_BINARY}, all,
+                                              (root_.path() / "console.log").string());
+    const bool up = wait_until(std::chrono::seconds(20), [&] {
+        auto c = client();
+        auto r = c.Get("/health");
+        return r && r->status == 200;
+    });
+    if (!up) throw std::runtime_error("Vellora did not answer /health; console: " + read_file(root_.path() / "console.log"));
+}
+
+httplib::Client VelloraService::client() const {
+    httplib::Client c("127.0.0.1", port_);
+    c.set_connection_timeout(2);
+    c.set_read_timeout(30);
+    return c;
+}
+
+std::string VelloraService::log_text() const { return read_file(root_.path() / "console.log"); }
+
+}  // namespace vellora::testing
