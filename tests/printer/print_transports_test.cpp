@@ -1,10 +1,5 @@
 #include "printer/print_transports.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "fake_printer_server.h"
@@ -17,19 +12,6 @@ using testing::PrinterIoTest;
 using tools::FakePrinterServer;
 
 const Bytes JOB("\x1b\x40Ticket\x00\xff\n", 11);
-
-// A loopback port with nothing listening on it.
-int closed_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 TEST_F(PrinterIoTest, PrintRawSendsOneNamedRawDocument) {
     spooler.add_printer({"Caisse", "", "USB001", "", {}});
@@ -91,7 +73,7 @@ TEST_F(PrinterIoTest, PrintViaNetworkDeliversTheExactBytesAndCloses) {
 
 // Only loopback: an unresolvable name would send a DNS query off the machine.
 TEST_F(PrinterIoTest, PrintViaNetworkFailuresReturnFalse) {
-    const int port = closed_port();
+    const int port = tools::unused_loopback_port();
     EXPECT_FALSE(print_via_network("127.0.0.1", JOB, port));
     EXPECT_EQ(log.count_containing("Erreur impression reseau 127.0.0.1:" + std::to_string(port) + ": connexion:"), 1);
 

@@ -44,4 +44,7 @@ private:
     std::thread thread_;
 };
 
+// A loopback port on which nothing listens right now (for refused connections).
+std::uint16_t unused_loopback_port();
+
 }  // namespace vellora::tools

@@ -1,16 +1,15 @@
 #include "child_process.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <stdexcept>
 #include <thread>
+
+#include "fake_printer_server.h"
 
 extern char** environ;
 
@@ -88,17 +87,7 @@ int run_program(const std::vector<std::string>& argv, const std::map<std::string
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int free_loopback_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+int free_loopback_port() { return tools::unused_loopback_port(); }
 
 bool wait_until(std::chrono::milliseconds limit, const std::function<bool()>& ready) {
     const auto end = std::chrono::steady_clock::now() + limit;
