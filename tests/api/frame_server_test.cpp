@@ -13,12 +13,15 @@
 #include "api/build_constants.h"
 #include "api/home_page.h"
 #include "api/json_io.h"
+#include "support/http_checks.h"
 #include "support/temp_dir.h"
 #include "test_server.h"
 
 namespace vellora {
 namespace {
 
+using testing::expect_once;
+using testing::has_cors_header;
 using testing::RawConnection;
 using testing::SettingGuard;
 using testing::TempDir;
@@ -67,17 +70,6 @@ std::set<std::string> header_names(const httplib::Response& res) {
     return names;
 }
 
-void expect_once(const httplib::Response& res, const std::string& name, const std::string& value) {
-    EXPECT_EQ(res.get_header_value_count(name), 1u) << name;
-    EXPECT_EQ(res.get_header_value(name), value) << name;
-}
-
-bool has_cors_header(const httplib::Response& res) {
-    for (const auto& [k, v] : res.headers)
-        if (k.rfind("Access-Control-", 0) == 0) return true;
-    return false;
-}
-
 const httplib::Headers kPnaPreflight = {{"Origin", kAllowed}, {"Access-Control-Request-Private-Network", "true"}};
 
 TEST_F(Frame, PrivateNetworkPreflightComesBeforeTheKeyOnAnyPath) {
@@ -86,15 +78,8 @@ TEST_F(Frame, PrivateNetworkPreflightComesBeforeTheKeyOnAnyPath) {
     for (const char* path : {"/print", "/no-such-path", "/health", "/items/1"}) {
         auto res = client.Options(path, kPnaPreflight);
         ASSERT_TRUE(res) << path;
-        EXPECT_EQ(res->status, 204) << path;
-        EXPECT_TRUE(res->body.empty());
-        expect_once(*res, "Access-Control-Allow-Origin", kAllowed);
-        expect_once(*res, "Access-Control-Allow-Private-Network", "true");
-        expect_once(*res, "Access-Control-Allow-Credentials", "true");
-        expect_once(*res, "Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
-        expect_once(*res, "Access-Control-Allow-Headers",
-                    "Content-Type, X-API-Key, Authorization, Accept, Access-Control-Request-Private-Network");
-        expect_once(*res, "Access-Control-Max-Age", "3600");
+        SCOPED_TRACE(path);
+        testing::expect_private_network_preflight_answer(*res, kAllowed);
         // Exactly these, besides the server's general headers.
         EXPECT_EQ(header_names(*res),
                   (std::set<std::string>{"Access-Control-Allow-Origin", "Access-Control-Allow-Private-Network",
