@@ -40,6 +40,42 @@ std::tm ticket_time(const std::string& job) {
     return t;
 }
 
+const char* const RECEIPT_PPD = R"ppd(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "RECEIPT.PPD"
+*Manufacturer: "Generic"
+*Product: "(Thermal)"
+*ModelName: "Generic Thermal"
+*ShortNickName: "Generic Thermal"
+*NickName: "Generic Thermal"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: False
+*DefaultColorSpace: Gray
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsFilter: "application/vnd.cups-raw 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: X80MMY200MM
+*PageSize X80MMY200MM/80 x 200 mm: "<</PageSize[227 567]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: X80MMY200MM
+*PageRegion X80MMY200MM/80 x 200 mm: "<</PageSize[227 567]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: X80MMY200MM
+*ImageableArea X80MMY200MM/80 x 200 mm: "0 0 227 567"
+*DefaultPaperDimension: X80MMY200MM
+*PaperDimension X80MMY200MM/80 x 200 mm: "227 567"
+)ppd";
+
 Json body_of(const httplib::Result& r) { return r ? Json::parse(r->body) : Json(); }
 
 class CupsPrinting : public ::testing::Test {
@@ -49,11 +85,15 @@ protected:
         cupsd_ = new PrivateCupsd();
         printer_ = new FakePrinterServer();
         const std::string device = "socket://127.0.0.1:" + std::to_string(printer_->port());
-        // CUPS lists queues by name: Bar, Caisse_TM-T88, Salle, Zinc.
+        // CUPS lists queues by name: Bar, Caisse_TM-T88, Salle, Zinc, Zouk.
         ASSERT_EQ(cupsd_->add_raw_queue("Caisse_TM-T88", device, "Ticket cuisine"), 0);
         ASSERT_EQ(cupsd_->add_raw_queue("Bar", device, "Thermal Bar"), 0);
         ASSERT_EQ(cupsd_->add_raw_queue("Salle", device, "Imprimante reseau v1.2"), 0);
         ASSERT_EQ(cupsd_->add_raw_queue("Zinc", device, "Thermal"), 0);
+        // A driver whose only paper is 80 mm wide, and nothing in its names that says so.
+        ppd_dir_ = new vellora::testing::TempDir("vellora-ppd");
+        vellora::testing::write_file(ppd_dir_->path() / "receipt.ppd", RECEIPT_PPD);
+        ASSERT_EQ(cupsd_->add_ppd_queue("Zouk", device, "Thermal", ppd_dir_->path() / "receipt.ppd"), 0);
         ASSERT_EQ(cupsd_->set_default("Bar"), 0);
         ASSERT_EQ(cupsd_->disable("Zinc"), 0);
         // Expected bytes are composed here with the same spooler the service sees.
@@ -64,6 +104,7 @@ protected:
         delete service_;
         delete printer_;
         delete cupsd_;
+        delete ppd_dir_;
         service_ = nullptr;
         printer_ = nullptr;
         cupsd_ = nullptr;
@@ -84,11 +125,13 @@ protected:
     static PrivateCupsd* cupsd_;
     static FakePrinterServer* printer_;
     static VelloraService* service_;
+    static vellora::testing::TempDir* ppd_dir_;
 };
 
 PrivateCupsd* CupsPrinting::cupsd_ = nullptr;
 FakePrinterServer* CupsPrinting::printer_ = nullptr;
 VelloraService* CupsPrinting::service_ = nullptr;
+vellora::testing::TempDir* CupsPrinting::ppd_dir_ = nullptr;
 
 TEST_F(CupsPrinting, PrinterListMatchesTheQueues) {
     auto r = client().Get("/printers");
@@ -105,9 +148,10 @@ TEST_F(CupsPrinting, PrinterListMatchesTheQueues) {
     const Expected expected[] = {{"Bar", "58mm", "usb", true},
                                  {"Caisse_TM-T88", "80mm", "usb", false},
                                  {"Salle", "58mm", "network", false},
-                                 {"Zinc", "58mm", "usb", false}};
-    ASSERT_EQ(answer["count"], 4) << answer.dump(2);
-    for (int i = 0; i < 4; ++i) {
+                                 {"Zinc", "58mm", "usb", false},
+                                 {"Zouk", "80mm", "usb", false}};  // from its paper size
+    ASSERT_EQ(answer["count"], 5) << answer.dump(2);
+    for (int i = 0; i < 5; ++i) {
         const Json& p = answer["printers"][i];
         EXPECT_EQ(p["id"], i);
         EXPECT_EQ(p["name"], expected[i].name);
@@ -117,6 +161,7 @@ TEST_F(CupsPrinting, PrinterListMatchesTheQueues) {
         EXPECT_EQ(p["is_default"], expected[i].is_default) << p["name"];
         EXPECT_FALSE(p.contains("com_port"));
     }
+    EXPECT_EQ(answer["printers"][4]["driver"], "Generic Thermal");
     EXPECT_EQ(answer["default_printer_id"], 0);
 }
 
@@ -173,8 +218,8 @@ TEST_F(CupsPrinting, RefusedJobsGetTheirErrorAnswers) {
         {"GET", "/test-printer/3", "", 500, "Échec du test d'impression sur Zinc"},
         {"GET", "/test-immediate-cut/3", "", 500, "Échec du test de coupe immédiate sur Zinc"},
         // Bad input.
-        {"POST", "/print", R"({"type": "raw", "text": "x", "printer_id": 4})", 404, "Imprimante avec ID 4 non trouvée"},
-        {"GET", "/test-printer/4", "", 404, "Imprimante avec ID 4 non trouvée"},
+        {"POST", "/print", R"({"type": "raw", "text": "x", "printer_id": 5})", 404, "Imprimante avec ID 5 non trouvée"},
+        {"GET", "/test-printer/5", "", 404, "Imprimante avec ID 5 non trouvée"},
         {"POST", "/print", R"({"type": "raw", "text": "x", "printer_id": "0"})", 500, nullptr},
         {"POST", "/print", R"({"type": "raw", "text": )", 500, nullptr},
         {"POST", "/print", R"([{"type": "raw"}])", 500, nullptr},

@@ -68,6 +68,11 @@ int PrivateCupsd::add_raw_queue(const std::string& name, const std::string& devi
     return run_program({"lpadmin", "-p", name, "-E", "-v", device_uri, "-m", "raw", "-D", description}, env_);
 }
 
+int PrivateCupsd::add_ppd_queue(const std::string& name, const std::string& device_uri,
+                                const std::string& description, const fs::path& ppd) {
+    return run_program({"lpadmin", "-p", name, "-E", "-v", device_uri, "-P", ppd.string(), "-D", description}, env_);
+}
+
 int PrivateCupsd::set_default(const std::string& name) { return run_program({"lpadmin", "-d", name}, env_); }
 
 int PrivateCupsd::disable(const std::string& name) { return run_program({"cupsdisable", name}, env_); }

@@ -27,6 +27,9 @@ public:
 
     // A raw queue (no filter) whose device is `device_uri`; lpadmin's exit status.
     int add_raw_queue(const std::string& name, const std::string& device_uri, const std::string& description);
+    // A queue described by a PPD file (its page sizes become the queue's media).
+    int add_ppd_queue(const std::string& name, const std::string& device_uri, const std::string& description,
+                      const std::filesystem::path& ppd);
     int set_default(const std::string& name);
     // cupsdisable: the queue is stopped.
     int disable(const std::string& name);
