@@ -211,6 +211,14 @@ TEST(SystemBluetooth, SocketToAnAbsentDeviceFailsWithinItsTimeOutAndLeavesNothin
 #endif
 }
 
+TEST(SystemBluetooth, ScanWithoutAnAdapterGivesTheFailureMap) {
+    LogCapture log;
+    const auto scan = discover_bluetooth_devices(3);
+    if (!scan.error) GTEST_SKIP() << "this machine has a Bluetooth adapter";
+    EXPECT_TRUE(scan.devices.empty());
+    EXPECT_EQ(log.count_containing("scan Bluetooth impossible"), 1);
+}
+
 // ---- Test ticket ----
 
 TEST(BluetoothTestTicket, HasTheFixedLayoutWithUpperCasedConnectionAndEncodedName) {

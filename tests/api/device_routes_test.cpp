@@ -1,0 +1,438 @@
+// The network and Bluetooth routes served over HTTP in this process: TCP jobs
+// go to a fake printer on 127.0.0.1, COM jobs through a socat pty pair, and
+// Bluetooth without an adapter through the system's own stack.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "fake_printer_server.h"
+#include "platform/fake/bluetooth_fake.h"
+#include "platform/fake/serial_port_fake.h"
+#include "printer/byte_hex.h"
+#include "printer/escpos_commands.h"
+#include "printer/text_encoding.h"
+#include "receipt/receipt_composer.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "test_server.h"
+
+extern char** environ;
+
+namespace vellora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using testing::LogCapture;
+using testing::SettingGuard;
+using testing::TempDir;
+using testing::TestServer;
+using tools::FakePrinterServer;
+
+const Json RECEIPT = {{"header", {{"business_name", "Café du Port"}}},
+                      {"items", {{{"name", "Crème brûlée"}, {"quantity", 2}, {"price", 1500}}}},
+                      {"footer", {{"total", 3000}}}};
+
+class DeviceRoutes : public ::testing::Test {
+protected:
+    DeviceRoutes() : app_(testing::app_in(dir_.path())), server_(app_) {}
+
+    httplib::Result post(const std::string& path, const std::string& body,
+                         const std::string& content_type = "application/json") {
+        auto client = server_.client();
+        client.set_read_timeout(40);
+        return client.Post(path, body, content_type);
+    }
+    httplib::Result get(const std::string& path) {
+        auto client = server_.client();
+        client.set_read_timeout(40);
+        return client.Get(path);
+    }
+
+    TempDir dir_;
+    Application app_;
+    TestServer server_;
+};
+
+Json body_of(const httplib::Result& result) { return Json::parse(result->body); }
+
+// A loopback port with nothing listening on it.
+int closed_port() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// ---- Network ----
+
+TEST_F(DeviceRoutes, NetworkPrintSendsRawTextAloneAndReceiptsComposedForTheNamedWidth) {
+    FakePrinterServer printer;
+    const int port = printer.port();
+
+    auto raw = post("/network/print",
+                    Json{{"ip", "127.0.0.1"}, {"port", port}, {"type", "raw"}, {"text", "Café crème\n"}}.dump());
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->status, 200);
+    EXPECT_EQ(body_of(raw), (Json{{"status", "success"},
+                                  {"message", "Impression TCP OK vers 127.0.0.1:" + std::to_string(port)},
+                                  {"ip", "127.0.0.1"},
+                                  {"tcp_port", port}}));
+
+    auto receipt = post("/network/print", Json{{"ip", "127.0.0.1"},
+                                               {"port", port},
+                                               {"data", RECEIPT},
+                                               {"receipt_type", "hotel"},
+                                               {"printer_width", "80mm"}}
+                                              .dump());
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(receipt->status, 200);
+
+    ASSERT_TRUE(printer.wait_for_jobs(2, 5s));
+    const auto jobs = printer.jobs();
+    EXPECT_EQ(testing::hex(jobs[0]), testing::hex("Caf\x82 cr\x8Ame\n"));
+    EXPECT_EQ(testing::hex(jobs[1]),
+              testing::hex(format_receipt(RECEIPT, "hotel", "80mm", "ascii", "network_127.0.0.1")));
+}
+
+TEST_F(DeviceRoutes, NetworkTestSendsTheFixedTicketToTheQueryPort) {
+    FakePrinterServer printer;
+    const int port = printer.port();
+    auto result = get("/network/test/127.0.0.1?port=" + std::to_string(port));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(body_of(result), (Json{{"status", "success"},
+                                     {"message", "Test TCP envoye a 127.0.0.1:" + std::to_string(port)},
+                                     {"ip", "127.0.0.1"},
+                                     {"tcp_port", port}}));
+    ASSERT_TRUE(printer.wait_for_jobs(1, 5s));
+    EXPECT_EQ(testing::hex(printer.jobs()[0]),
+              testing::hex(get_robust_init_command() + "=== TEST RESEAU ===\nIP: 127.0.0.1:" + std::to_string(port) +
+                           "\nCafe francais\nHotel de luxe\n15,50 EUR\n==================\n" +
+                           get_robust_cut_command()));
+}
+
+TEST_F(DeviceRoutes, NetworkTestPortThatIsNoWholeNumberMeans9100) {
+    auto result = get("/network/test/127.0.0.1?port=abc");
+    ASSERT_TRUE(result);
+    // Whether or not something listens on 9100 here, the answer names that port.
+    const Json body = body_of(result);
+    if (result->status == 200) {
+        EXPECT_EQ(body["tcp_port"], 9100);
+    } else {
+        EXPECT_EQ(body, (Json{{"status", "error"}, {"message", "Echec connexion TCP vers 127.0.0.1:9100"}}));
+    }
+}
+
+// ---- Bluetooth over COM: a socat pty pair ----
+
+class SocatPair {
+public:
+    explicit SocatPair(const fs::path& folder) : com_(folder / "com"), printer_(folder / "printer") {
+        const std::string a = "pty,raw,echo=0,link=" + com_.string();
+        const std::string b = "pty,raw,echo=0,link=" + printer_.string();
+        char* argv[] = {const_cast<char*>("socat"), const_cast<char*>(a.c_str()), const_cast<char*>(b.c_str()),
+                        nullptr};
+        if (posix_spawnp(&pid_, "socat", nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+        for (int i = 0; i < 100 && !(fs::exists(com_) && fs::exists(printer_)); ++i) std::this_thread::sleep_for(50ms);
+        reader_ = ::open(printer_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    }
+    ~SocatPair() {
+        if (reader_ >= 0) ::close(reader_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool ready() const { return pid_ > 0 && reader_ >= 0; }
+    const fs::path& com() const { return com_; }
+
+    // What the printer side received, once `count` bytes are there or after 5 s.
+    std::string read(std::size_t count) {
+        std::string got;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+            pollfd entry{reader_, POLLIN, 0};
+            if (::poll(&entry, 1, 100) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(reader_, buffer, sizeof buffer);
+            if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
+private:
+    fs::path com_;
+    fs::path printer_;
+    pid_t pid_ = -1;
+    int reader_ = -1;
+};
+
+TEST_F(DeviceRoutes, BluetoothPrintOverComWritesTheReceiptAtTheSettingsWidth) {
+    TempDir ptys;
+    SocatPair pair(ptys.path());
+    ASSERT_TRUE(pair.ready());
+    SettingGuard width("default_printer_width", "80mm");
+
+    const std::string port = pair.com().string();
+    auto result = post("/bluetooth/print", Json{{"connection", "COM"}, {"port", port}, {"data", RECEIPT}}.dump());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(body_of(result), (Json{{"status", "success"},
+                                     {"message", "Impression Bluetooth OK vers " + port},
+                                     {"connection", "com"},
+                                     {"target", port}}));
+    const Bytes expected = format_receipt(RECEIPT, "standard", "80mm", "ascii");
+    EXPECT_EQ(testing::hex(pair.read(expected.size())), testing::hex(expected));
+}
+
+TEST_F(DeviceRoutes, BluetoothTestComPrintsTheTicketOrNamesThePort) {
+    TempDir ptys;
+    SocatPair pair(ptys.path());
+    ASSERT_TRUE(pair.ready());
+    const std::string port = pair.com().string();  // absolute: the rest of the path keeps its slash
+
+    auto result = get("/bluetooth/test-com/" + port);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(body_of(result),
+              (Json{{"status", "success"}, {"message", "Test BT COM OK sur " + port}, {"port", port}}));
+    EXPECT_THAT(pair.read(200), HasSubstr("Imprimante: " + port + "\nConnexion: COM\n"));
+
+    auto missing = get("/bluetooth/test-com/COM3");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 500);
+    EXPECT_EQ(body_of(missing), (Json{{"status", "error"}, {"message", "Echec test BT sur COM3"}}));
+}
+
+TEST_F(DeviceRoutes, BluetoothPortsListsEveryPortAndTheBluetoothOnes) {
+    platform::FakeSerialPorts ports;
+    platform::ScopedSerialPortsOverride use(ports);
+    ports.add_port({"COM1", "USB-SERIAL CH340", "USB VID:PID=1A86:7523"});
+    ports.add_port({"COM5", "Lien série sur Bluetooth standard (COM5)", "BTHENUM\\{0001}"});
+
+    auto result = get("/bluetooth/ports");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    const Json com5 = {{"port", "COM5"},
+                       {"name", "Lien série sur Bluetooth standard (COM5)"},
+                       {"hwid", "BTHENUM\\{0001}"},
+                       {"is_bluetooth", true},
+                       {"type", "bluetooth_com"}};
+    const Json com1 = {{"port", "COM1"},
+                       {"name", "USB-SERIAL CH340"},
+                       {"hwid", "USB VID:PID=1A86:7523"},
+                       {"is_bluetooth", false},
+                       {"type", "serial_com"}};
+    EXPECT_EQ(body_of(result), (Json{{"status", "success"},
+                                     {"bluetooth_ports", {com5}},
+                                     {"all_ports", {com1, com5}},
+                                     {"count_bluetooth", 1},
+                                     {"count_total", 2},
+                                     {"note", "Appairez d'abord l'imprimante BT dans les parametres Windows"}}));
+}
+
+// ---- Bluetooth scan and sockets ----
+
+TEST_F(DeviceRoutes, BluetoothDiscoverClampsTheDurationAndListsPrinters) {
+    platform::FakeBluetoothStack stack;
+    platform::ScopedBluetoothStackOverride use(stack);
+    stack.inquiry_result.devices = {{{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}, "P58", 0x040680},
+                                    {{0x00, 0x11, 0x22, 0x33, 0x44, 0x66}, "", 0x5A020C}};
+    const std::pair<const char*, int> cases[] = {
+        {"", 8}, {"?duration=1", 3}, {"?duration=120", 30}, {"?duration=abc", 8},
+        {"?duration=-5", 3}, {"?duration=12", 12}, {"?duration=99999999999999999999", 30},
+    };
+    for (const auto& [query, seconds] : cases) {
+        SCOPED_TRACE(query);
+        auto result = get(std::string("/bluetooth/discover") + query);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 200);
+        const Json body = body_of(result);
+        EXPECT_EQ(body["scan_duration"], seconds);
+        EXPECT_EQ(stack.inquiries().back(), std::chrono::seconds(seconds));
+    }
+    const Json body = body_of(get("/bluetooth/discover"));
+    EXPECT_EQ(body["status"], "success");
+    EXPECT_EQ(body["count"], 2);
+    ASSERT_EQ(body["devices"].size(), 2u);
+    EXPECT_EQ(body["devices"][1]["name"], "Inconnu");
+    ASSERT_EQ(body["printers"].size(), 1u);
+    EXPECT_EQ(body["printers"][0]["address"], "00:11:22:33:44:55");
+}
+
+TEST_F(DeviceRoutes, BluetoothSocketPrintAndTestGoToTheChannelAsked) {
+    platform::FakeBluetoothStack stack;
+    platform::ScopedBluetoothStackOverride use(stack);
+
+    auto print = post("/bluetooth/print", Json{{"connection", "Socket"},
+                                               {"address", "00:11:22:33:44:55"},
+                                               {"rfcomm_port", 5},
+                                               {"type", "raw"},
+                                               {"text", "Addition réglée"}}
+                                              .dump());
+    ASSERT_TRUE(print);
+    EXPECT_EQ(print->status, 200);
+    EXPECT_EQ(body_of(print), (Json{{"status", "success"},
+                                    {"message", "Impression Bluetooth OK vers 00:11:22:33:44:55"},
+                                    {"connection", "socket"},
+                                    {"target", "00:11:22:33:44:55"}}));
+
+    const std::pair<const char*, int> channels[] = {{"?rfcomm_port=3", 3}, {"?rfcomm_port=abc", 1}, {"", 1}};
+    for (const auto& [query, channel] : channels) {
+        SCOPED_TRACE(query);
+        auto test = get(std::string("/bluetooth/test-socket/00:11:22:33:44:55") + query);
+        ASSERT_TRUE(test);
+        EXPECT_EQ(test->status, 200);
+        EXPECT_EQ(body_of(test), (Json{{"status", "success"},
+                                       {"message", "Test BT socket OK vers 00:11:22:33:44:55"},
+                                       {"address", "00:11:22:33:44:55"},
+                                       {"rfcomm_port", channel}}));
+    }
+
+    const auto sends = stack.sends();
+    ASSERT_EQ(sends.size(), 4u);
+    EXPECT_EQ(sends[0].channel, 5);
+    EXPECT_EQ(testing::hex(sends[0].data), testing::hex("Addition r\x82gl\x82" "e"));
+    EXPECT_EQ(sends[1].channel, 3);
+    EXPECT_EQ(sends[2].channel, 1);
+    EXPECT_THAT(sends[1].data, HasSubstr("Connexion: SOCKET\n"));
+}
+
+std::size_t open_descriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// Waits for the server's side of finished connections to close.
+std::size_t settled_descriptors(std::size_t expected) {
+    std::size_t n = open_descriptors();
+    for (int i = 0; i < 40 && n != expected; ++i) {
+        std::this_thread::sleep_for(50ms);
+        n = open_descriptors();
+    }
+    return n;
+}
+
+// The system's own stack. On a machine without Bluetooth this is the
+// no-adapter path; with an adapter nobody answers at this address and the
+// socket gives up after its 10 s time-out.
+TEST_F(DeviceRoutes, WithoutBluetoothTheScanIs503AndSocketPrintingFailsLeavingNothingOpen) {
+    auto scan = get("/bluetooth/discover?duration=3");
+    ASSERT_TRUE(scan);
+    const Json answer = body_of(scan);
+    if (scan->status == 200) GTEST_SKIP() << "this machine has a Bluetooth adapter";
+    EXPECT_EQ(scan->status, 503);
+    EXPECT_EQ(answer["status"], "error");
+    EXPECT_THAT(answer["message"].get<std::string>(), HasSubstr("Bluetooth"));
+    EXPECT_FALSE(answer["install"].get<std::string>().empty());
+
+    const std::size_t before = settled_descriptors(open_descriptors());
+    const auto start = std::chrono::steady_clock::now();
+    auto print = post("/bluetooth/print", Json{{"connection", "socket"},
+                                               {"address", "00:11:22:33:44:55"},
+                                               {"type", "raw"},
+                                               {"text", "x"}}
+                                              .dump());
+    auto test = get("/bluetooth/test-socket/00:11:22:33:44:55");
+    EXPECT_LE(std::chrono::steady_clock::now() - start, 25s);  // two 10 s time-outs at most
+    ASSERT_TRUE(print);
+    ASSERT_TRUE(test);
+    EXPECT_EQ(print->status, 500);
+    EXPECT_EQ(body_of(print), (Json{{"status", "error"}, {"message", "Echec impression Bluetooth vers 00:11:22:33:44:55"}}));
+    EXPECT_EQ(test->status, 500);
+    EXPECT_EQ(body_of(test), (Json{{"status", "error"}, {"message", "Echec test BT vers 00:11:22:33:44:55"}}));
+    EXPECT_EQ(settled_descriptors(before), before);
+}
+
+// ---- Error answers of both print routes ----
+
+TEST_F(DeviceRoutes, PrintRoutesAnswerEachFaultWithItsStatusAndMessage) {
+    const std::string dead = "127.0.0.1";
+    const int dead_port = closed_port();
+    struct Case {
+        const char* route;
+        std::string body;
+        int status;
+        std::string message;  // exact, or a fragment when `fragment`
+        bool fragment = false;
+        const char* log = nullptr;  // a fragment of the ERROR line, when one is due
+        const char* content_type = "application/json";
+    };
+    const Case cases[] = {
+        {"/bluetooth/print", "connection=com&port=COM3", 400, "Aucune donnee recue", false, nullptr,
+         "application/x-www-form-urlencoded"},
+        {"/bluetooth/print", "{}", 400, "Aucune donnee recue"},
+        {"/bluetooth/print", "null", 400, "Aucune donnee recue"},
+        {"/bluetooth/print", R"({"type":"pdf"})", 400, "Type 'pdf' non supporte"},
+        {"/bluetooth/print", R"({"type":"pdf","connection":"usb"})", 400, "Type 'pdf' non supporte"},
+        {"/bluetooth/print", R"({"connection":"usb"})", 400, "Connexion 'usb' inconnue. Utilisez 'com' ou 'socket'"},
+        {"/bluetooth/print", R"({"connection":"COM","type":"raw","text":"x"})", 400,
+         "'port' requis pour connexion COM"},
+        {"/bluetooth/print", R"({"connection":"com","port":"","type":"raw"})", 400, "'port' requis pour connexion COM"},
+        {"/bluetooth/print", R"({"connection":"socket","address":null})", 400,
+         "'address' requis pour connexion socket"},
+        {"/bluetooth/print", R"({"connection":"com","port":"/nonexistent/tty0","type":"raw","text":"x"})", 500,
+         "Echec impression Bluetooth vers /nonexistent/tty0"},
+        // The ticket is composed before the connection is looked at.
+        {"/bluetooth/print", R"({"connection":"usb","data":"oops"})", 500, "doivent être un objet JSON", true,
+         "Erreur impression Bluetooth: Les données du reçu"},
+        {"/bluetooth/print", R"({"connection":5})", 500, "'connection' doit etre un texte", false,
+         "Erreur impression Bluetooth: 'connection' doit etre un texte"},
+        {"/bluetooth/print", R"({"connection":"com",)", 500, "parse error", true, "Erreur impression Bluetooth: "},
+        {"/bluetooth/print", R"([1,2])", 500, "le corps de la requete doit etre un objet JSON"},
+        {"/network/print", "{}", 400, "Aucune donnee recue"},
+        {"/network/print", R"({"ip":"127.0.0.1"})", 400, "Aucune donnee recue", false, nullptr, "text/plain"},
+        {"/network/print", R"({"type":"raw"})", 400, "'ip' requis"},
+        {"/network/print", R"({"ip":"","type":"raw"})", 400, "'ip' requis"},
+        {"/network/print", R"({"ip":"127.0.0.1","type":"pdf"})", 400, "Type 'pdf' non supporte"},
+        {"/network/print", R"({"ip":"127.0.0.1","port":"abc","type":"raw"})", 500, "'port' doit etre un nombre entier",
+         false, "Erreur impression reseau: 'port' doit etre un nombre entier"},
+        {"/network/print", R"({"ip":"127.0.0.1","data":{"currency_decimals":"x"}})", 500, "currency_decimals", true,
+         "Erreur impression reseau: "},
+        {"/network/print", Json{{"ip", dead}, {"port", dead_port}, {"type", "raw"}, {"text", "x"}}.dump(), 500,
+         "Echec impression TCP vers 127.0.0.1:" + std::to_string(dead_port)},
+        {"/network/print", "{\"ip\":", 500, "parse error", true, "Erreur impression reseau: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.route) + " " + c.body);
+        LogCapture log;
+        auto result = post(c.route, c.body, c.content_type);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, c.status);
+        const Json body = body_of(result);
+        EXPECT_EQ(body["status"], "error");
+        if (c.fragment) {
+            EXPECT_THAT(body["message"].get<std::string>(), HasSubstr(c.message));
+        } else {
+            EXPECT_EQ(body["message"], c.message);
+        }
+        if (c.log) {
+            EXPECT_EQ(log.count_containing(c.log), 1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vellora
