@@ -1,0 +1,75 @@
+// Starts a program and reports how long it takes until GET /health on
+// 127.0.0.1:PORT first answers 200. The program keeps running; its process id
+// is printed for the caller to measure and stop it.
+//   bench_http_startup free-port          prints a free loopback port
+//   bench_http_startup PROGRAM PORT       prints "first_health_ms=.. pid=.."
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+int free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "free-port") {
+        std::printf("%d\n", free_port());
+        return 0;
+    }
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_http_startup free-port | PROGRAM PORT\n");
+        return 2;
+    }
+    const int port = std::atoi(argv[2]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char* child_argv[] = {argv[1], nullptr};
+    pid_t pid = -1;
+    const auto start = std::chrono::steady_clock::now();
+    if (posix_spawn(&pid, argv[1], &actions, nullptr, child_argv, environ) != 0) {
+        std::fprintf(stderr, "cannot start %s\n", argv[1]);
+        return 1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    const auto limit = start + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < limit) {
+        httplib::Client client("127.0.0.1", port);
+        client.set_connection_timeout(0, 200000);
+        auto res = client.Get("/health");
+        if (res && res->status == 200) {
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            std::printf("first_health_ms=%.1f pid=%d\n", ms, static_cast<int>(pid));
+            return 0;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    std::printf("first_health_ms=none pid=%d\n", static_cast<int>(pid));
+    return 1;
+}

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Requests per second on GET /health under a bounded loopback load (wrk, 16
+# connections, 5 s per round), Vellora against a bare cpp-httplib server
+# answering the same JSON in the same run; the first /health answer after
+# start; resident memory when idle. Prints the figures and the targets.
+#   bench/http_bench.sh [BUILD_DIR]     (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+rounds=${ROUNDS:-3}
+for t in Vellora bench_http_bare bench_http_startup; do
+  cmake --build "$build" --target "$t" -j2 >/dev/null
+done
+command -v wrk >/dev/null || { echo "wrk is missing (tools/setup.sh installs it)"; exit 1; }
+
+root=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$root"
+}
+trap cleanup EXIT
+
+mkdir -p "$root/program" "$root/data/Vellora"
+cp "$build/src/service/Vellora" "$root/program/"
+startup="$build/bench/bench_http_startup"
+port=$("$startup" free-port)
+printf '{"host": "127.0.0.1", "port": %s}' "$port" > "$root/data/Vellora/printer_config.json"
+export PROGRAMDATA="$root/data" LOCALAPPDATA="$root/local" TEMP="$root/temp"
+
+line=$("$startup" "$root/program/Vellora" "$port")
+first_ms=$(sed -n 's/.*first_health_ms=\([^ ]*\).*/\1/p' <<<"$line")
+vellora_pid=$(sed -n 's/.*pid=\([0-9]*\).*/\1/p' <<<"$line")
+pids+=("$vellora_pid")
+sleep 2
+rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+idle_rss=$(rss_kb "$vellora_pid")
+
+bare_port=$("$startup" free-port)
+"$build/bench/bench_http_bare" "$bare_port" >/dev/null 2>&1 &
+pids+=("$!")
+for _ in $(seq 100); do curl -sf "http://127.0.0.1:$bare_port/health" >/dev/null && break; sleep 0.05; done
+
+rate() {
+  wrk -t2 -c16 -d5s "http://127.0.0.1:$1/health" | awk '/^Requests\/sec/ {print $2}'
+}
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+vellora_rates=()
+bare_rates=()
+for _ in $(seq "$rounds"); do
+  vellora_rates+=("$(rate "$port")")
+  bare_rates+=("$(rate "$bare_port")")
+done
+sleep 2
+after_rss=$(rss_kb "$vellora_pid")
+
+v=$(printf '%s\n' "${vellora_rates[@]}" | median)
+b=$(printf '%s\n' "${bare_rates[@]}" | median)
+echo "GET /health, wrk -t2 -c16 -d5s, $rounds rounds, median requests/s"
+echo "  Vellora:           $v   (rounds: ${vellora_rates[*]})"
+echo "  bare cpp-httplib:  $b   (rounds: ${bare_rates[*]})"
+awk -v v="$v" -v b="$b" 'BEGIN {printf "  ratio:             %.1f %%   (target: at least 90 %%)\n", 100*v/b}'
+echo "first /health answer after start: $first_ms ms   (target: at most 50 ms)"
+awk -v k="$idle_rss" 'BEGIN {printf "resident memory idle after start: %.1f MB   (target: at most 8 MB)\n", k/1024}'
+awk -v k="$after_rss" 'BEGIN {printf "resident memory idle after the load: %.1f MB\n", k/1024}'
