@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "printer/image_buffer_cache.h"
 #include "utils/config.h"
 #include "utils/paths.h"
 
@@ -22,6 +23,9 @@
 #define STBI_ONLY_BMP
 #define STBI_ONLY_GIF
 #define STBI_NO_STDIO
+#define STBI_MALLOC(size) vellora::image_buffers::allocate(size)
+#define STBI_REALLOC(block, size) vellora::image_buffers::reallocate(block, size)
+#define STBI_FREE(block) vellora::image_buffers::release(block)
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
@@ -39,10 +43,12 @@ struct ConversionError {
     std::string message;
 };
 
+// One byte per pixel in the decoder's own buffer: first the inverted gray
+// level, then (after dithering) 1 for a dot and 0 for none.
 struct GrayImage {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> pixels;
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels{nullptr, stbi_image_free};
 };
 
 std::string quoted_excerpt(std::string_view text) {
@@ -81,34 +87,38 @@ std::optional<GrayImage> decode_gray(std::string_view bytes, std::string& reason
         return std::nullopt;
     }
 
+    // Each pixel's inverted gray level is written over the start of its own
+    // bytes: index i never passes i * channels, so nothing unread is lost.
     GrayImage image;
     image.width = width;
     image.height = height;
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    image.pixels.resize(count);
-    const stbi_uc* p = decoded.get();
+    stbi_uc* p = decoded.get();
     switch (channels) {
         case 1:
-            std::copy(p, p + count, image.pixels.begin());
+            for (std::size_t i = 0; i < count; ++i) p[i] = static_cast<stbi_uc>(255 - p[i]);
             break;
         case 2:
-            for (std::size_t i = 0; i < count; ++i, p += 2)
-                image.pixels[i] = static_cast<std::uint8_t>(over_white(p[0], p[1]));
+            for (std::size_t i = 0; i < count; ++i)
+                p[i] = static_cast<stbi_uc>(255 - over_white(p[2 * i], p[2 * i + 1]));
             break;
         case 3:
-            for (std::size_t i = 0; i < count; ++i, p += 3) image.pixels[i] = luma(p[0], p[1], p[2]);
+            for (std::size_t i = 0; i < count; ++i) p[i] = static_cast<stbi_uc>(255 - luma(p[3 * i], p[3 * i + 1], p[3 * i + 2]));
             break;
         case 4:
-            for (std::size_t i = 0; i < count; ++i, p += 4) {
-                const int a = p[3];
-                image.pixels[i] = a == 255 ? luma(p[0], p[1], p[2])
-                                           : luma(over_white(p[0], a), over_white(p[1], a), over_white(p[2], a));
+            for (std::size_t i = 0; i < count; ++i) {
+                const stbi_uc* q = p + 4 * i;
+                const int a = q[3];
+                const int gray = a == 255 ? luma(q[0], q[1], q[2])
+                                          : luma(over_white(q[0], a), over_white(q[1], a), over_white(q[2], a));
+                p[i] = static_cast<stbi_uc>(255 - gray);
             }
             break;
         default:
             reason = "nombre de canaux inattendu";
             return std::nullopt;
     }
+    image.pixels = std::move(decoded);
     return image;
 }
 
@@ -179,21 +189,19 @@ std::optional<GrayImage> decode_byte_source(std::string_view bytes) {
     throw ConversionError{"les octets ne sont pas une image reconnue (" + reason + ")"};
 }
 
-// Inverts the grayscale (dark becomes high) and reduces it to one bit per
-// pixel by Floyd-Steinberg error diffusion; 1 is a dot.
-std::vector<std::uint8_t> dither(const GrayImage& image) {
+// Reduces the inverted gray levels to one bit per pixel, in place, by
+// Floyd-Steinberg error diffusion; 1 is a dot.
+void dither(GrayImage& image) {
     const int w = image.width;
-    std::vector<std::uint8_t> bits(image.pixels.size());
     // Errors are kept in sixteenths, with one spare cell on each side.
     std::vector<int> current(static_cast<std::size_t>(w) + 2, 0), next(static_cast<std::size_t>(w) + 2, 0);
     for (int y = 0; y < image.height; ++y) {
-        const std::uint8_t* row = image.pixels.data() + static_cast<std::size_t>(y) * w;
-        std::uint8_t* out = bits.data() + static_cast<std::size_t>(y) * w;
+        stbi_uc* row = image.pixels.get() + static_cast<std::size_t>(y) * w;
         std::fill(next.begin(), next.end(), 0);
         for (int x = 0; x < w; ++x) {
-            const int value = std::clamp(255 - row[x] + current[x + 1] / 16, 0, 255);
+            const int value = std::clamp(row[x] + current[x + 1] / 16, 0, 255);
             const bool dot = value >= 128;
-            out[x] = dot ? 1 : 0;
+            row[x] = dot ? 1 : 0;
             const int error = value - (dot ? 255 : 0);
             current[x + 2] += error * 7;
             next[x] += error * 3;
@@ -202,7 +210,6 @@ std::vector<std::uint8_t> dither(const GrayImage& image) {
         }
         current.swap(next);
     }
-    return bits;
 }
 
 }  // namespace
@@ -261,28 +268,17 @@ std::optional<Bytes> image_to_escpos(const ImageSource& image_source, int max_wi
         }
         if (!image) return std::nullopt;
 
-        std::vector<std::uint8_t> bits = dither(*image);
-        std::int64_t width = image->width, height = image->height;
+        dither(*image);
+        const std::int64_t source_width = image->width, source_height = image->height;
+        std::int64_t width = source_width, height = source_height;
         if (width > max_width_px) {
             if (max_width_px < 1)
                 throw ConversionError{"largeur maximale invalide: " + std::to_string(max_width_px)};
-            const std::int64_t new_width = max_width_px;
-            const std::int64_t new_height = height * new_width / width;
-            if (new_height < 1)
-                throw ConversionError{"hauteur nulle après mise à l'échelle de " + std::to_string(width) + "x" +
-                                      std::to_string(height) + " à " + std::to_string(new_width) + " points"};
-            std::vector<std::uint8_t> scaled(static_cast<std::size_t>(new_width * new_height));
-            for (std::int64_t y = 0; y < new_height; ++y) {
-                const std::int64_t sy = (2 * y + 1) * height / (2 * new_height);
-                for (std::int64_t x = 0; x < new_width; ++x) {
-                    const std::int64_t sx = (2 * x + 1) * width / (2 * new_width);
-                    scaled[static_cast<std::size_t>(y * new_width + x)] =
-                        bits[static_cast<std::size_t>(sy * width + sx)];
-                }
-            }
-            bits.swap(scaled);
-            width = new_width;
-            height = new_height;
+            width = max_width_px;
+            height = source_height * width / source_width;
+            if (height < 1)
+                throw ConversionError{"hauteur nulle après mise à l'échelle de " + std::to_string(source_width) + "x" +
+                                      std::to_string(source_height) + " à " + std::to_string(width) + " points"};
         }
 
         const std::int64_t row_bytes = (width + 7) / 8;
@@ -303,14 +299,21 @@ std::optional<Bytes> image_to_escpos(const ImageSource& image_source, int max_wi
         out.push_back(static_cast<char>(row_bytes >> 8));
         out.push_back(static_cast<char>(height & 0xFF));
         out.push_back(static_cast<char>(height >> 8));
+
+        // Nearest-neighbour sampling at the centre of each target dot (the
+        // identity when no scaling applies); the padding bits stay 0.
+        std::vector<std::int64_t> source_x(static_cast<std::size_t>(width));
+        for (std::int64_t x = 0; x < width; ++x) source_x[x] = (2 * x + 1) * source_width / (2 * width);
         const std::size_t data_start = out.size();
         out.resize(data_start + data_size, '\0');
         auto* raster = reinterpret_cast<std::uint8_t*>(out.data() + data_start);
+        const stbi_uc* bits = image->pixels.get();
         for (std::int64_t y = 0; y < height; ++y) {
-            const std::uint8_t* row = bits.data() + static_cast<std::size_t>(y * width);
+            const std::int64_t sy = (2 * y + 1) * source_height / (2 * height);
+            const stbi_uc* row = bits + static_cast<std::size_t>(sy * source_width);
             std::uint8_t* dest = raster + static_cast<std::size_t>(y * row_bytes);
             for (std::int64_t x = 0; x < width; ++x)
-                if (row[x]) dest[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+                if (row[source_x[x]]) dest[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
         }
         out += ESC_LEFT;
         out.push_back('\n');

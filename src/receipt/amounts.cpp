@@ -1,6 +1,8 @@
 #include "receipt/amounts.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -53,7 +55,11 @@ double _sanitize_price(const Json& value) {
     if (!value.is_string()) return 0.0;
 
     std::string text(trim_white_space(value.get_ref<const std::string&>()));
-    for (std::string_view mark : CURRENCY_MARKS) remove_all(text, mark);
+    // Most texts hold none of the marks: look only for those whose first byte occurs.
+    std::array<bool, 256> present{};
+    for (char c : text) present[static_cast<unsigned char>(c)] = true;
+    for (std::string_view mark : CURRENCY_MARKS)
+        if (present[static_cast<unsigned char>(mark.front())]) remove_all(text, mark);
     text = std::string(trim_white_space(text));
     for (std::string_view blank : {"\u202f", "\u00a0", " "}) remove_all(text, blank);
 
@@ -90,27 +96,40 @@ std::string _fmt(double value, int decimals) {
 
     // 309 integer digits at most, the decimals, sign and point.
     char digits[320 + MAX_DECIMALS];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+    char* end = digits;
+    const double whole = std::nearbyint(value);  // ties to even in the default rounding mode
+    if (std::fabs(value) < 1e15 && (decimals == 0 || whole == value)) {
+        // Whole amounts (the common case) without the general conversion.
+        if (std::signbit(whole)) *end++ = '-';
+        end = std::to_chars(end, digits + sizeof digits, static_cast<std::int64_t>(std::fabs(whole))).ptr;
+        if (decimals > 0) {
+            *end++ = '.';
+            end = std::fill_n(end, decimals, '0');
+        }
+    } else {
+        end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
+    }
     const std::string_view plain(digits, static_cast<std::size_t>(end - digits));
 
     const bool negative = plain.front() == '-';
     const std::size_t int_begin = negative ? 1 : 0;
-    const std::size_t point = plain.find('.');
-    const std::size_t int_end = point == std::string_view::npos ? plain.size() : point;
+    std::size_t int_end = int_begin;
+    while (int_end < plain.size() && plain[int_end] != '.') ++int_end;
     const std::size_t int_len = int_end - int_begin;
 
-    std::string text;
-    text.reserve(plain.size() + int_len / 3);
-    if (negative) text.push_back('-');
+    char grouped[sizeof digits + sizeof digits / 3];
+    char* out = grouped;
+    if (negative) *out++ = '-';
     for (std::size_t i = 0; i < int_len; ++i) {
-        if (i > 0 && (int_len - i) % 3 == 0) text.push_back(' ');
-        text.push_back(plain[int_begin + i]);
+        if (i > 0 && (int_len - i) % 3 == 0) *out++ = ' ';
+        *out++ = plain[int_begin + i];
     }
-    if (point != std::string_view::npos) {
-        text.push_back(',');
-        text.append(plain.substr(point + 1));
+    if (int_end < plain.size()) {
+        *out++ = ',';
+        const std::string_view fraction = plain.substr(int_end + 1);
+        out = std::copy(fraction.begin(), fraction.end(), out);
     }
-    return text;
+    return std::string(grouped, static_cast<std::size_t>(out - grouped));
 }
 
 std::string _fmt(const Json& value, int decimals) { return _fmt(_sanitize_price(value), decimals); }

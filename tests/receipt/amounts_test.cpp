@@ -69,8 +69,10 @@ TEST(TextForm, ShowsEachKindOfValue) {
     const std::pair<Json, const char*> cases[] = {
         {"Café", "Café"}, {42, "42"}, {18446744073709551615u, "18446744073709551615"}, {2.0, "2.0"},
         {nullptr, ""}, {true, "true"}, {Json::array({1, "a"}), "[1,\"a\"]"},
+        // Nesting deep enough to exhaust the stack of a recursive writer.
+        {Json::parse(std::string(200000, '[') + std::string(200000, ']')), "[...]"},
     };
-    for (const auto& [value, text] : cases) EXPECT_EQ(text_form(value), text) << value.dump();
+    for (const auto& [value, text] : cases) EXPECT_EQ(text_form(value), text);
 }
 
 TEST(WholeNumber, TruncatesNumbersAndReadsWholeNumberTexts) {

@@ -1,8 +1,10 @@
 // Random receipts, fixed seed, bounded count: composition either returns a
 // framed job or fails with a ReceiptError in French; nothing else escapes and
-// nothing crashes (the sanitizer build runs this too).
+// nothing crashes (the sanitizer build runs this too). VELLORA_FUZZ_SEED and
+// VELLORA_FUZZ_COUNT change the run by hand; the default run is fixed.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "receipt/receipt_composer.h"
@@ -150,10 +152,14 @@ private:
 
 TEST(ReceiptFuzz, RandomReceiptsComposeOrFailInFrench) {
     // The composer logs every receipt; keep the run quiet, then put the handlers back.
+    config();  // the settings module installs its handlers on first use
     configure_root_logging({});
-    RandomReceipts random(20240115);
+    const char* seed = std::getenv("VELLORA_FUZZ_SEED");
+    const char* count = std::getenv("VELLORA_FUZZ_COUNT");
+    RandomReceipts random(seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 20240115u);
+    const int runs = count ? std::atoi(count) : 3000;
     int composed = 0, refused = 0;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < runs; ++i) {
         const Json data = random.receipt();
         const std::string type = random.receipt_type();
         try {
@@ -172,8 +178,8 @@ TEST(ReceiptFuzz, RandomReceiptsComposeOrFailInFrench) {
     }
     setup_logging();
     // Both outcomes must actually be exercised for the run to mean something.
-    EXPECT_GT(composed, 500);
-    EXPECT_GT(refused, 100);
+    EXPECT_GT(composed, runs / 6);
+    EXPECT_GT(refused, runs / 30);
 }
 
 }  // namespace
