@@ -1,5 +1,11 @@
 #include "printer/print_transports.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "fake_printer_server.h"
@@ -79,6 +85,33 @@ TEST_F(PrinterIoTest, PrintViaNetworkFailuresReturnFalse) {
 
     EXPECT_FALSE(print_via_network("127.0.0.1", JOB, 70000));
     EXPECT_TRUE(log.has("ERROR", "Erreur impression reseau 127.0.0.1:70000: port TCP invalide"));
+}
+
+// A listener that never accepts, its backlog full: a further connection gets no answer.
+TEST_F(PrinterIoTest, PrintViaNetworkGivesUpWhenNothingAnswers) {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t size = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(fd);
+    }
+    const int port = ntohs(address.sin_port);
+
+    EXPECT_FALSE(print_via_network("127.0.0.1", JOB, port, std::chrono::milliseconds(300)));
+    EXPECT_EQ(log.count_containing("Erreur impression reseau 127.0.0.1:" + std::to_string(port) + ": connexion: " +
+                                   std::system_category().message(ETIMEDOUT)),
+              1)
+        << ::testing::PrintToString(log.lines());
+    for (int fd : fillers) ::close(fd);
+    ::close(listener);
 }
 
 TEST_F(PrinterIoTest, PrintSmartRoutesSpoolerTypesByName) {
