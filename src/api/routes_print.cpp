@@ -7,6 +7,7 @@
 
 #include "api/app.h"
 #include "api/json_io.h"
+#include "api/request_members.h"
 #include "api/route_modules.h"
 #include "printer/print_transports.h"
 #include "printer/printer_discovery.h"
@@ -20,16 +21,6 @@ namespace {
 constexpr const char* SECTION_TYPES[] = {"cut", "feed", "logo", "text", "table", "header", "keyvalue", "separator"};
 
 bool has(const Json& object, std::string_view key) { return object.find(key) != object.end(); }
-
-// JSON truthiness: absent, null, false, 0, "" and empty lists or objects are false.
-bool given(const Json& object, std::string_view key) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return false;
-    if (it->is_boolean()) return it->get<bool>();
-    if (it->is_number()) return it->get<double>() != 0.0;
-    if (it->is_string()) return !it->get_ref<const std::string&>().empty();
-    return !it->empty();
-}
 
 // A member as the messages show it: "None" when missing or null.
 std::string shown(const Json& object, std::string_view key) {
@@ -67,7 +58,7 @@ void check_sections(const Json& sections, std::vector<std::string>& errors) {
         } else if (type == "keyvalue") {
             if (!has(section, "rows")) errors.push_back(at + " (keyvalue): 'rows' manquant");
         } else if (type == "logo") {
-            if (!given(section, "image") && !given(section, "path")) {
+            if (!member_given(section, "image") && !member_given(section, "path")) {
                 errors.push_back(at + " (logo): champ 'image' (base64) ou 'path' requis");
             }
         }
@@ -112,13 +103,6 @@ std::optional<std::int64_t> requested_printer_id(const Json& body) {
     return it->get<std::int64_t>();
 }
 
-std::string text_member(const Json& body, std::string_view key, std::string_view fallback) {
-    auto it = body.find(key);
-    if (it == body.end() || it->is_null()) return std::string(fallback);
-    if (it->is_string()) return it->get<std::string>();
-    return it->dump();
-}
-
 void print_endpoint(const httplib::Request& req, httplib::Response& res) {
     try {
         auto body = read_json_body(req, res, "Aucune donnée reçue");
@@ -144,18 +128,18 @@ void print_endpoint(const httplib::Request& req, httplib::Response& res) {
         }
         const PrinterRecord& printer = printers[static_cast<std::size_t>(*printer_id)];
         const std::string connection = printer.connection_type.value_or("usb");
-        const std::string width = text_member(*body, "printer_width", printer.width);
+        const std::string width = member_text(*body, "printer_width", printer.width);
         logger().info("Impression sur " + printer.name + " (" + connection + "), largeur: " + width);
 
         Bytes job;
-        if (text_member(*body, "type", "receipt") == "raw") {
+        if (member_text(*body, "type", "receipt") == "raw") {
             const Json& text = (*body)["text"];
             if (!text.is_string()) throw std::invalid_argument("'text' doit être un texte");
             job = safe_encode_french(text.get<std::string>(), "ascii", printer.name);
         } else {
             auto data = body->find("data");
             job = format_receipt(data == body->end() ? Json::object() : *data,
-                                 text_member(*body, "receipt_type", "standard"), width, "ascii", printer.name);
+                                 member_text(*body, "receipt_type", "standard"), width, "ascii", printer.name);
         }
 
         if (!print_smart(printer, job)) {
@@ -193,7 +177,7 @@ std::vector<std::string> validate_print_request(const Json& body) {
             check_items(*data, errors);
         }
     } else if (type_is_text && type == "raw") {
-        if (!given(body, "text")) errors.push_back("Champ 'text' requis pour le type 'raw'");
+        if (!member_given(body, "text")) errors.push_back("Champ 'text' requis pour le type 'raw'");
     } else {
         errors.push_back("Type '" + type + "' non supporté. Utiliser 'receipt' ou 'raw'");
     }
