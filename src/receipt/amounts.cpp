@@ -30,6 +30,12 @@ bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 double parse_price_text(std::string_view text) {
     if (text.empty()) return 0.0;
+    // Whole prices of up to 15 digits are exact as doubles: no general parsing needed.
+    if (text.size() <= 15 && std::all_of(text.begin(), text.end(), is_ascii_digit)) {
+        std::int64_t n = 0;
+        for (char c : text) n = n * 10 + (c - '0');
+        return static_cast<double>(n);
+    }
     double value = 0.0;
     const char* last = text.data() + text.size();
     auto [end, ec] = std::from_chars(text.data(), last, value, std::chars_format::fixed);
@@ -55,13 +61,32 @@ double _sanitize_price(const Json& value) {
     if (!value.is_string()) return 0.0;
 
     std::string text(trim_white_space(value.get_ref<const std::string&>()));
+    const auto trim_in_place = [&text] {
+        const std::string_view trimmed = trim_white_space(text);
+        const auto offset = static_cast<std::size_t>(trimmed.data() - text.data());
+        const std::size_t length = trimmed.size();
+        text.erase(0, offset);
+        text.resize(length);
+    };
     // Most texts hold none of the marks: look only for those whose first byte occurs.
-    std::array<bool, 256> present{};
-    for (char c : text) present[static_cast<unsigned char>(c)] = true;
     for (std::string_view mark : CURRENCY_MARKS)
-        if (present[static_cast<unsigned char>(mark.front())]) remove_all(text, mark);
-    text = std::string(trim_white_space(text));
-    for (std::string_view blank : {"\u202f", "\u00a0", " "}) remove_all(text, blank);
+        if (text.find(mark.front()) != std::string::npos) remove_all(text, mark);
+    trim_in_place();
+    // Drop the blanks in one pass: U+0020, U+00A0 (C2 A0) and U+202F (E2 80 AF).
+    std::size_t kept_length = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ') continue;
+        if (text.compare(i, 2, "\u00a0") == 0) {
+            ++i;
+            continue;
+        }
+        if (text.compare(i, 3, "\u202f") == 0) {
+            i += 2;
+            continue;
+        }
+        text[kept_length++] = text[i];
+    }
+    text.resize(kept_length);
 
     const bool has_comma = text.find(',') != std::string::npos;
     if (has_comma && text.find('.') != std::string::npos) {
@@ -81,11 +106,10 @@ double _sanitize_price(const Json& value) {
         }
     }
 
-    std::string kept;
-    kept.reserve(text.size());
+    kept_length = 0;
     for (char c : text)
-        if (is_ascii_digit(c) || c == '.' || c == '-') kept.push_back(c);
-    return parse_price_text(kept);
+        if (is_ascii_digit(c) || c == '.' || c == '-') text[kept_length++] = c;
+    return parse_price_text(std::string_view(text).substr(0, kept_length));
 }
 
 std::string _fmt(double value, int decimals) {
@@ -120,9 +144,12 @@ std::string _fmt(double value, int decimals) {
     char grouped[sizeof digits + sizeof digits / 3];
     char* out = grouped;
     if (negative) *out++ = '-';
-    for (std::size_t i = 0; i < int_len; ++i) {
-        if (i > 0 && (int_len - i) % 3 == 0) *out++ = ' ';
-        *out++ = plain[int_begin + i];
+    // The first group takes what is left over by the groups of three.
+    std::size_t group = int_len % 3 == 0 ? 3 : int_len % 3;
+    for (std::size_t i = 0; i < int_len; group = 3) {
+        if (i > 0) *out++ = ' ';
+        out = std::copy_n(plain.data() + int_begin + i, group, out);
+        i += group;
     }
     if (int_end < plain.size()) {
         *out++ = ',';

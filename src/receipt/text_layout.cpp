@@ -1,5 +1,8 @@
 #include "receipt/text_layout.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "printer/utf8.h"
 
 namespace vellora {
@@ -20,8 +23,15 @@ bool is_line_break(char32_t cp) {
 }  // namespace
 
 bool is_ascii(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    // Eight bytes at a time: any high bit is a non-ASCII byte.
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
     return true;
 }
 
@@ -33,6 +43,7 @@ std::size_t code_point_count(std::string_view text) {
 }
 
 std::string_view first_code_points(std::string_view text, std::size_t count) {
+    if (is_ascii(text)) return text.substr(0, count);
     std::size_t pos = 0;
     for (std::size_t n = 0; n < count && pos < text.size(); ++n) next_code_point(text, pos);
     return text.substr(0, pos);
@@ -73,6 +84,15 @@ bool is_white_space(char32_t cp) {
 }
 
 std::string_view trim_white_space(std::string_view text) {
+    // Common case: ASCII at both ends, so only ASCII blanks can be trimmed there.
+    const auto ascii_blank = [](char c) { return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20); };
+    std::size_t first = 0, last = text.size();
+    while (first < last && ascii_blank(text[first])) ++first;
+    while (last > first && ascii_blank(text[last - 1])) --last;
+    if (first == last) return text.substr(0, 0);
+    if (static_cast<unsigned char>(text[first]) < 0x80 && static_cast<unsigned char>(text[last - 1]) < 0x80)
+        return text.substr(first, last - first);
+
     std::size_t begin = text.size(), end = 0;
     for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t start = pos;
