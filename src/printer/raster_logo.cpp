@@ -87,6 +87,16 @@ std::optional<GrayImage> decode_gray(std::string_view bytes, std::string& reason
         return std::nullopt;
     }
 
+    // A gray or RGB PNG with a colour key (tRNS) decodes with an alpha channel,
+    // but only true alpha and palette transparency count: the key is ignored.
+    const bool color_key_only = bytes.size() > 25 && bytes.substr(0, 8) == "\x89PNG\r\n\x1a\n" &&
+                                bytes.substr(12, 4) == "IHDR" && (bytes[25] == 0 || bytes[25] == 2);
+    if (color_key_only && (channels == 2 || channels == 4)) {
+        const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        stbi_uc* q = decoded.get();
+        for (std::size_t i = 0; i < pixels; ++i) q[channels * i + channels - 1] = 255;
+    }
+
     // Each pixel's inverted gray level is written over the start of its own
     // bytes: index i never passes i * channels, so nothing unread is lost.
     GrayImage image;

@@ -111,6 +111,17 @@ TEST(RasterLogo, TransparentPartsPrintNothingOverWhite) {
     EXPECT_EQ(split(*bytes).data, std::string(100, '\0'));
 }
 
+TEST(RasterLogo, ColourKeyTransparencyIsIgnored) {
+    // An RGB PNG whose tRNS chunk makes black transparent: only true alpha and
+    // palette transparency count, so the black still prints.
+    std::string png = make_png(8, 2, 3, BLACK_RGB);
+    const std::string trns("\x00\x00\x00\x06tRNS\x00\x00\x00\x00\x00\x00" "\xde\xad\xbe\xef", 18);  // CRC unchecked
+    png.insert(png.find("IDAT") - 4, trns);
+    const auto bytes = convert_png(png);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(hex(split(*bytes).data), "FF FF");
+}
+
 TEST(RasterLogo, GrayLevelsFollowLumaAndDiffuseTheError) {
     // Luma 299/587/114: green 150, red 76, blue 29. After inversion, the share
     // of dots follows the darkness; thresholding alone would give 0 or 100 %.
