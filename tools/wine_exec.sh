@@ -17,4 +17,12 @@ if [ -z "$wine" ]; then
   echo "wine_exec.sh: wine is not installed (run tools/setup.sh)" >&2
   exit 127
 fi
-exec "$wine" "$@"
+# The program's output goes through a file: Wine's helper programs that it
+# starts (the desktop, the RPC service) live on for a while and would hold the
+# caller's pipes open, leaving ctest waiting long after the test has ended.
+output=$(mktemp "${TMPDIR:-/tmp}/vellora-wine-output.XXXXXX")
+trap 'rm -f "$output"' EXIT
+status=0
+"$wine" "$@" >"$output" 2>&1 || status=$?
+cat "$output"
+exit "$status"

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/console.h"
 #include "platform/local_time.h"
 #include "utils/paths.h"
 
@@ -60,12 +61,8 @@ std::string format_log_line(std::chrono::system_clock::time_point when, LogLevel
 }
 
 LogHandler make_console_handler() {
-    // With no console (a Windows service), the writes fail and are ignored.
-    return [](std::string_view line) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    };
+    // With no console (a Windows service), the line is dropped.
+    return [](std::string_view line) { platform::write_standard_output_line(line); };
 }
 
 LogHandler make_file_handler(const std::string& utf8_path) {

@@ -10,12 +10,21 @@ namespace vellora::platform {
 
 std::optional<std::string> get_environment_variable(const std::string& name) {
     const std::wstring wide_name = widen(name);
-    DWORD size = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-    if (size == 0) return std::nullopt;
-    std::vector<wchar_t> buffer(size);
-    DWORD written = GetEnvironmentVariableW(wide_name.c_str(), buffer.data(), size);
-    if (written == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-    return narrow(std::wstring(buffer.data(), written));
+    std::vector<wchar_t> buffer(256);
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD n = GetEnvironmentVariableW(wide_name.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+            return std::string();
+        }
+        // Too small (the value may also have grown since the last call): n is the size needed.
+        if (n >= buffer.size()) {
+            buffer.resize(n);
+            continue;
+        }
+        return narrow(std::wstring_view(buffer.data(), n));
+    }
 }
 
 void set_environment_variable(const std::string& name, const std::optional<std::string>& value) {

@@ -20,7 +20,13 @@ inline std::string system_message(DWORD code) {
                                 message.back() == L'.')) {
         message.pop_back();
     }
-    return "(" + std::to_string(code) + ", '" + narrow(message) + "')";
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + string.
+    std::string out = "(";
+    out += std::to_string(code);
+    out += ", '";
+    out += narrow(message);
+    out += "')";
+    return out;
 }
 
 }  // namespace vellora::platform
