@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -21,8 +22,11 @@ public:
         : server_(make_server(app, tls)) {
         port_ = server_->bind_to_any_port("127.0.0.1");
         if (port_ <= 0) throw std::runtime_error("cannot bind a test port");
-        // The socket already listens: clients may connect before the loop starts.
         thread_ = std::thread([this] { server_->listen_after_bind(); });
+        // stop() only reaches a server whose loop has started: a server
+        // stopped before that would run on and the join would hang.
+        for (int i = 0; i < 1000 && !server_->is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ~TestServer() {
         server_->stop();
