@@ -122,7 +122,7 @@ before(async () => {
     args: [
       '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--ignore-certificate-errors',
+      '--ignore-certificate-errors', '--disable-dev-shm-usage',
       // Pages keep their port-less origins; everything else resolves nowhere.
       `--host-resolver-rules=MAP ${allowedHost}:443 127.0.0.1:${pagePort}, MAP ${refusedHost}:443 127.0.0.1:${pagePort}, ` +
         `MAP ${apiHost} 127.0.0.1, MAP * ~NOTFOUND`,
