@@ -4,7 +4,6 @@
 // its folder on first use, so this is a test program of its own.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,7 +57,8 @@ TEST_F(AccentedDataFolder, ModuleSetsUpAndLogsThere) {
     EXPECT_EQ(names_in(root()), std::vector<fs::path>{kDataFolderName});
     ASSERT_TRUE(fs::is_directory(data_dir / "logs"));
 
-    const std::string log = read_file(data_dir / "logs" / log_file_name(std::chrono::system_clock::now()));
+    ASSERT_EQ(names_in(data_dir / "logs").size(), 1u);
+    const std::string log = read_file(data_dir / "logs" / names_in(data_dir / "logs").front());
     EXPECT_NE(log.find(" - INFO - Configuration charg\xC3\xA9""e avec encodage ASCII par d\xC3\xA9""faut"), std::string::npos)
         << log;
     EXPECT_NE(log.find(" - INFO - Caisse \xC3\x89t\xC3\xA9: 5 000 \xE2\x82\xAC\n"), std::string::npos) << log;

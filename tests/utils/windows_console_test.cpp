@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,7 +14,6 @@
 #include "platform/environment.h"
 #include "platform/windows/wide_string.h"
 #include "support/temp_dir.h"
-#include "utils/config.h"
 #include "utils/paths.h"
 
 namespace vellora {
@@ -135,7 +133,10 @@ ProbeRun run_probe(bool with_console) {
         DeleteProcThreadAttributeList(startup.lpAttributeList);
         run.screen = visible_text(drain.text);
     }
-    run.log = testing::read_file(data.path() / "Vellora" / "logs" / log_file_name(std::chrono::system_clock::now()));
+    // The probe's only log file, whatever day it started on.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(data.path() / "Vellora" / "logs", ec))
+        run.log += testing::read_file(entry.path());
     return run;
 }
 
