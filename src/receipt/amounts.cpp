@@ -60,6 +60,21 @@ double _sanitize_price(const Json& value) {
     if (value.is_number()) return value.get<double>();
     if (!value.is_string()) return 0.0;
 
+    // Removing currency marks and blanks never adds or removes a digit, a full
+    // stop or a minus sign, and only the comma rule looks at what else is
+    // there: without a comma the result is the kept characters as they stand.
+    const std::string& raw = value.get_ref<const std::string&>();
+    if (raw.find(',') == std::string::npos) {
+        char kept[64];
+        std::size_t n = 0;
+        for (char c : raw) {
+            if (!is_ascii_digit(c) && c != '.' && c != '-') continue;
+            if (n == sizeof kept) break;
+            kept[n++] = c;
+        }
+        if (n < sizeof kept) return parse_price_text(std::string_view(kept, n));
+    }
+
     std::string text(trim_white_space(value.get_ref<const std::string&>()));
     const auto trim_in_place = [&text] {
         const std::string_view trimmed = trim_white_space(text);
@@ -69,18 +84,27 @@ double _sanitize_price(const Json& value) {
         text.resize(length);
     };
     // Most texts hold none of the marks: look only for those whose first byte occurs.
-    for (std::string_view mark : CURRENCY_MARKS)
-        if (text.find(mark.front()) != std::string::npos) remove_all(text, mark);
+    // Most texts hold none of the marks: look only for those whose first byte occurs.
+    std::uint64_t present[4] = {};
+    for (char c : text) present[static_cast<unsigned char>(c) >> 6] |= std::uint64_t{1} << (c & 63);
+    for (std::string_view mark : CURRENCY_MARKS) {
+        const auto first = static_cast<unsigned char>(mark.front());
+        if (present[first >> 6] & (std::uint64_t{1} << (first & 63))) remove_all(text, mark);
+    }
     trim_in_place();
     // Drop the blanks in one pass: U+0020, U+00A0 (C2 A0) and U+202F (E2 80 AF).
     std::size_t kept_length = 0;
+    const auto byte_at = [&text](std::size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+    };
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == ' ') continue;
-        if (text.compare(i, 2, "\u00a0") == 0) {
+        const unsigned char b = byte_at(i);
+        if (b == ' ') continue;
+        if (b == 0xC2 && byte_at(i + 1) == 0xA0) {
             ++i;
             continue;
         }
-        if (text.compare(i, 3, "\u202f") == 0) {
+        if (b == 0xE2 && byte_at(i + 1) == 0x80 && byte_at(i + 2) == 0xAF) {
             i += 2;
             continue;
         }
@@ -112,51 +136,69 @@ double _sanitize_price(const Json& value) {
     return parse_price_text(std::string_view(text).substr(0, kept_length));
 }
 
-std::string _fmt(double value, int decimals) {
+namespace {
+
+// "-1 234 567,89" from the sign, the integer digits and the decimal digits.
+void group_amount(AmountText& amount, bool negative, std::string_view integer, std::string_view fraction) {
+    char* out = amount.text;
+    if (negative) *out++ = '-';
+    // The first group takes what is left over by the groups of three.
+    std::size_t group = integer.size() % 3 == 0 ? 3 : integer.size() % 3;
+    for (std::size_t i = 0; i < integer.size(); group = 3) {
+        if (i > 0) *out++ = ' ';
+        out = std::copy_n(integer.data() + i, group, out);
+        i += group;
+    }
+    if (!fraction.empty()) {
+        *out++ = ',';
+        out = std::copy(fraction.begin(), fraction.end(), out);
+    }
+    amount.size = static_cast<std::size_t>(out - amount.text);
+}
+
+}  // namespace
+
+void format_amount(AmountText& amount, double value, int decimals) {
     if (decimals < 0 || decimals > MAX_DECIMALS)
         throw ReceiptError("Nombre de décimales invalide pour un montant: " + std::to_string(decimals));
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-
-    // 309 integer digits at most, the decimals, sign and point.
-    char digits[320 + MAX_DECIMALS];
-    char* end = digits;
+    if (std::isnan(value) || std::isinf(value)) {
+        const std::string_view text = std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
+        amount.size = static_cast<std::size_t>(std::copy(text.begin(), text.end(), amount.text) - amount.text);
+        return;
+    }
     const double whole = std::nearbyint(value);  // ties to even in the default rounding mode
     if (std::fabs(value) < 1e15 && (decimals == 0 || whole == value)) {
         // Whole amounts (the common case) without the general conversion.
-        if (std::signbit(whole)) *end++ = '-';
-        end = std::to_chars(end, digits + sizeof digits, static_cast<std::int64_t>(std::fabs(whole))).ptr;
-        if (decimals > 0) {
-            *end++ = '.';
-            end = std::fill_n(end, decimals, '0');
-        }
-    } else {
-        end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
+        char integer[24];
+        const char* end = std::to_chars(integer, integer + sizeof integer,
+                                        static_cast<std::int64_t>(std::fabs(whole))).ptr;
+        char zeros[MAX_DECIMALS];
+        std::fill_n(zeros, decimals, '0');
+        group_amount(amount, std::signbit(whole), std::string_view(integer, static_cast<std::size_t>(end - integer)),
+                     std::string_view(zeros, static_cast<std::size_t>(decimals)));
+        return;
     }
-    const std::string_view plain(digits, static_cast<std::size_t>(end - digits));
-
+    char digits[320 + MAX_DECIMALS];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
+    std::string_view plain(digits, static_cast<std::size_t>(end - digits));
     const bool negative = plain.front() == '-';
-    const std::size_t int_begin = negative ? 1 : 0;
-    std::size_t int_end = int_begin;
-    while (int_end < plain.size() && plain[int_end] != '.') ++int_end;
-    const std::size_t int_len = int_end - int_begin;
+    if (negative) plain.remove_prefix(1);
+    const std::size_t point = plain.find('.');
+    if (point == std::string_view::npos) group_amount(amount, negative, plain, {});
+    else group_amount(amount, negative, plain.substr(0, point), plain.substr(point + 1));
+}
 
-    char grouped[sizeof digits + sizeof digits / 3];
-    char* out = grouped;
-    if (negative) *out++ = '-';
-    // The first group takes what is left over by the groups of three.
-    std::size_t group = int_len % 3 == 0 ? 3 : int_len % 3;
-    for (std::size_t i = 0; i < int_len; group = 3) {
-        if (i > 0) *out++ = ' ';
-        out = std::copy_n(plain.data() + int_begin + i, group, out);
-        i += group;
-    }
-    if (int_end < plain.size()) {
-        *out++ = ',';
-        const std::string_view fraction = plain.substr(int_end + 1);
-        out = std::copy(fraction.begin(), fraction.end(), out);
-    }
-    return std::string(grouped, static_cast<std::size_t>(out - grouped));
+std::string _fmt(double value, int decimals) {
+    AmountText amount;
+    format_amount(amount, value, decimals);
+    return std::string(amount.view());
+}
+
+void append_amount(std::string& out, double value, int decimals, std::size_t width) {
+    AmountText amount;
+    format_amount(amount, value, decimals);
+    if (amount.size < width) out.append(width - amount.size, ' ');
+    out.append(amount.text, amount.size);
 }
 
 std::string _fmt(const Json& value, int decimals) { return _fmt(_sanitize_price(value), decimals); }

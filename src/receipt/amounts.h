@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "utils/config.h"
 
@@ -18,5 +20,18 @@ std::string _fmt(double value, int decimals = 2);
 std::string _fmt(const Json& value, int decimals = 2);
 
 inline constexpr int MAX_DECIMALS = 100;
+
+// The text of _fmt in a buffer of its own, for lines built without
+// temporary strings.
+struct AmountText {
+    // 309 integer digits at most with their blanks, the decimals, sign and comma.
+    char text[420 + MAX_DECIMALS];
+    std::size_t size = 0;
+    std::string_view view() const { return {text, size}; }
+};
+void format_amount(AmountText& amount, double value, int decimals);
+
+// _fmt of the value right-aligned in `width`, appended to a line.
+void append_amount(std::string& out, double value, int decimals, std::size_t width);
 
 }  // namespace vellora

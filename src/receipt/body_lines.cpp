@@ -20,7 +20,7 @@ void append_amount_line(Bytes& commands, std::string& line, std::string_view lab
                         std::string_view currency, const EncodeText& encode_text) {
     line.clear();
     line += label;
-    append_right_aligned(line, _fmt(amount, decimals), 12);
+    append_amount(line, amount, decimals, 12);
     line += ' ';
     line += currency;
     encode_text.append(commands, line);
@@ -43,6 +43,19 @@ const Json* receipt_items(const Json& receipt_data) {
     for (const Json& item : *items)
         if (!item.is_object()) throw ReceiptError("Chaque élément de 'items' doit être un objet");
     return items;
+}
+
+ItemFields item_fields(const Json& item) {
+    ItemFields fields;
+    if (!item.is_object()) return fields;
+    for (const auto& [key, value] : item.get_ref<const Json::object_t&>()) {
+        const Json** slot = key == "name" ? &fields.name
+                            : key == "quantity" ? &fields.quantity
+                            : key == "price" ? &fields.price
+                                             : nullptr;
+        if (slot && !*slot) *slot = &value;
+    }
+    return fields;
 }
 
 double item_quantity(const Json& item) {

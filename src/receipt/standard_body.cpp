@@ -1,5 +1,6 @@
 #include "receipt/standard_body.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "receipt/amounts.h"
@@ -16,11 +17,11 @@ void _append_standard_column_header(Bytes& commands, int max_width, const Encode
 
 double _append_standard_item_line(Bytes& commands, std::string& line, const Json& item, int eff_art_width,
                                   int decimals, const EncodeText& encode_text) {
-    const Json* name_value = member(item, "name");
-    const std::string_view name = name_value ? std::string_view(required_text(*name_value, "name")) : "";
+    const ItemFields fields = item_fields(item);
+    const std::string_view name = fields.name ? std::string_view(required_text(*fields.name, "name")) : "";
 
     // The quantity prints as a decimal integer: a fraction or text cannot.
-    const Json* quantity_value = member(item, "quantity");
+    const Json* quantity_value = fields.quantity;
     char quantity_text[24] = "1";
     std::size_t quantity_length = 1;
     double quantity = 1.0;
@@ -41,26 +42,44 @@ double _append_standard_item_line(Bytes& commands, std::string& line, const Json
         quantity = quantity_value->get<double>();
     }
 
-    const double unit_price = item_price(item);
+    const double unit_price = fields.price ? _sanitize_price(*fields.price) : 0.0;
     const double line_total = quantity * unit_price;
 
-    line.clear();
+    // The hot line of every receipt is written straight into the scratch
+    // buffer, sized first for the longest it can be.
+    AmountText price_text, total_text;
+    format_amount(price_text, unit_price, decimals);
+    format_amount(total_text, line_total, decimals);
+    const std::size_t total_width = static_cast<std::size_t>(std::max(0, 7 + decimals));
+    const std::size_t longest = name.size() + static_cast<std::size_t>(std::max(eff_art_width, 0)) + 3 + 24 +
+                                std::max<std::size_t>(7, price_text.size) + std::max(total_width, total_text.size);
+    if (line.size() < longest) line.resize(longest);
+    char* const start = line.data();
+    char* out = start;
+    const auto put = [&out](std::string_view text) { out = std::copy(text.begin(), text.end(), out); };
+    const auto put_right = [&out, &put](std::string_view text, std::size_t width) {
+        if (text.size() < width) out = std::fill_n(out, width - text.size(), ' ');
+        put(text);
+    };
+
     if (eff_art_width > 0) {
         const auto width = static_cast<std::size_t>(eff_art_width);
-        if (code_point_count(name) > width) {
-            line += first_code_points(name, width - 1);
-            line += '.';
+        const std::size_t length = code_point_count(name);
+        if (length > width) {
+            put(first_code_points(name, width - 1));
+            *out++ = '.';
         } else {
-            append_left_aligned(line, name, width);
+            put(name);
+            out = std::fill_n(out, width - length, ' ');
         }
     }
-    line += ' ';
-    append_right_aligned(line, std::string_view(quantity_text, quantity_length), 2);
-    line += ' ';
-    append_right_aligned(line, _fmt(unit_price, decimals), 7);
-    line += ' ';
-    append_right_aligned(line, _fmt(line_total, decimals), static_cast<std::size_t>(7 + decimals));
-    encode_text.append(commands, line);
+    *out++ = ' ';
+    put_right(std::string_view(quantity_text, quantity_length), 2);
+    *out++ = ' ';
+    put_right(price_text.view(), 7);
+    *out++ = ' ';
+    put_right(total_text.view(), total_width);
+    encode_text.append(commands, std::string_view(start, static_cast<std::size_t>(out - start)));
     append_lf(commands);
     return line_total;
 }
