@@ -16,22 +16,18 @@ bool text_equals(const Json* value, std::string_view expected) {
     return value && value->is_string() && value->get_ref<const std::string&>() == expected;
 }
 
-// A name that fits prints in its text form whatever its kind; one that must
-// be shortened has to be text.
-void append_name_line(std::string& line, const Json* name, std::string_view rest_of_line_prefix, double amount,
-                      bool with_quantity, const Json* quantity, int max_width, std::size_t keep,
-                      std::string_view currency, int decimals) {
+// "{name}{middle}{amount} {currency}". When that is longer than the line, the
+// name is replaced by its first `keep` code points and "..." (once, even if
+// still too long). A name that fits prints in its text form whatever its
+// kind; one that must be shortened has to be text.
+void build_named_amount_line(std::string& line, const Json* name, std::string_view middle, double amount,
+                             int max_width, std::size_t keep, std::string_view currency, int decimals) {
     const auto build = [&](std::string_view shown_name, bool shortened) {
         line.clear();
         line += shown_name;
         if (shortened) line += "...";
-        line += rest_of_line_prefix;
-        if (with_quantity) {
-            if (quantity) append_text_form(line, *quantity);
-            else line += '1';
-            line += ") ";
-        }
-        line += _fmt(amount, decimals);
+        line += middle;
+        append_amount(line, amount, decimals, 0);
         line += ' ';
         line += currency;
     };
@@ -118,8 +114,8 @@ double _append_accommodation_lines(Bytes& commands, std::string& line, const Jso
 double _append_extras_line(Bytes& commands, std::string& line, const Json& item, int max_width,
                            std::string_view currency, const EncodeText& encode_text, int decimals) {
     const double amount = item_quantity(item) * item_price(item);
-    append_name_line(line, member(item, "name"), ": ", amount, false, nullptr, max_width,
-                     shortened_name_length(max_width, 15), currency, decimals);
+    build_named_amount_line(line, member(item, "name"), ": ", amount, max_width, shortened_name_length(max_width, 15),
+                            currency, decimals);
     encode_text.append(commands, line);
     commands.push_back('\n');
     return amount;
@@ -163,8 +159,12 @@ void format_hotel_content(Bytes& commands, const Json& receipt_data, int max_wid
         double subtotal = 0.0;
         for (const Json* item : restaurant) {
             const double amount = item_quantity(*item) * item_price(*item);
-            append_name_line(line, member(*item, "name"), " (", amount, true, member(*item, "quantity"), max_width,
-                             shortened_name_length(max_width, 20), currency, decimals);
+            std::string middle = " (";
+            if (const Json* quantity = member(*item, "quantity")) append_text_form(middle, *quantity);
+            else middle += '1';
+            middle += ") ";
+            build_named_amount_line(line, member(*item, "name"), middle, amount, max_width,
+                                    shortened_name_length(max_width, 20), currency, decimals);
             encode_text.append(commands, line);
             append_lf(commands);
             subtotal += amount;

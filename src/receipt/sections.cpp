@@ -16,6 +16,8 @@ namespace vellora {
 
 namespace {
 
+// A choice field (align, size, format): the fallback when absent; a value that
+// is not text matches no choice, so it reads as empty.
 std::string_view text_or(const Json* value, std::string_view fallback) {
     if (value && value->is_string()) return value->get_ref<const std::string&>();
     return value ? std::string_view() : fallback;
