@@ -144,9 +144,10 @@ void group_amount(AmountText& amount, bool negative, std::string_view integer, s
     if (negative) *out++ = '-';
     // The first group takes what is left over by the groups of three.
     std::size_t group = integer.size() % 3 == 0 ? 3 : integer.size() % 3;
+    // Byte by byte: groups are one to three digits, too short for memcpy to pay.
     for (std::size_t i = 0; i < integer.size(); group = 3) {
         if (i > 0) *out++ = ' ';
-        out = std::copy_n(integer.data() + i, group, out);
+        for (std::size_t k = 0; k < group; ++k) *out++ = integer[i + k];
         i += group;
     }
     if (!fraction.empty()) {
