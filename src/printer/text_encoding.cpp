@@ -186,11 +186,10 @@ Bytes fold_to_ascii(std::string_view text) {
 
 }  // namespace
 
-Bytes safe_encode_french(std::string_view text, std::string_view /*encoding*/, std::string_view /*printer_name*/) {
+void append_safe_encode_french(Bytes& out, std::string_view text) {
     // One pass that writes code page 858 bytes; the first character outside the
-    // code page sends the whole text to the fold instead.
-    Bytes out;
-    out.reserve(text.size() + 4);
+    // code page takes back what was written and sends the whole text to the fold.
+    const std::size_t start = out.size();
     std::size_t pos = 0;
     while (pos < text.size()) {
         const auto b = static_cast<unsigned char>(text[pos]);
@@ -205,9 +204,17 @@ Bytes safe_encode_french(std::string_view text, std::string_view /*encoding*/, s
         } else if (auto byte = cp858_byte(cp)) {
             out.push_back(static_cast<char>(*byte));
         } else {
-            return fold_to_ascii(text);
+            out.resize(start);
+            out += fold_to_ascii(text);
+            return;
         }
     }
+}
+
+Bytes safe_encode_french(std::string_view text, std::string_view /*encoding*/, std::string_view /*printer_name*/) {
+    Bytes out;
+    out.reserve(text.size() + 4);
+    append_safe_encode_french(out, text);
     return out;
 }
 

@@ -15,6 +15,10 @@ namespace vellora {
 Bytes safe_encode_french(std::string_view text, std::string_view encoding = "ascii",
                          std::string_view printer_name = {});
 
+// The same bytes appended to a job buffer, without a temporary string when the
+// text fits code page 858.
+void append_safe_encode_french(Bytes& out, std::string_view text);
+
 // French-aware fold to ASCII-friendly text (still UTF-8): the fold table, then
 // canonical decomposition with non-spacing marks dropped.
 std::string convert_french_to_ascii_smart(std::string_view text);

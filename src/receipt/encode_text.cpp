@@ -1,7 +1,6 @@
 #include "receipt/encode_text.h"
 
 #include "printer/text_encoding.h"
-#include "receipt/text_layout.h"
 
 namespace vellora {
 
@@ -11,13 +10,7 @@ Bytes EncodeText::operator()(std::string_view text) const {
 }
 
 void EncodeText::append(Bytes& commands, std::string_view text) const {
-    if (text.empty()) return;
-    // Code page 858 keeps ASCII as it is, so ASCII text is its own encoding.
-    if (is_ascii(text)) {
-        commands += text;
-        return;
-    }
-    commands += safe_encode_french(text, encoding_, printer_name_);
+    append_safe_encode_french(commands, text);
 }
 
 }  // namespace vellora

@@ -17,7 +17,7 @@ public:
     Bytes operator()(std::string_view text) const;
 
     // Appends the same bytes as operator() to the job buffer, without a
-    // temporary for plain ASCII text.
+    // temporary for text that fits code page 858.
     void append(Bytes& commands, std::string_view text) const;
 
     const std::string& encoding() const { return encoding_; }
