@@ -3,12 +3,9 @@
 // is printed for the caller to measure and stop it.
 //   bench_http_startup free-port          prints a free loopback port
 //   bench_http_startup PROGRAM PORT       prints "first_health_ms=.. pid=.."
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,27 +14,13 @@
 #include <string>
 #include <thread>
 
+#include "fake_printer_server.h"
+
 extern char** environ;
-
-namespace {
-
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "free-port") {
-        std::printf("%d\n", free_port());
+        std::printf("%d\n", static_cast<int>(vellora::tools::unused_loopback_port()));
         return 0;
     }
     if (argc != 3) {

@@ -11,9 +11,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <filesystem>
@@ -70,19 +67,6 @@ protected:
 };
 
 Json body_of(const httplib::Result& result) { return Json::parse(result->body); }
-
-// A loopback port with nothing listening on it.
-int closed_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // ---- Network ----
 
@@ -370,7 +354,7 @@ TEST_F(DeviceRoutes, WithoutBluetoothTheScanIs503AndSocketPrintingFailsLeavingNo
 
 TEST_F(DeviceRoutes, PrintRoutesAnswerEachFaultWithItsStatusAndMessage) {
     const std::string dead = "127.0.0.1";
-    const int dead_port = closed_port();
+    const int dead_port = tools::unused_loopback_port();
     struct Case {
         const char* route;
         std::string body;
