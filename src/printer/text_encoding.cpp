@@ -192,11 +192,13 @@ void append_safe_encode_french(Bytes& out, std::string_view text) {
     const std::size_t start = out.size();
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const auto b = static_cast<unsigned char>(text[pos]);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++pos;
-            continue;
+        // Code page 858 keeps ASCII as it is: copy each ASCII run in one go.
+        std::size_t run = pos;
+        while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+        if (run > pos) {
+            out.append(text.data() + pos, run - pos);
+            pos = run;
+            if (pos == text.size()) break;
         }
         const char32_t cp = next_code_point(text, pos);
         if (auto replacement = space_or_currency(cp)) {
