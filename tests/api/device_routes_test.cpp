@@ -309,10 +309,23 @@ std::size_t open_descriptors() {
     return n;
 }
 
-// Waits for the server's side of finished connections to close.
-std::size_t settled_descriptors(std::size_t expected) {
+// The server closes its side of a finished connection a moment after the
+// client does: wait for the count to stop changing.
+std::size_t settled_descriptors() {
     std::size_t n = open_descriptors();
-    for (int i = 0; i < 40 && n != expected; ++i) {
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(50ms);
+        const std::size_t next = open_descriptors();
+        if (next == n) break;
+        n = next;
+    }
+    return n;
+}
+
+// Waits, up to 2 s, for the count to come back to `before` or below.
+std::size_t descriptors_back_to(std::size_t before) {
+    std::size_t n = open_descriptors();
+    for (int i = 0; i < 40 && n > before; ++i) {
         std::this_thread::sleep_for(50ms);
         n = open_descriptors();
     }
@@ -332,7 +345,7 @@ TEST_F(DeviceRoutes, WithoutBluetoothTheScanIs503AndSocketPrintingFailsLeavingNo
     EXPECT_THAT(answer["message"].get<std::string>(), HasSubstr("Bluetooth"));
     EXPECT_FALSE(answer["install"].get<std::string>().empty());
 
-    const std::size_t before = settled_descriptors(open_descriptors());
+    const std::size_t before = settled_descriptors();
     const auto start = std::chrono::steady_clock::now();
     auto print = post("/bluetooth/print", Json{{"connection", "socket"},
                                                {"address", "00:11:22:33:44:55"},
@@ -347,7 +360,7 @@ TEST_F(DeviceRoutes, WithoutBluetoothTheScanIs503AndSocketPrintingFailsLeavingNo
     EXPECT_EQ(body_of(print), (Json{{"status", "error"}, {"message", "Echec impression Bluetooth vers 00:11:22:33:44:55"}}));
     EXPECT_EQ(test->status, 500);
     EXPECT_EQ(body_of(test), (Json{{"status", "error"}, {"message", "Echec test BT vers 00:11:22:33:44:55"}}));
-    EXPECT_EQ(settled_descriptors(before), before);
+    EXPECT_LE(descriptors_back_to(before), before);
 }
 
 // ---- Error answers of both print routes ----
