@@ -67,7 +67,8 @@ void check_sections(const Json& sections, std::vector<std::string>& errors) {
 
 void check_items(const Json& data, std::vector<std::string>& errors) {
     auto items_it = data.find("items");
-    const Json items = items_it == data.end() ? Json::array() : *items_it;
+    static const Json no_items = Json::array();
+    const Json& items = items_it == data.end() ? no_items : *items_it;  // no copy of the request's list
     if (!items.is_array()) {
         errors.push_back("'data.items' doit être une liste");
         return;
