@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
-  nlohmann-json3-dev libcpp-httplib-dev libssl-dev libstb-dev
+  nlohmann-json3-dev libssl-dev libstb-dev
   unicode-data
   libgtest-dev libgmock-dev libbenchmark-dev
   libcups2-dev libbluetooth-dev
