@@ -63,3 +63,17 @@ awk -v v="$v" -v b="$b" 'BEGIN {printf "  ratio:             %.1f %%   (target: 
 echo "first /health answer after start: $first_ms ms   (target: at most 50 ms)"
 awk -v k="$idle_rss" 'BEGIN {printf "resident memory idle after start: %.1f MB   (target: at most 8 MB)\n", k/1024}'
 awk -v k="$after_rss" 'BEGIN {printf "resident memory idle after the load: %.1f MB\n", k/1024}'
+
+# The same idle figure when a local certificate turns HTTPS on (OpenSSL loaded).
+if command -v mkcert >/dev/null; then
+  mkdir -p "$root/tls/program" "$root/tls/data/Vellora"
+  cp "$build/src/service/Vellora" "$root/tls/program/"
+  (cd "$root/tls/program" && CAROOT="$root/tls" mkcert -cert-file cert.pem -key-file key.pem 127.0.0.1 >/dev/null 2>&1)
+  tls_port=$("$startup" free-port)
+  printf '{"host": "127.0.0.1", "port": %s}' "$tls_port" > "$root/tls/data/Vellora/printer_config.json"
+  PROGRAMDATA="$root/tls/data" "$root/tls/program/Vellora" >/dev/null 2>&1 &
+  pids+=("$!")
+  for _ in $(seq 100); do curl -skf "https://127.0.0.1:$tls_port/health" >/dev/null && break; sleep 0.05; done
+  sleep 2
+  awk -v k="$(rss_kb "${pids[-1]}")" 'BEGIN {printf "resident memory idle with HTTPS, after one answer: %.1f MB\n", k/1024}'
+fi
