@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -186,31 +187,104 @@ Bytes fold_to_ascii(std::string_view text) {
 
 }  // namespace
 
-void append_safe_encode_french(Bytes& out, std::string_view text) {
-    // One pass that writes code page 858 bytes; the first character outside the
-    // code page takes back what was written and sends the whole text to the fold.
-    const std::size_t start = out.size();
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        // Code page 858 keeps ASCII as it is: copy each ASCII run in one go.
-        std::size_t run = pos;
-        while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
-        if (run > pos) {
-            out.append(text.data() + pos, run - pos);
-            pos = run;
-            if (pos == text.size()) break;
-        }
-        const char32_t cp = next_code_point(text, pos);
-        if (auto replacement = space_or_currency(cp)) {
-            out.append(*replacement);
-        } else if (auto byte = cp858_byte(cp)) {
-            out.push_back(static_cast<char>(*byte));
-        } else {
-            out.resize(start);
-            out += fold_to_ascii(text);
-            return;
-        }
+namespace {
+
+// Code page 858 bytes of U+0080-U+00FF, where every French letter lives, read
+// straight from the two-byte UTF-8 form; 0 marks a character that the first
+// step replaces (no-break space, currency signs) or that the code page lacks.
+const std::array<unsigned char, 128> LATIN1_BYTES = [] {
+    std::array<unsigned char, 128> table{};
+    for (char32_t cp = 0x80; cp < 0x100; ++cp) {
+        if (space_or_currency(cp)) continue;
+        if (auto byte = cp858_byte(cp)) table[cp - 0x80] = *byte;
     }
+    return table;
+}();
+
+// Length of the run of ASCII bytes at the start of the text, eight bytes at a time.
+std::size_t ascii_prefix(const char* text, std::size_t size) {
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (i < size && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
+}
+
+}  // namespace
+
+int code_page_858_bytes(char32_t cp, char* out) {
+    if (cp < 0x80) {
+        *out = static_cast<char>(cp);
+        return 1;
+    }
+    if (cp < 0x100 && LATIN1_BYTES[cp - 0x80] != 0) {
+        *out = static_cast<char>(LATIN1_BYTES[cp - 0x80]);
+        return 1;
+    }
+    if (auto replacement = space_or_currency(cp)) {
+        std::memcpy(out, replacement->data(), replacement->size());
+        return static_cast<int>(replacement->size());
+    }
+    if (auto byte = cp858_byte(cp)) {
+        *out = static_cast<char>(*byte);
+        return 1;
+    }
+    return -1;
+}
+
+bool append_code_page_858(Bytes& out, std::string_view text) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    // Code page 858 keeps ASCII as it is: an ASCII text is copied whole.
+    std::size_t pos = ascii_prefix(data, size);
+    if (pos == size) {
+        out.append(data, size);
+        return true;
+    }
+    // Otherwise the bytes are gathered in a small staging buffer and appended
+    // a chunk at a time: one append per chunk instead of one per character.
+    const std::size_t start = out.size();
+    out.append(data, pos);
+    char chunk[256];
+    std::size_t n = 0;
+    while (pos < size) {
+        if (n + 8 > sizeof chunk) {  // room for an ASCII word or a replacement
+            out.append(chunk, n);
+            n = 0;
+        }
+        const auto b0 = static_cast<unsigned char>(data[pos]);
+        if (b0 < 0x80) {
+            chunk[n++] = static_cast<char>(b0);
+            ++pos;
+            continue;
+        }
+        // Accented Latin-1 letters: two bytes, one table read.
+        if ((b0 == 0xC2 || b0 == 0xC3) && pos + 1 < size) {
+            const auto b1 = static_cast<unsigned char>(data[pos + 1]);
+            const unsigned char byte = (b1 & 0xC0) == 0x80 ? LATIN1_BYTES[((b0 & 0x01) << 6) | (b1 & 0x3F)] : 0;
+            if (byte != 0) {
+                chunk[n++] = static_cast<char>(byte);
+                pos += 2;
+                continue;
+            }
+        }
+        const int written = code_page_858_bytes(next_code_point(text, pos), chunk + n);
+        if (written < 0) {
+            out.resize(start);
+            return false;
+        }
+        n += static_cast<std::size_t>(written);
+    }
+    out.append(chunk, n);
+    return true;
+}
+
+void append_safe_encode_french(Bytes& out, std::string_view text) {
+    // The first character outside the code page sends the whole text to the fold.
+    if (!append_code_page_858(out, text)) out += fold_to_ascii(text);
 }
 
 Bytes safe_encode_french(std::string_view text, std::string_view /*encoding*/, std::string_view /*printer_name*/) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <system_error>
@@ -56,9 +57,15 @@ double parse_price_text(std::string_view text) {
 }  // namespace
 
 double _sanitize_price(const Json& value) {
-    if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
-    if (value.is_number()) return value.get<double>();
-    if (!value.is_string()) return 0.0;
+    switch (value.type()) {
+        case Json::value_t::boolean: return *value.get_ptr<const Json::boolean_t*>() ? 1.0 : 0.0;
+        case Json::value_t::number_integer: return static_cast<double>(*value.get_ptr<const Json::number_integer_t*>());
+        case Json::value_t::number_unsigned:
+            return static_cast<double>(*value.get_ptr<const Json::number_unsigned_t*>());
+        case Json::value_t::number_float: return *value.get_ptr<const Json::number_float_t*>();
+        case Json::value_t::string: break;
+        default: return 0.0;
+    }
 
     // Removing currency marks and blanks never adds or removes a digit, a full
     // stop or a minus sign, and only the comma rule looks at what else is
@@ -83,7 +90,6 @@ double _sanitize_price(const Json& value) {
         text.erase(0, offset);
         text.resize(length);
     };
-    // Most texts hold none of the marks: look only for those whose first byte occurs.
     // Most texts hold none of the marks: look only for those whose first byte occurs.
     std::uint64_t present[4] = {};
     for (char c : text) present[static_cast<unsigned char>(c) >> 6] |= std::uint64_t{1} << (c & 63);
@@ -159,34 +165,105 @@ void group_amount(AmountText& amount, bool negative, std::string_view integer, s
 
 }  // namespace
 
-void format_amount(AmountText& amount, double value, int decimals) {
+namespace {
+
+// "000" to "999", and the same with the leading zeros as blanks ("  7", " 42").
+constexpr auto FULL_GROUPS = [] {
+    std::array<char, 3000> table{};
+    for (int i = 0; i < 1000; ++i) {
+        table[i * 3] = static_cast<char>('0' + i / 100);
+        table[i * 3 + 1] = static_cast<char>('0' + i / 10 % 10);
+        table[i * 3 + 2] = static_cast<char>('0' + i % 10);
+    }
+    return table;
+}();
+constexpr auto LEADING_GROUPS = [] {
+    std::array<char, 3000> table = FULL_GROUPS;
+    for (int i = 0; i < 100; ++i) {
+        table[i * 3] = ' ';
+        if (i < 10) table[i * 3 + 1] = ' ';
+    }
+    return table;
+}();
+
+// Rounds to a whole number, ties to even, for |value| < 2^52: adding 2^52
+// leaves no fraction bits, so the FPU's default rounding does the work
+// without a libm call.
+double round_half_even(double value) {
+    constexpr double TWO_52 = 4503599627370496.0;
+    return std::signbit(value) ? -((-value + TWO_52) - TWO_52) : (value + TWO_52) - TWO_52;
+}
+
+}  // namespace
+
+void check_decimals(int decimals) {
     if (decimals < 0 || decimals > MAX_DECIMALS)
         throw ReceiptError("Nombre de décimales invalide pour un montant: " + std::to_string(decimals));
-    if (std::isnan(value) || std::isinf(value)) {
-        const std::string_view text = std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
-        amount.size = static_cast<std::size_t>(std::copy(text.begin(), text.end(), amount.text) - amount.text);
-        return;
+}
+
+char* put_amount(char* out, double value, int decimals, std::size_t width) {
+    check_decimals(decimals);
+    const auto put_padded = [&](std::string_view text) {
+        if (text.size() < width) out = std::fill_n(out, width - text.size(), ' ');
+        return std::copy(text.begin(), text.end(), out);
+    };
+    if (std::isnan(value) || std::isinf(value)) return put_padded(std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf");
+
+    if (std::fabs(value) < 1e15 && decimals <= 8 && width <= 24) {
+        const double whole = round_half_even(value);
+        if (decimals == 0 || whole == value) {
+            // Whole amounts, the common case: laid out right to left in a
+            // blank-filled scratch and moved with one fixed-size copy, as
+            // short variable-length copies would cost more than the digits.
+            // The text is at most 29 characters (sign, 15 digits, 4 blanks,
+            // comma, 8 decimals) and the width at most 24, so 32 bytes from
+            // `first` hold the aligned amount.
+            char scratch[96];
+            std::memset(scratch, ' ', sizeof scratch);
+            char* const last = scratch + 48;
+            char* first = last;
+            if (decimals > 0) {
+                first -= decimals;
+                std::memset(first, '0', 8);  // the scratch has room for the spare ones
+                *--first = ',';
+            }
+            // One division per group of three digits; the leading group
+            // comes from the table padded with blanks, as the scratch is.
+            auto n = static_cast<std::uint64_t>(std::fabs(whole));
+            for (;;) {
+                const auto group = static_cast<std::size_t>(n % 1000);
+                n /= 1000;
+                first -= 3;
+                if (n == 0) {
+                    std::memcpy(first, &LEADING_GROUPS[group * 3], 3);
+                    first += group >= 100 ? 0 : group >= 10 ? 1 : 2;
+                    break;
+                }
+                std::memcpy(first, &FULL_GROUPS[group * 3], 3);
+                *--first = ' ';
+            }
+            if (std::signbit(whole)) *--first = '-';
+            const auto length = static_cast<std::size_t>(last - first);
+            if (length < width) first = last - width;
+            std::memcpy(out, first, 32);
+            return out + (last - first);
+        }
     }
-    const double whole = std::nearbyint(value);  // ties to even in the default rounding mode
-    if (std::fabs(value) < 1e15 && (decimals == 0 || whole == value)) {
-        // Whole amounts (the common case) without the general conversion.
-        char integer[24];
-        const char* end = std::to_chars(integer, integer + sizeof integer,
-                                        static_cast<std::int64_t>(std::fabs(whole))).ptr;
-        char zeros[MAX_DECIMALS];
-        std::fill_n(zeros, decimals, '0');
-        group_amount(amount, std::signbit(whole), std::string_view(integer, static_cast<std::size_t>(end - integer)),
-                     std::string_view(zeros, static_cast<std::size_t>(decimals)));
-        return;
-    }
-    char digits[320 + MAX_DECIMALS];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
-    std::string_view plain(digits, static_cast<std::size_t>(end - digits));
+    AmountText amount;
+    char plain_digits[320 + MAX_DECIMALS];
+    const char* end =
+        std::to_chars(plain_digits, plain_digits + sizeof plain_digits, value, std::chars_format::fixed, decimals).ptr;
+    std::string_view plain(plain_digits, static_cast<std::size_t>(end - plain_digits));
     const bool negative = plain.front() == '-';
     if (negative) plain.remove_prefix(1);
     const std::size_t point = plain.find('.');
     if (point == std::string_view::npos) group_amount(amount, negative, plain, {});
     else group_amount(amount, negative, plain.substr(0, point), plain.substr(point + 1));
+    return put_padded(amount.view());
+}
+
+void format_amount(AmountText& amount, double value, int decimals) {
+    amount.size = static_cast<std::size_t>(put_amount(amount.text, value, decimals, 0) - amount.text);
 }
 
 std::string _fmt(double value, int decimals) {

@@ -21,6 +21,9 @@ std::string _fmt(const Json& value, int decimals = 2);
 
 inline constexpr int MAX_DECIMALS = 100;
 
+// Throws ReceiptError for a number of decimals that no amount can print with.
+void check_decimals(int decimals);
+
 // The text of _fmt in a buffer of its own, for lines built without
 // temporary strings.
 struct AmountText {
@@ -30,6 +33,10 @@ struct AmountText {
     std::string_view view() const { return {text, size}; }
 };
 void format_amount(AmountText& amount, double value, int decimals);
+
+// Writes _fmt(value, decimals) right-aligned in `width` at `out` and returns
+// the end; `out` needs room for max(width, sizeof AmountText::text) bytes.
+char* put_amount(char* out, double value, int decimals, std::size_t width);
 
 // _fmt of the value right-aligned in `width`, appended to a line.
 void append_amount(std::string& out, double value, int decimals, std::size_t width);

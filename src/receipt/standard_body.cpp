@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "printer/text_encoding.h"
+#include "printer/utf8.h"
 #include "receipt/amounts.h"
 #include "receipt/body_lines.h"
 #include "receipt/receipt_error.h"
@@ -14,6 +16,74 @@ namespace vellora {
 void _append_standard_column_header(Bytes& commands, int max_width, const EncodeText& encode_text) {
     append_heading(commands, STANDARD_COLUMN_HEADER, max_width, encode_text);
 }
+
+namespace {
+
+// The article column: the name cut to `width` code points, the last one a
+// full stop, or the whole name and `padding` blanks.
+struct ArticleCell {
+    std::string_view text;
+    bool cut = false;
+    std::size_t padding = 0;
+};
+
+ArticleCell article_cell(std::string_view name, std::size_t width) {
+    if (width == 0) return {};
+    if (is_ascii(name)) {
+        if (name.size() > width) return {name.substr(0, width - 1), true, 0};
+        return {name, false, width - name.size()};
+    }
+    // One pass: stop as soon as the name is known to be too long.
+    std::size_t count = 0, pos = 0, keep = 0;
+    while (pos < name.size()) {
+        if (count == width - 1) keep = pos;
+        next_code_point(name, pos);
+        if (++count > width) return {name.substr(0, keep), true, 0};
+    }
+    return {name, false, width - count};
+}
+
+// Widest article column encoded by encode_article_cell, and the room it needs:
+// three bytes at most per code point (a currency sign becomes three letters).
+constexpr std::size_t MAX_ENCODED_CELL_WIDTH = 64;
+constexpr std::size_t ENCODED_CELL_ROOM = 3 * MAX_ENCODED_CELL_WIDTH + 1;
+
+// The article cell of a name in code page 858 bytes, measured and encoded in
+// one pass (accented names are the common case in French menus). Returns the
+// end of the bytes written at `out`, or nullptr when a character kept in the
+// cell has no code there: the caller then encodes the whole line, which
+// folds it. A character past the cut does not count.
+char* encode_article_cell(std::string_view name, std::size_t width, char* out) {
+    if (width == 0) return out;  // no room for an article column at all
+    char* cut_end = out;  // end of the first width - 1 code points
+    bool last_fits = true;  // the code point in the last column has a code
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < name.size(); ++count) {
+        if (count == width) {  // one code point more than the column holds
+            *cut_end++ = '.';
+            return cut_end;
+        }
+        if (count + 1 == width) cut_end = out;
+        const auto byte = static_cast<unsigned char>(name[pos]);
+        if (byte < 0x80) {
+            *out++ = static_cast<char>(byte);
+            ++pos;
+            continue;
+        }
+        const int written = code_page_858_bytes(next_code_point(name, pos), out);
+        if (written >= 0) {
+            out += written;
+        } else if (count + 1 == width) {
+            last_fits = false;  // kept only when the name ends here
+        } else {
+            return nullptr;
+        }
+    }
+    if (!last_fits) return nullptr;
+    return std::fill_n(out, width - count, ' ');
+}
+
+}  // namespace
 
 double _append_standard_item_line(Bytes& commands, std::string& line, const Json& item, int eff_art_width,
                                   int decimals, const EncodeText& encode_text) {
@@ -27,59 +97,69 @@ double _append_standard_item_line(Bytes& commands, std::string& line, const Json
     double quantity = 1.0;
     if (quantity_value) {
         char* end = quantity_text;
-        if (quantity_value->is_number_integer()) {
-            end = std::to_chars(quantity_text, quantity_text + sizeof quantity_text,
-                                quantity_value->get<std::int64_t>()).ptr;
-        } else if (quantity_value->is_number_unsigned()) {
-            end = std::to_chars(quantity_text, quantity_text + sizeof quantity_text,
-                                quantity_value->get<std::uint64_t>()).ptr;
+        // Unsigned first: the signed accessor also answers for unsigned numbers.
+        if (const auto* u = quantity_value->get_ptr<const Json::number_unsigned_t*>()) {
+            end = std::to_chars(quantity_text, quantity_text + sizeof quantity_text, *u).ptr;
+            quantity = static_cast<double>(*u);
+        } else if (const auto* n = quantity_value->get_ptr<const Json::number_integer_t*>()) {
+            end = std::to_chars(quantity_text, quantity_text + sizeof quantity_text, *n).ptr;
+            quantity = static_cast<double>(*n);
         } else {
             throw ReceiptError("Quantité invalide pour l'article '" + std::string(name) + "': " +
                                shown_value(*quantity_value) +
                                " (un nombre entier est attendu)");
         }
         quantity_length = static_cast<std::size_t>(end - quantity_text);
-        quantity = quantity_value->get<double>();
     }
 
     const double unit_price = fields.price ? _sanitize_price(*fields.price) : 0.0;
     const double line_total = quantity * unit_price;
 
-    // The hot line of every receipt is written straight into the scratch
-    // buffer, sized first for the longest it can be.
-    AmountText price_text, total_text;
-    format_amount(price_text, unit_price, decimals);
-    format_amount(total_text, line_total, decimals);
-    const std::size_t total_width = static_cast<std::size_t>(std::max(0, 7 + decimals));
-    const std::size_t longest = name.size() + static_cast<std::size_t>(std::max(eff_art_width, 0)) + 3 + 24 +
-                                std::max<std::size_t>(7, price_text.size) + std::max(total_width, total_text.size);
-    if (line.size() < longest) line.resize(longest);
-    char* const start = line.data();
-    char* out = start;
-    const auto put = [&out](std::string_view text) { out = std::copy(text.begin(), text.end(), out); };
-    const auto put_right = [&out, &put](std::string_view text, std::size_t width) {
-        if (text.size() < width) out = std::fill_n(out, width - text.size(), ' ');
-        put(text);
-    };
-
-    if (eff_art_width > 0) {
-        const auto width = static_cast<std::size_t>(eff_art_width);
-        const std::size_t length = code_point_count(name);
-        if (length > width) {
-            put(first_code_points(name, width - 1));
-            *out++ = '.';
+    // The line is laid out in one buffer and appended in one go: the article
+    // cell first, then the quantity, unit price and line total with the blank
+    // before each. An unprintable number of decimals fails before the name is
+    // measured.
+    check_decimals(decimals);
+    const std::size_t width = eff_art_width > 0 ? static_cast<std::size_t>(eff_art_width) : 0;
+    char buffer[ENCODED_CELL_ROOM + 1 + sizeof quantity_text + 2 * (1 + sizeof(AmountText::text))];
+    char* out = buffer;
+    bool cell_encoded = width <= MAX_ENCODED_CELL_WIDTH;
+    if (cell_encoded && width > 0) {
+        // The name is the only part that can fall outside ASCII. A name that
+        // fits code page 858 gives the same bytes alone as inside the whole
+        // line; one that does not makes the encoder fold the whole line.
+        if (is_ascii(name)) {
+            const bool cut = name.size() > width;
+            const std::string_view kept = cut ? name.substr(0, width - 1) : name;
+            out = std::copy(kept.begin(), kept.end(), buffer);
+            if (cut) *out++ = '.';
+            else out = std::fill_n(out, width - name.size(), ' ');
+        } else if (char* end = encode_article_cell(name, width, buffer)) {
+            out = end;
         } else {
-            put(name);
-            out = std::fill_n(out, width - length, ' ');
+            cell_encoded = false;
         }
     }
+    char* const cell_end = out;
     *out++ = ' ';
-    put_right(std::string_view(quantity_text, quantity_length), 2);
+    if (quantity_length < 2) *out++ = ' ';
+    out = std::copy_n(quantity_text, quantity_length, out);
     *out++ = ' ';
-    put_right(price_text.view(), 7);
+    out = put_amount(out, unit_price, decimals, 7);
     *out++ = ' ';
-    put_right(total_text.view(), total_width);
-    encode_text.append(commands, std::string_view(start, static_cast<std::size_t>(out - start)));
+    out = put_amount(out, line_total, decimals, static_cast<std::size_t>(std::max(0, 7 + decimals)));
+
+    if (cell_encoded) {
+        commands.append(buffer, static_cast<std::size_t>(out - buffer));
+    } else {
+        // Whole line through the encoder, from its UTF-8 text.
+        const ArticleCell article = article_cell(name, width);
+        line.assign(article.text);
+        if (article.cut) line += '.';
+        line.append(article.padding, ' ');
+        line.append(cell_end, out);
+        encode_text.append(commands, line);
+    }
     append_lf(commands);
     return line_total;
 }

@@ -158,10 +158,8 @@ std::int64_t whole_number(const Json& value, std::string_view field) {
     fail_whole(value, field);
 }
 
-const std::string& required_text(const Json& value, std::string_view field) {
-    if (!value.is_string())
-        throw ReceiptError("Le champ '" + std::string(field) + "' doit être un texte (reçu: " + shown_value(value) + ")");
-    return value.get_ref<const std::string&>();
+void fail_not_text(const Json& value, std::string_view field) {
+    throw ReceiptError("Le champ '" + std::string(field) + "' doit être un texte (reçu: " + shown_value(value) + ")");
 }
 
 void append_label_value(std::string& out, const Json& value, std::string_view field) {

@@ -33,7 +33,11 @@ std::string shown_value(const Json& value);
 std::int64_t whole_number(const Json& value, std::string_view field);
 
 // The string of a field that must be text; throws ReceiptError naming the field otherwise.
-const std::string& required_text(const Json& value, std::string_view field);
+[[noreturn]] void fail_not_text(const Json& value, std::string_view field);
+inline const std::string& required_text(const Json& value, std::string_view field) {
+    if (const auto* text = value.get_ptr<const std::string*>()) return *text;
+    fail_not_text(value, field);
+}
 
 // The text of a value inserted into a label ("Tél: {phone}"): strings,
 // numbers and booleans; arrays and objects throw ReceiptError.

@@ -93,6 +93,51 @@ TEST(SafeEncodeFrench, WarningQuotesTheFirstThirtyCharactersAfterCurrencyReplace
     }
 }
 
+TEST(AppendCodePage858, EveryTwoByteCharacterGivesItsCodeOrLeavesTheBufferAlone) {
+    // U+0080-U+07FF: the Latin-1 table and the general path must agree with
+    // the code page, after the space and currency replacements.
+    for (char32_t cp = 0x80; cp < 0x800; ++cp) {
+        std::string text = "a";
+        text += static_cast<char>(0xC0 | (cp >> 6));
+        text += static_cast<char>(0x80 | (cp & 0x3F));
+        text += "b";
+        Bytes out = "X";
+        const bool fits = append_code_page_858(out, text);
+        std::string expected;
+        switch (cp) {
+            case 0xA0: expected = " "; break;
+            case 0xA3: expected = "GBP"; break;
+            case 0xA4: expected = ""; break;
+            case 0xA5: expected = "JPY"; break;
+            default:
+                if (auto byte = cp858_byte(cp)) expected = std::string(1, static_cast<char>(*byte));
+        }
+        if (expected.empty() && cp != 0xA4) {
+            EXPECT_FALSE(fits) << std::hex << static_cast<std::uint32_t>(cp);
+            EXPECT_EQ(out, "X") << std::hex << static_cast<std::uint32_t>(cp);
+        } else {
+            EXPECT_TRUE(fits) << std::hex << static_cast<std::uint32_t>(cp);
+            EXPECT_EQ(hex(out), hex("Xa" + expected + "b")) << std::hex << static_cast<std::uint32_t>(cp);
+        }
+    }
+}
+
+TEST(AppendCodePage858, LongTextsAndLateFailures) {
+    // Longer than the staging buffer, with accents and replacements throughout.
+    std::string text, expected = "X";
+    for (int i = 0; i < 200; ++i) {
+        text += "é€ab";
+        expected += "\x82" "EURab";
+    }
+    Bytes out = "X";
+    EXPECT_TRUE(append_code_page_858(out, text));
+    EXPECT_EQ(out, expected);
+    // A character outside the code page after several chunks takes everything back.
+    out = "X";
+    EXPECT_FALSE(append_code_page_858(out, text + "\u2192"));
+    EXPECT_EQ(out, "X");
+}
+
 TEST(ConvertFrenchToAsciiSmart, FoldsWithTheTableThenDropsNonspacingMarks) {
     const struct {
         std::string_view text;

@@ -51,6 +51,27 @@ TEST(Fmt, GroupsThousandsAndRoundsTiesToEven) {
     EXPECT_EQ(_fmt(std::numeric_limits<double>::infinity(), 0), "inf");
 }
 
+TEST(AppendAmount, RightAlignsAndNeverCuts) {
+    struct Case {
+        double value;
+        int decimals;
+        std::size_t width;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2500, 0, 7, "  2 500"},          {-0.3, 0, 4, "  -0"},            {-1500, 0, 7, " -1 500"},
+        {7, 2, 7, "   7,00"},             {1234567, 0, 7, "1 234 567"},    {0.5, 0, 3, "  0"},
+        {999999999999999, 0, 24, "     999 999 999 999 999"},              {1e15, 0, 3, "1 000 000 000 000 000"},
+        {42, 9, 7, "42,000000000"},       {42, 0, 26, "                        42"},
+        {12.345, 2, 9, "    12,35"},      {-12.5, 0, 5, "  -12"},
+    };
+    for (const Case& c : cases) {
+        std::string out = "|";
+        append_amount(out, c.value, c.decimals, c.width);
+        EXPECT_EQ(out, std::string("|") + c.text) << c.value << " " << c.decimals << " " << c.width;
+    }
+}
+
 TEST(Fmt, RefusesNegativeOrAbsurdDecimals) {
     EXPECT_THROW(_fmt(1.0, -1), ReceiptError);
     EXPECT_THROW(_fmt(1.0, MAX_DECIMALS + 1), ReceiptError);

@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
 
+#include "printer/text_encoding.h"
+#include "receipt/amounts.h"
 #include "receipt/hotel_body.h"
 #include "receipt/mixed_body.h"
 #include "receipt/receipt_error.h"
 #include "receipt/standard_body.h"
+#include "receipt/text_layout.h"
 #include "receipt_test_support.h"
+#include "support/log_capture.h"
+#include "printer/byte_hex.h"
 
 namespace vellora {
 namespace {
 
 using testing::ascii_text;
 using testing::dump;
+using testing::hex;
+using testing::LogCapture;
 
 using BodyFunction = void (*)(Bytes&, const Json&, int, int, std::string_view, const EncodeText&, int);
 
@@ -71,6 +78,57 @@ TEST(StandardBody, QuantitiesThatCannotPrintFail) {
         const std::string json = std::string(R"({"items": [)") + item + "]}";
         EXPECT_THROW(body(format_standard_content, json.c_str()), ReceiptError) << item;
     }
+}
+
+// The item line is written in pieces (the name encoded alone, the rest copied
+// as it is); its bytes and warnings must be those of encoding the whole line
+// at once, for names that fit code page 858, need the fold, are cut, or are
+// malformed before or after the cut.
+TEST(StandardBody, ItemLineBytesEqualEncodingTheWholeLine) {
+    const std::string names[] = {
+        "", "Eau", "Café au lait x", "Poulet braisé et frites", "Crème brûlée n°42", "ÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉ",
+        "Jus 2€ frais", "Thé\u00a0vert¤", "cœur de bœuf", "naïve ☺", "e\u0301te\u0301", "ıx",
+        "abcdefghijklm→xyz",           // the arrow is cut off at 14 columns, kept at 24
+        "abcdefghijklm→",              // exactly 14: the arrow stays and the line is folded
+        "abcdefghijkl\u00e9\u2192",  // 14 with an accent before the arrow
+        "caf\xC3", "ab\x80" "cdefghijklmnopq", "abcdefghijklmnop\xFF", "\xE2\x82" "A",
+    };
+    for (const int decimals : {0, 2, 14}) {  // 14 leaves no article column at 58 mm
+        for (const int article_width : {14, 24}) {
+            const auto width = static_cast<std::size_t>(article_width - decimals);
+            for (const std::string& name : names) {
+                const Json item = {{"name", name}, {"quantity", 3}, {"price", 1250.5}};
+                std::string line = width == 0                      ? ""
+                                   : code_point_count(name) > width ? std::string(first_code_points(name, width - 1)) + "."
+                                                                    : name + std::string(width - code_point_count(name), ' ');
+                line += "  3 ";
+                append_amount(line, 1250.5, decimals, 7);
+                line += ' ';
+                append_amount(line, 3751.5, decimals, static_cast<std::size_t>(7 + decimals));
+
+                LogCapture expected_log;
+                Bytes expected = "X";
+                expected += safe_encode_french(line);
+                expected += '\n';
+                const auto expected_warnings = expected_log.count_containing("non encodables");
+
+                LogCapture log;
+                Bytes commands = "X";
+                std::string scratch;
+                _append_standard_item_line(commands, scratch, item, article_width - decimals, decimals, ascii_text());
+                EXPECT_EQ(hex(commands), hex(expected)) << "'" << name << "' " << decimals << " " << article_width;
+                EXPECT_EQ(log.count_containing("non encodables"), expected_warnings) << "'" << name << "'";
+            }
+        }
+    }
+}
+
+TEST(StandardBody, QuantitiesBeyondSignedRangePrintWhole) {
+    Bytes commands;
+    std::string scratch;
+    _append_standard_item_line(commands, scratch, Json::parse(R"({"name": "Vis", "quantity": 18446744073709551615})"),
+                               14, 0, ascii_text());
+    EXPECT_EQ(commands, "Vis            18446744073709551615       0       0\n");
 }
 
 TEST(HotelBody, AllGroupsWithSubtotalsDiscountAndTotal) {
