@@ -165,10 +165,8 @@ void group_amount(AmountText& amount, bool negative, std::string_view integer, s
 
 }  // namespace
 
-namespace {
-
 // "000" to "999", and the same with the leading zeros as blanks ("  7", " 42").
-constexpr auto FULL_GROUPS = [] {
+constexpr std::array<char, 3000> AMOUNT_GROUPS = [] {
     std::array<char, 3000> table{};
     for (int i = 0; i < 1000; ++i) {
         table[i * 3] = static_cast<char>('0' + i / 100);
@@ -177,8 +175,8 @@ constexpr auto FULL_GROUPS = [] {
     }
     return table;
 }();
-constexpr auto LEADING_GROUPS = [] {
-    std::array<char, 3000> table = FULL_GROUPS;
+constexpr std::array<char, 3000> AMOUNT_LEADING_GROUPS = [] {
+    std::array<char, 3000> table = AMOUNT_GROUPS;
     for (int i = 0; i < 100; ++i) {
         table[i * 3] = ' ';
         if (i < 10) table[i * 3 + 1] = ' ';
@@ -186,69 +184,17 @@ constexpr auto LEADING_GROUPS = [] {
     return table;
 }();
 
-// Rounds to a whole number, ties to even, for |value| < 2^52: adding 2^52
-// leaves no fraction bits, so the FPU's default rounding does the work
-// without a libm call.
-double round_half_even(double value) {
-    constexpr double TWO_52 = 4503599627370496.0;
-    return std::signbit(value) ? -((-value + TWO_52) - TWO_52) : (value + TWO_52) - TWO_52;
+void fail_decimals(int decimals) {
+    throw ReceiptError("Nombre de décimales invalide pour un montant: " + std::to_string(decimals));
 }
 
-}  // namespace
-
-void check_decimals(int decimals) {
-    if (decimals < 0 || decimals > MAX_DECIMALS)
-        throw ReceiptError("Nombre de décimales invalide pour un montant: " + std::to_string(decimals));
-}
-
-char* put_amount(char* out, double value, int decimals, std::size_t width) {
+char* put_amount_general(char* out, double value, int decimals, std::size_t width) {
     check_decimals(decimals);
     const auto put_padded = [&](std::string_view text) {
         if (text.size() < width) out = std::fill_n(out, width - text.size(), ' ');
         return std::copy(text.begin(), text.end(), out);
     };
     if (std::isnan(value) || std::isinf(value)) return put_padded(std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf");
-
-    if (std::fabs(value) < 1e15 && decimals <= 8 && width <= 24) {
-        const double whole = round_half_even(value);
-        if (decimals == 0 || whole == value) {
-            // Whole amounts, the common case: laid out right to left in a
-            // blank-filled scratch and moved with one fixed-size copy, as
-            // short variable-length copies would cost more than the digits.
-            // The text is at most 29 characters (sign, 15 digits, 4 blanks,
-            // comma, 8 decimals) and the width at most 24, so 32 bytes from
-            // `first` hold the aligned amount.
-            char scratch[96];
-            std::memset(scratch, ' ', sizeof scratch);
-            char* const last = scratch + 48;
-            char* first = last;
-            if (decimals > 0) {
-                first -= decimals;
-                std::memset(first, '0', 8);  // the scratch has room for the spare ones
-                *--first = ',';
-            }
-            // One division per group of three digits; the leading group
-            // comes from the table padded with blanks, as the scratch is.
-            auto n = static_cast<std::uint64_t>(std::fabs(whole));
-            for (;;) {
-                const auto group = static_cast<std::size_t>(n % 1000);
-                n /= 1000;
-                first -= 3;
-                if (n == 0) {
-                    std::memcpy(first, &LEADING_GROUPS[group * 3], 3);
-                    first += group >= 100 ? 0 : group >= 10 ? 1 : 2;
-                    break;
-                }
-                std::memcpy(first, &FULL_GROUPS[group * 3], 3);
-                *--first = ' ';
-            }
-            if (std::signbit(whole)) *--first = '-';
-            const auto length = static_cast<std::size_t>(last - first);
-            if (length < width) first = last - width;
-            std::memcpy(out, first, 32);
-            return out + (last - first);
-        }
-    }
     AmountText amount;
     char plain_digits[320 + MAX_DECIMALS];
     const char* end =

@@ -1,7 +1,5 @@
 #include "receipt/body_lines.h"
 
-#include <cstring>
-
 #include "receipt/amounts.h"
 #include "receipt/receipt_error.h"
 #include "receipt/text_layout.h"
@@ -45,26 +43,6 @@ const Json* receipt_items(const Json& receipt_data) {
     for (const Json& item : *items)
         if (!item.is_object()) throw ReceiptError("Chaque élément de 'items' doit être un objet");
     return items;
-}
-
-ItemFields item_fields(const Json& item) {
-    ItemFields fields;
-    if (!item.is_object()) return fields;
-    // Keys told apart by length first: one fixed-size compare per key.
-    const auto is = [](const std::string& key, std::string_view wanted) {
-        return key.size() == wanted.size() && std::memcmp(key.data(), wanted.data(), wanted.size()) == 0;
-    };
-    for (const auto& [key, value] : item.get_ref<const Json::object_t&>()) {
-        const Json** slot = nullptr;
-        switch (key.size()) {
-            case 4: if (is(key, "name")) slot = &fields.name; break;
-            case 5: if (is(key, "price")) slot = &fields.price; break;
-            case 8: if (is(key, "quantity")) slot = &fields.quantity; break;
-            default: break;
-        }
-        if (slot && !*slot) *slot = &value;
-    }
-    return fields;
 }
 
 double item_quantity(const Json& item) {

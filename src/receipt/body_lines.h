@@ -33,15 +33,6 @@ void append_total_line(Bytes& commands, std::string& line, double total, int max
 // but not an array of objects.
 const Json* receipt_items(const Json& receipt_data);
 
-// The fields an item line reads, found in one pass over the item (nullptr
-// when absent).
-struct ItemFields {
-    const Json* name = nullptr;
-    const Json* quantity = nullptr;
-    const Json* price = nullptr;
-};
-ItemFields item_fields(const Json& item);
-
 // Quantity of an item for an amount: 1 when absent; any JSON number.
 double item_quantity(const Json& item);
 

@@ -72,9 +72,7 @@ const std::string* given_text(const Json& parent, std::string_view key) {
 class FixedLayout {
 public:
     FixedLayout(Bytes& commands, int max_width, const EncodeText& encode_text)
-        : commands_(commands), encode_text_(encode_text), max_width_(max_width) {
-        line_.reserve(128);
-    }
+        : commands_(commands), encode_text_(encode_text), max_width_(max_width) {}
 
     void header(const Json& receipt_data, const Json& header, std::string_view receipt_type) {
         if (const std::string* name = given_text(header, "business_name")) {
@@ -182,22 +180,26 @@ private:
     }
 
     void cut_line(std::string_view text) {
+        if (code_point_count(text) <= static_cast<std::size_t>(max_width_)) return whole_line(text);
         line_.clear();
         append_cut(line_, text, static_cast<std::size_t>(max_width_), "...");
         whole_line(line_);
     }
 
+    // The label and value are put together in scratch space kept for the
+    // whole receipt: no allocation per line.
     void label_line(std::string_view label, const Json& value, std::string_view field, bool cut) {
-        std::string text(label);
-        append_label_value(text, value, field);
-        if (cut) cut_line(text);
-        else whole_line(text);
+        label_.assign(label);
+        append_label_value(label_, value, field);
+        if (cut) cut_line(label_);
+        else whole_line(label_);
     }
 
     Bytes& commands_;
     const EncodeText& encode_text_;
     int max_width_;
     std::string line_;
+    std::string label_;
 };
 
 bool has_cut_section(const Json& sections) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "printer/text_encoding.h"
 #include "printer/utf8.h"
@@ -18,6 +19,34 @@ void _append_standard_column_header(Bytes& commands, int max_width, const Encode
 }
 
 namespace {
+
+// The fields an item line reads, found in one pass over the item (nullptr
+// when absent).
+struct ItemFields {
+    const Json* name = nullptr;
+    const Json* quantity = nullptr;
+    const Json* price = nullptr;
+};
+
+ItemFields item_fields(const Json& item) {
+    ItemFields fields;
+    if (!item.is_object()) return fields;
+    // Keys told apart by length first: one fixed-size compare per key.
+    const auto is = [](const std::string& key, std::string_view wanted) {
+        return key.size() == wanted.size() && std::memcmp(key.data(), wanted.data(), wanted.size()) == 0;
+    };
+    for (const auto& [key, value] : item.get_ref<const Json::object_t&>()) {
+        const Json** slot = nullptr;
+        switch (key.size()) {
+            case 4: if (is(key, "name")) slot = &fields.name; break;
+            case 5: if (is(key, "price")) slot = &fields.price; break;
+            case 8: if (is(key, "quantity")) slot = &fields.quantity; break;
+            default: break;
+        }
+        if (slot && !*slot) *slot = &value;
+    }
+    return fields;
+}
 
 // The article column: the name cut to `width` code points, the last one a
 // full stop, or the whole name and `padding` blanks.
@@ -121,7 +150,7 @@ double _append_standard_item_line(Bytes& commands, std::string& line, const Json
     // measured.
     check_decimals(decimals);
     const std::size_t width = eff_art_width > 0 ? static_cast<std::size_t>(eff_art_width) : 0;
-    char buffer[ENCODED_CELL_ROOM + 1 + sizeof quantity_text + 2 * (1 + sizeof(AmountText::text))];
+    char buffer[ENCODED_CELL_ROOM + 1 + sizeof quantity_text + 2 * (1 + sizeof(AmountText::text)) + 1];
     char* out = buffer;
     bool cell_encoded = width <= MAX_ENCODED_CELL_WIDTH;
     if (cell_encoded && width > 0) {
@@ -149,18 +178,19 @@ double _append_standard_item_line(Bytes& commands, std::string& line, const Json
     *out++ = ' ';
     out = put_amount(out, line_total, decimals, static_cast<std::size_t>(std::max(0, 7 + decimals)));
 
-    if (cell_encoded) {
-        commands.append(buffer, static_cast<std::size_t>(out - buffer));
-    } else {
-        // Whole line through the encoder, from its UTF-8 text.
+    if (!cell_encoded) {
+        // The whole line through the encoder, from its UTF-8 text.
         const ArticleCell article = article_cell(name, width);
         line.assign(article.text);
         if (article.cut) line += '.';
         line.append(article.padding, ' ');
         line.append(cell_end, out);
         encode_text.append(commands, line);
+        append_lf(commands);
+        return line_total;
     }
-    append_lf(commands);
+    *out++ = '\n';
+    commands.append(buffer, static_cast<std::size_t>(out - buffer));
     return line_total;
 }
 

@@ -22,19 +22,6 @@ bool is_line_break(char32_t cp) {
 
 }  // namespace
 
-bool is_ascii(std::string_view text) {
-    // Eight bytes at a time: any high bit is a non-ASCII byte.
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if (word & 0x8080808080808080ull) return false;
-    }
-    for (; i < text.size(); ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-    return true;
-}
-
 std::size_t code_point_count(std::string_view text) {
     if (is_ascii(text)) return text.size();
     std::size_t count = 0;
