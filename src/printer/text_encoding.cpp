@@ -189,18 +189,6 @@ Bytes fold_to_ascii(std::string_view text) {
 
 namespace {
 
-// Code page 858 bytes of U+0080-U+00FF, where every French letter lives, read
-// straight from the two-byte UTF-8 form; 0 marks a character that the first
-// step replaces (no-break space, currency signs) or that the code page lacks.
-const std::array<unsigned char, 128> LATIN1_BYTES = [] {
-    std::array<unsigned char, 128> table{};
-    for (char32_t cp = 0x80; cp < 0x100; ++cp) {
-        if (space_or_currency(cp)) continue;
-        if (auto byte = cp858_byte(cp)) table[cp - 0x80] = *byte;
-    }
-    return table;
-}();
-
 // Length of the run of ASCII bytes at the start of the text, eight bytes at a time.
 std::size_t ascii_prefix(const char* text, std::size_t size) {
     std::size_t i = 0;
@@ -215,13 +203,23 @@ std::size_t ascii_prefix(const char* text, std::size_t size) {
 
 }  // namespace
 
+// Built from the code page table and the first step's replacements.
+const std::array<unsigned char, 128> LATIN1_CODE_PAGE_858 = [] {
+    std::array<unsigned char, 128> table{};
+    for (char32_t cp = 0x80; cp < 0x100; ++cp) {
+        if (space_or_currency(cp)) continue;
+        if (auto byte = cp858_byte(cp)) table[cp - 0x80] = *byte;
+    }
+    return table;
+}();
+
 int code_page_858_bytes(char32_t cp, char* out) {
     if (cp < 0x80) {
         *out = static_cast<char>(cp);
         return 1;
     }
-    if (cp < 0x100 && LATIN1_BYTES[cp - 0x80] != 0) {
-        *out = static_cast<char>(LATIN1_BYTES[cp - 0x80]);
+    if (cp < 0x100 && LATIN1_CODE_PAGE_858[cp - 0x80] != 0) {
+        *out = static_cast<char>(LATIN1_CODE_PAGE_858[cp - 0x80]);
         return 1;
     }
     if (auto replacement = space_or_currency(cp)) {
@@ -261,15 +259,10 @@ bool append_code_page_858(Bytes& out, std::string_view text) {
             ++pos;
             continue;
         }
-        // Accented Latin-1 letters: two bytes, one table read.
-        if ((b0 == 0xC2 || b0 == 0xC3) && pos + 1 < size) {
-            const auto b1 = static_cast<unsigned char>(data[pos + 1]);
-            const unsigned char byte = (b1 & 0xC0) == 0x80 ? LATIN1_BYTES[((b0 & 0x01) << 6) | (b1 & 0x3F)] : 0;
-            if (byte != 0) {
-                chunk[n++] = static_cast<char>(byte);
-                pos += 2;
-                continue;
-            }
+        if (const unsigned char byte = latin1_code_page_858(text, pos)) {
+            chunk[n++] = static_cast<char>(byte);
+            pos += 2;
+            continue;
         }
         const int written = code_page_858_bytes(next_code_point(text, pos), chunk + n);
         if (written < 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -28,6 +29,22 @@ bool append_code_page_858(Bytes& out, std::string_view text);
 // The same for one code point: writes its bytes (three at most) at `out` and
 // returns how many, or returns -1 when code page 858 lacks it.
 int code_page_858_bytes(char32_t cp, char* out);
+
+// Code page 858 bytes of U+0080-U+00FF, where every French letter lives; 0
+// where the first step replaces the character (no-break space, currency
+// signs) or the code page lacks it.
+extern const std::array<unsigned char, 128> LATIN1_CODE_PAGE_858;
+
+// The code page 858 byte of the character at `pos` when it is one of those,
+// read from its two UTF-8 bytes; 0 otherwise (any other character, or a
+// malformed sequence). Inline: accented letters are most non-ASCII text.
+inline unsigned char latin1_code_page_858(std::string_view text, std::size_t pos) {
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    if ((b0 != 0xC2 && b0 != 0xC3) || pos + 1 >= text.size()) return 0;
+    const auto b1 = static_cast<unsigned char>(text[pos + 1]);
+    if ((b1 & 0xC0) != 0x80) return 0;
+    return LATIN1_CODE_PAGE_858[((b0 & 0x01) << 6) | (b1 & 0x3F)];
+}
 
 // French-aware fold to ASCII-friendly text (still UTF-8): the fold table, then
 // canonical decomposition with non-spacing marks dropped.

@@ -70,16 +70,28 @@ double _sanitize_price(const Json& value) {
     // Removing currency marks and blanks never adds or removes a digit, a full
     // stop or a minus sign, and only the comma rule looks at what else is
     // there: without a comma the result is the kept characters as they stand.
+    // One pass keeps those characters, and the value too while they are all
+    // digits ("15 000 FCFA" is 15000 without any parsing).
     const std::string& raw = value.get_ref<const std::string&>();
-    if (raw.find(',') == std::string::npos) {
-        char kept[64];
-        std::size_t n = 0;
-        for (char c : raw) {
-            if (!is_ascii_digit(c) && c != '.' && c != '-') continue;
-            if (n == sizeof kept) break;
-            kept[n++] = c;
+    char kept[64];
+    std::size_t n = 0;
+    std::uint64_t digits_value = 0;
+    bool digits_only = true, comma = false;
+    for (char c : raw) {
+        if (c == ',') {
+            comma = true;
+            break;
         }
-        if (n < sizeof kept) return parse_price_text(std::string_view(kept, n));
+        if (!is_ascii_digit(c) && c != '.' && c != '-') continue;
+        if (n == sizeof kept) break;
+        kept[n++] = c;
+        if (is_ascii_digit(c)) digits_value = digits_value * 10 + static_cast<unsigned>(c - '0');
+        else digits_only = false;
+    }
+    if (!comma && n < sizeof kept) {
+        // Up to 15 digits are exact as a double.
+        if (digits_only && n <= 15) return static_cast<double>(digits_value);
+        return parse_price_text(std::string_view(kept, n));
     }
 
     std::string text(trim_white_space(value.get_ref<const std::string&>()));

@@ -84,32 +84,33 @@ constexpr std::size_t ENCODED_CELL_ROOM = 3 * MAX_ENCODED_CELL_WIDTH + 1;
 // folds it. A character past the cut does not count.
 char* encode_article_cell(std::string_view name, std::size_t width, char* out) {
     if (width == 0) return out;  // no room for an article column at all
-    char* cut_end = out;  // end of the first width - 1 code points
-    bool last_fits = true;  // the code point in the last column has a code
-    std::size_t count = 0;
-    for (std::size_t pos = 0; pos < name.size(); ++count) {
-        if (count == width) {  // one code point more than the column holds
-            *cut_end++ = '.';
-            return cut_end;
-        }
-        if (count + 1 == width) cut_end = out;
+    // Every code point before the last column is kept, cut or not.
+    std::size_t pos = 0, count = 0;
+    for (; pos < name.size() && count + 1 < width; ++count) {
         const auto byte = static_cast<unsigned char>(name[pos]);
         if (byte < 0x80) {
             *out++ = static_cast<char>(byte);
             ++pos;
             continue;
         }
-        const int written = code_page_858_bytes(next_code_point(name, pos), out);
-        if (written >= 0) {
-            out += written;
-        } else if (count + 1 == width) {
-            last_fits = false;  // kept only when the name ends here
-        } else {
-            return nullptr;
+        if (const unsigned char accented = latin1_code_page_858(name, pos)) {
+            *out++ = static_cast<char>(accented);
+            pos += 2;
+            continue;
         }
+        const int written = code_page_858_bytes(next_code_point(name, pos), out);
+        if (written < 0) return nullptr;
+        out += written;
     }
-    if (!last_fits) return nullptr;
-    return std::fill_n(out, width - count, ' ');
+    if (pos == name.size()) return std::fill_n(out, width - count, ' ');
+    // The last column holds the last code point of a name that ends there,
+    // and the full stop of a longer one.
+    const int written = code_page_858_bytes(next_code_point(name, pos), out);
+    if (pos < name.size()) {
+        *out = '.';
+        return out + 1;
+    }
+    return written < 0 ? nullptr : out + written;
 }
 
 }  // namespace
