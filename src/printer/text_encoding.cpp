@@ -249,7 +249,7 @@ bool append_code_page_858(Bytes& out, std::string_view text) {
     char chunk[256];
     std::size_t n = 0;
     while (pos < size) {
-        if (n + 8 > sizeof chunk) {  // room for an ASCII word or a replacement
+        if (n + 3 > sizeof chunk) {  // room for the longest replacement ("EUR")
             out.append(chunk, n);
             n = 0;
         }

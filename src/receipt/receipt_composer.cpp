@@ -180,7 +180,10 @@ private:
     }
 
     void cut_line(std::string_view text) {
-        if (code_point_count(text) <= static_cast<std::size_t>(max_width_)) return whole_line(text);
+        if (code_point_count(text) <= static_cast<std::size_t>(max_width_)) {
+            whole_line(text);  // nothing to cut: no copy
+            return;
+        }
         line_.clear();
         append_cut(line_, text, static_cast<std::size_t>(max_width_), "...");
         whole_line(line_);

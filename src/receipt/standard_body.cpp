@@ -56,12 +56,15 @@ struct ArticleCell {
     std::size_t padding = 0;
 };
 
+// For an ASCII name (width above 0), where bytes are code points.
+ArticleCell ascii_article_cell(std::string_view name, std::size_t width) {
+    if (name.size() > width) return {name.substr(0, width - 1), true, 0};
+    return {name, false, width - name.size()};
+}
+
 ArticleCell article_cell(std::string_view name, std::size_t width) {
     if (width == 0) return {};
-    if (is_ascii(name)) {
-        if (name.size() > width) return {name.substr(0, width - 1), true, 0};
-        return {name, false, width - name.size()};
-    }
+    if (is_ascii(name)) return ascii_article_cell(name, width);
     // One pass: stop as soon as the name is known to be too long.
     std::size_t count = 0, pos = 0, keep = 0;
     while (pos < name.size()) {
@@ -151,6 +154,7 @@ double _append_standard_item_line(Bytes& commands, std::string& line, const Json
     // measured.
     check_decimals(decimals);
     const std::size_t width = eff_art_width > 0 ? static_cast<std::size_t>(eff_art_width) : 0;
+    // Room for the cell, the quantity and two amounts with their blanks, and the LF.
     char buffer[ENCODED_CELL_ROOM + 1 + sizeof quantity_text + 2 * (1 + sizeof(AmountText::text)) + 1];
     char* out = buffer;
     bool cell_encoded = width <= MAX_ENCODED_CELL_WIDTH;
@@ -159,11 +163,10 @@ double _append_standard_item_line(Bytes& commands, std::string& line, const Json
         // fits code page 858 gives the same bytes alone as inside the whole
         // line; one that does not makes the encoder fold the whole line.
         if (is_ascii(name)) {
-            const bool cut = name.size() > width;
-            const std::string_view kept = cut ? name.substr(0, width - 1) : name;
-            out = std::copy(kept.begin(), kept.end(), buffer);
-            if (cut) *out++ = '.';
-            else out = std::fill_n(out, width - name.size(), ' ');
+            const ArticleCell article = ascii_article_cell(name, width);
+            out = std::copy(article.text.begin(), article.text.end(), buffer);
+            if (article.cut) *out++ = '.';
+            out = std::fill_n(out, article.padding, ' ');
         } else if (char* end = encode_article_cell(name, width, buffer)) {
             out = end;
         } else {
