@@ -187,22 +187,6 @@ Bytes fold_to_ascii(std::string_view text) {
 
 }  // namespace
 
-namespace {
-
-// Length of the run of ASCII bytes at the start of the text, eight bytes at a time.
-std::size_t ascii_prefix(const char* text, std::size_t size) {
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text + i, 8);
-        if (word & 0x8080808080808080ull) break;
-    }
-    while (i < size && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-    return i;
-}
-
-}  // namespace
-
 // Built from the code page table and the first step's replacements.
 const std::array<unsigned char, 128> LATIN1_CODE_PAGE_858 = [] {
     std::array<unsigned char, 128> table{};
@@ -234,37 +218,24 @@ int code_page_858_bytes(char32_t cp, char* out) {
 }
 
 bool append_code_page_858(Bytes& out, std::string_view text) {
-    const char* const data = text.data();
-    const std::size_t size = text.size();
     // Code page 858 keeps ASCII as it is: an ASCII text is copied whole.
-    std::size_t pos = ascii_prefix(data, size);
-    if (pos == size) {
-        out.append(data, size);
+    std::size_t pos = ascii_prefix_length(text);
+    if (pos == text.size()) {
+        out.append(text);
         return true;
     }
     // Otherwise the bytes are gathered in a small staging buffer and appended
     // a chunk at a time: one append per chunk instead of one per character.
     const std::size_t start = out.size();
-    out.append(data, pos);
+    out.append(text.data(), pos);
     char chunk[256];
     std::size_t n = 0;
-    while (pos < size) {
+    while (pos < text.size()) {
         if (n + 3 > sizeof chunk) {  // room for the longest replacement ("EUR")
             out.append(chunk, n);
             n = 0;
         }
-        const auto b0 = static_cast<unsigned char>(data[pos]);
-        if (b0 < 0x80) {
-            chunk[n++] = static_cast<char>(b0);
-            ++pos;
-            continue;
-        }
-        if (const unsigned char byte = latin1_code_page_858(text, pos)) {
-            chunk[n++] = static_cast<char>(byte);
-            pos += 2;
-            continue;
-        }
-        const int written = code_page_858_bytes(next_code_point(text, pos), chunk + n);
+        const int written = next_code_page_858(text, pos, chunk + n);
         if (written < 0) {
             out.resize(start);
             return false;

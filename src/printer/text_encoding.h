@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "printer/escpos_commands.h"
+#include "printer/utf8.h"
 
 namespace vellora {
 
@@ -44,6 +45,24 @@ inline unsigned char latin1_code_page_858(std::string_view text, std::size_t pos
     const auto b1 = static_cast<unsigned char>(text[pos + 1]);
     if ((b1 & 0xC0) != 0x80) return 0;
     return LATIN1_CODE_PAGE_858[((b0 & 0x01) << 6) | (b1 & 0x3F)];
+}
+
+// Writes the code page 858 bytes of the character at `pos` (three at most) and
+// moves `pos` past it; returns how many, or -1 when code page 858 lacks it.
+// Inline, ASCII and accented letters first: every byte of a job passes here.
+inline int next_code_page_858(std::string_view text, std::size_t& pos, char* out) {
+    const auto b0 = static_cast<unsigned char>(text[pos]);
+    if (b0 < 0x80) {
+        *out = static_cast<char>(b0);
+        ++pos;
+        return 1;
+    }
+    if (const unsigned char byte = latin1_code_page_858(text, pos)) {
+        *out = static_cast<char>(byte);
+        pos += 2;
+        return 1;
+    }
+    return code_page_858_bytes(next_code_point(text, pos), out);
 }
 
 // French-aware fold to ASCII-friendly text (still UTF-8): the fold table, then

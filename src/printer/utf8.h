@@ -1,12 +1,27 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace vellora {
 
 inline constexpr char32_t REPLACEMENT_CHARACTER = 0xFFFD;
+
+// Length of the run of ASCII bytes at the start of the text, eight bytes at a
+// time (any high bit is a non-ASCII byte).
+inline std::size_t ascii_prefix_length(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
+}
 
 // Decodes the code point at `pos` and moves `pos` past it. A byte that does not
 // start a well-formed sequence (stray continuation, overlong form, surrogate,

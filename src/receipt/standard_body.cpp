@@ -90,25 +90,14 @@ char* encode_article_cell(std::string_view name, std::size_t width, char* out) {
     // Every code point before the last column is kept, cut or not.
     std::size_t pos = 0, count = 0;
     for (; pos < name.size() && count + 1 < width; ++count) {
-        const auto byte = static_cast<unsigned char>(name[pos]);
-        if (byte < 0x80) {
-            *out++ = static_cast<char>(byte);
-            ++pos;
-            continue;
-        }
-        if (const unsigned char accented = latin1_code_page_858(name, pos)) {
-            *out++ = static_cast<char>(accented);
-            pos += 2;
-            continue;
-        }
-        const int written = code_page_858_bytes(next_code_point(name, pos), out);
+        const int written = next_code_page_858(name, pos, out);
         if (written < 0) return nullptr;
         out += written;
     }
     if (pos == name.size()) return std::fill_n(out, width - count, ' ');
     // The last column holds the last code point of a name that ends there,
     // and the full stop of a longer one.
-    const int written = code_page_858_bytes(next_code_point(name, pos), out);
+    const int written = next_code_page_858(name, pos, out);
     if (pos < name.size()) {
         *out = '.';
         return out + 1;

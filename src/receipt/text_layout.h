@@ -1,27 +1,16 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "printer/utf8.h"
+
 namespace vellora {
 
 // True when every byte is below 0x80. Inline: every item name is tested.
-inline bool is_ascii(std::string_view text) {
-    // Eight bytes at a time: any high bit is a non-ASCII byte.
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if (word & 0x8080808080808080ull) return false;
-    }
-    for (; i < text.size(); ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-    return true;
-}
+inline bool is_ascii(std::string_view text) { return ascii_prefix_length(text) == text.size(); }
 
 // Line layout counts Unicode code points of UTF-8 text (a malformed byte
 // counts as one).
