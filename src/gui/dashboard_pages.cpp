@@ -15,14 +15,12 @@ namespace {
 
 QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-// A full-width row for cards, placed side by side from the left.
+// A full-width row for cards (10 pixels above and below them). The cards keep
+// their size and position; a narrow window cuts the last ones off at its edge.
 QFrame* card_row(QWidget* page) {
     auto* row = new QFrame(page);
     row->setProperty("role", role::MAIN_FRAME);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 10, 0, 10);
-    layout->setSpacing(15);
-    layout->addStretch();
+    row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return row;
 }
 

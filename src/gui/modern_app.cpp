@@ -1,5 +1,7 @@
 #include "gui/modern_app.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -33,6 +35,15 @@ QFrame* frame(QWidget* parent, const char* role) {
     auto* f = with_role(new QFrame(parent), role);
     f->setFrameShape(QFrame::NoFrame);
     return f;
+}
+
+// Cards sit side by side from the left in position order, 15 pixels apart.
+void place_card(QWidget* row, QFrame* card, int position) {
+    constexpr int GAP = 15;
+    constexpr int ROW_PADDING = 10;
+    card->move(position * (card->width() + GAP), ROW_PADDING);
+    row->setFixedHeight(std::max(row->minimumHeight(), card->height() + 2 * ROW_PADDING));
+    card->show();
 }
 
 }  // namespace
@@ -218,7 +229,7 @@ QFrame* ModernApp::create_stat_card(QWidget* row, const QString& title, const QS
     layout->addWidget(with_role(new QLabel(title, card), role::CARD_LABEL, fontrole::NORMAL), 0, Qt::AlignLeft);
     layout->addWidget(with_role(new QLabel(value, card), role::CARD_LABEL, fontrole::HEADING), 0, Qt::AlignLeft);
     layout->addStretch();
-    qobject_cast<QHBoxLayout*>(row->layout())->insertWidget(position, card);
+    place_card(row, card, position);
     return card;
 }
 
@@ -240,7 +251,7 @@ QFrame* ModernApp::create_action_card(QWidget* row, const QString& title, const 
     run->setCursor(Qt::PointingHandCursor);
     connect(run, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
     layout->addWidget(run, 0, Qt::AlignLeft | Qt::AlignBottom);
-    qobject_cast<QHBoxLayout*>(row->layout())->insertWidget(position, card);
+    place_card(row, card, position);
     return card;
 }
 
