@@ -21,8 +21,7 @@ if(NOT _qt_dir)
   endif()
 endif()
 if(NOT _qt_dir)
-  message(STATUS "Vellora_Config: no mingw Qt (run tools/build_mingw_qt.sh), only the dashboard model is built")
-  return()
+  return()  # src/gui says so; tools/build_mingw_qt.sh makes one
 endif()
 # Qt's host tools (moc, rcc, uic) come from the Linux Qt of the same version.
 set(QT_HOST_PATH /usr)
