@@ -11,6 +11,7 @@ packages=(
   libcups2-dev libbluetooth-dev
   cups cups-client cups-daemon socat mkcert wrk curl
   chromium nodejs
+  lintian acl adduser systemd openssl ca-certificates
   g++-mingw-w64-x86-64-posix wine64 wine
 )
 
