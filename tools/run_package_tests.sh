@@ -35,6 +35,7 @@ check() {
 }
 refuses() { ! "$@"; }
 starts_with() { [ "${2#"$1"}" != "$2" ]; }
+quietly() { "$@" >/dev/null 2>&1; }
 contains() { [ "${1#*"$2"}" != "$1" ]; }
 check_eq() {
   if [ "$2" = "$3" ]; then pass "$1"; else fail "$1: expected [$2], got [$3]"; fi
@@ -179,6 +180,8 @@ check "postinst says the API stays on HTTP" grep -q "mkcert n'est pas installé 
 check_eq "systemd asked to reload and start the unit" \
   "systemctl --system daemon-reload;deb-systemd-invoke start vellora.service;" "$(systemd_calls)"
 check "the unit is enabled" test "$(readlink /etc/systemd/system/multi-user.target.wants/vellora.service)" = "$unit"
+check "the unit's sandbox: systemd rates its exposure 3.0 or lower" \
+  quietly systemd-analyze security --offline=yes --threshold=30 --no-pager "$unit"
 verify=$(systemd-analyze verify "$unit" 2>&1)
 check "systemd-analyze verify: no complaint${verify:+ ($verify)}" test -z "$verify"
 
