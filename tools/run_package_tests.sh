@@ -54,7 +54,7 @@ cleanup() {
   if dpkg-query -W -f='${db:Status-Abbrev}' vellora 2>/dev/null | grep -q '^[ir]'; then
     dpkg -P vellora >/dev/null 2>&1 || echo "cleanup: dpkg -P vellora failed" >&2
   fi
-  # postinst makes this group when bluez has not; a machine without it gets it back that way.
+  # postinst makes this group when bluez has not, and purge leaves it for bluez.
   if [ -z "$bluetooth_group_before" ] && getent group bluetooth >/dev/null; then
     groupdel bluetooth || true
   fi
