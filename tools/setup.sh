@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git dpkg-dev
   nlohmann-json3-dev libssl-dev libstb-dev
   unicode-data
   libgtest-dev libgmock-dev libbenchmark-dev
