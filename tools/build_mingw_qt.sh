@@ -45,7 +45,10 @@ options=(
   -DINPUT_opengl=desktop
 )
 toolchain="$repo/cmake/toolchain-mingw64.cmake"
-hash=$( { echo "$version"; printf '%s\n' "${options[@]}"; cat "$toolchain"; } | sha256sum | cut -c1-12)
+# Keyed by what changes the libraries: Qt's version, the options and the
+# cross compiler's version (not the toolchain file's text, which other builds edit).
+compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
+hash=$( { echo "$version"; printf '%s\n' "${options[@]}"; echo "$compiler"; } | sha256sum | cut -c1-12)
 upstream=${version%%+*}
 cache=${VELLORA_CACHE_DIR:-/var/cache/vellora}
 prefix="$cache/qt6-mingw-$upstream-$hash"

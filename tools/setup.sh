@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git dpkg-dev
   nlohmann-json3-dev libssl-dev libstb-dev
   unicode-data
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -12,6 +12,7 @@ packages=(
   cups cups-client cups-daemon socat mkcert wrk curl
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-noto-color-emoji xvfb ninja-build dpkg-dev
   chromium nodejs
+  lintian acl adduser systemd openssl ca-certificates
   g++-mingw-w64-x86-64-posix wine64 wine
 )
 
