@@ -102,6 +102,6 @@ cmake -G Ninja -S "$work/src" -B "$work/build" \
 cmake --build "$work/build" -j "${VELLORA_QT_JOBS:-2}"
 cmake --install "$work/build"
 
-{ echo "qt6-base $version"; printf '%s\n' "${options[@]}"; } > "$stamp"
+{ echo "qt6-base $version"; echo "mingw g++ $compiler"; printf '%s\n' "${options[@]}"; } > "$stamp"
 rm -rf "$work"
 echo "$prefix"
