@@ -41,3 +41,11 @@ wineserver -p
 wine wineboot </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 || true
 
 ctest --preset windows-cross -j"$jobs" --timeout 600
+
+# --- Installer (Vellora_Setup) -------------------------------------------
+# mkcert.exe for the payload (built once per machine from Debian's source),
+# the payload folder and Vellora_Setup.exe, then the installer for real in a
+# fresh Wine prefix of its own, with screenshots of its window (Xvfb).
+./tools/build_mkcert_exe.sh >/dev/null
+cmake --build --preset windows-cross -j"$jobs" --target dist installer_probe installer_test_service
+./tools/run_installer_wine_tests.sh build-win

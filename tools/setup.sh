@@ -12,6 +12,8 @@ packages=(
   cups cups-client cups-daemon socat mkcert wrk curl
   chromium nodejs
   g++-mingw-w64-x86-64-posix wine64 wine
+  python3 openssl xvfb imagemagick
+  golang-go golang-golang-x-net-dev golang-sslmate-src-go-pkcs12-dev
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -10,7 +10,8 @@
 #include <shobjidl.h>
 #include <winhttp.h>
 
-#include <thread>
+#include <chrono>
+#include <future>
 #include <vector>
 
 #include "platform/environment.h"
@@ -100,28 +101,15 @@ Handle open_nul() {
 
 // Reads a pipe to its end on its own thread, so neither pipe can fill up
 // and stall the command.
-class PipeDrain {
-public:
-    explicit PipeDrain(Handle read_end) : pipe_(std::move(read_end)), thread_([this] {
-                                                                       char buffer[4096];
-                                                                       DWORD n = 0;
-                                                                       while (ReadFile(pipe_.get(), buffer, sizeof buffer,
-                                                                                       &n, nullptr) && n > 0)
-                                                                           text_.append(buffer, n);
-                                                                   }) {}
-    ~PipeDrain() {
-        if (thread_.joinable()) thread_.join();
-    }
-    std::string take() {
-        thread_.join();
-        return std::move(text_);
-    }
-
-private:
-    Handle pipe_;
-    std::string text_;
-    std::thread thread_;
-};
+std::future<std::string> drain(Handle read_end) {
+    return std::async(std::launch::async, [pipe = std::move(read_end)] {
+        std::string text;
+        char buffer[4096];
+        DWORD n = 0;
+        while (ReadFile(pipe.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+        return text;
+    });
+}
 
 struct Pipe {
     Handle read_end, write_end;
@@ -285,12 +273,10 @@ public:
         si.hStdError = err.write_end.get();
 
         // The job holds the shell and everything it starts, so a time-out
-        // stops the whole tree, and nothing outlives the call.
+        // stops the whole tree. A command that ends in time keeps whatever
+        // it started on purpose (Wine starts its service manager that way).
         Handle job(CreateJobObjectW(nullptr, nullptr));
         if (!job) fail(GetLastError());
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
         std::wstring line = shell_line(command_line);
         PROCESS_INFORMATION pi{};
@@ -306,19 +292,24 @@ public:
         // of the output when the last process of the tree has gone.
         out.write_end.reset();
         err.write_end.reset();
-        PipeDrain out_drain(std::move(out.read_end));
-        PipeDrain err_drain(std::move(err.read_end));
+        auto output = drain(std::move(out.read_end));
+        auto error = drain(std::move(err.read_end));
 
-        const DWORD waited = WaitForSingleObject(process.get(), static_cast<DWORD>(timeout_seconds) * 1000);
-        DWORD exit_code = 1;
-        if (waited == WAIT_OBJECT_0) GetExitCodeProcess(process.get(), &exit_code);
-        // Ends whatever the shell left behind, and on a time-out the shell too.
-        TerminateJobObject(job.get(), 1);
-        std::string output = out_drain.take();
-        std::string error = err_drain.take();
-        if (waited != WAIT_OBJECT_0)
+        // The output is complete when the last holder of the pipes has gone:
+        // the shell, or something it left running, all within the time-out.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
+        bool in_time = WaitForSingleObject(process.get(), static_cast<DWORD>(timeout_seconds) * 1000) == WAIT_OBJECT_0;
+        in_time = in_time && output.wait_until(deadline) == std::future_status::ready &&
+                  error.wait_until(deadline) == std::future_status::ready;
+        if (!in_time) {
+            TerminateJobObject(job.get(), 1);
+            output.wait();
+            error.wait();
             return {1, "", "Commande expiree apres " + std::to_string(timeout_seconds) + "s"};
-        return {static_cast<int>(exit_code), to_utf8(output), to_utf8(error)};
+        }
+        DWORD exit_code = 1;
+        GetExitCodeProcess(process.get(), &exit_code);
+        return {static_cast<int>(exit_code), to_utf8(output.get()), to_utf8(error.get())};
     }
 
     void start_detached(const std::string& command_line) override {
