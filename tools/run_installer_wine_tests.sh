@@ -18,9 +18,10 @@ build=$(realpath "${1:-build-win}")
 dist=$build/dist
 probe=$build/tests/installer/installer_probe.exe
 stand_in=$build/tests/installer/installer_test_service.exe
+timeout_exe=$build/tests/installer/timeout.exe
 shots=$build/installer-screenshots
-for f in "$dist/payload" "$probe" "$stand_in"; do
-  [ -e "$f" ] || { echo "run_installer_wine_tests.sh: $f is missing (build the dist, installer_probe and installer_test_service targets)" >&2; exit 2; }
+for f in "$dist/payload" "$probe" "$stand_in" "$timeout_exe"; do
+  [ -e "$f" ] || { echo "run_installer_wine_tests.sh: $f is missing (build the dist, installer_probe, installer_test_service and wine_timeout targets)" >&2; exit 2; }
 done
 
 failures=0
@@ -34,6 +35,9 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vellora-installer-wine.XXXXXX")
 export WINEPREFIX
+# Wine links the user's desktop to $HOME: keep the desktop shortcut out of ours.
+export HOME=$WINEPREFIX/home
+mkdir -p "$HOME/Desktop"
 xvfb_pid=
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
@@ -49,6 +53,9 @@ wineserver -p
 wine wineboot </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 || true
 
 c=$WINEPREFIX/drive_c
+# Wine 8 has no timeout command, which uninstall.bat uses to let the stopped
+# service program end: a stand-in that waits the same way.
+[ -e "$c/windows/system32/timeout.exe" ] || cp "$timeout_exe" "$c/windows/system32/timeout.exe"
 dir="$c/Program Files/Vellora"
 payload=$c/payload
 cp -r "$dist/payload" "$payload"
@@ -134,13 +141,23 @@ fi
 menu="$c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vellora"
 check "Start menu: Tavilo Orvanta v1.0.0.lnk" test -f "$menu/Tavilo Orvanta v1.0.0.lnk"
 check "Start menu: Demarrer le service.lnk" test -f "$menu/Demarrer le service.lnk"
-desktop_link=$(find "$c/users" -name 'Tavilo Orvanta v1.0.0.lnk' -path '*Desktop*' | head -1)
+desktop_link=$(find -L "$c/users" -name 'Tavilo Orvanta v1.0.0.lnk' -path '*Desktop*' | head -1)
 check "desktop: Tavilo Orvanta v1.0.0.lnk" test -n "$desktop_link"
 
 echo "--    uninstall.bat"
 printf '\r\n' | wine cmd /c 'C:\Program Files\Vellora\uninstall.bat' >"$WINEPREFIX/uninstall.log" 2>&1 || true
 sed 's/^/      /' "$WINEPREFIX/uninstall.log" | tr -d '\r'
 check "uninstall: the service is gone" sh -c "! wine sc query Vellora </dev/null 2>/dev/null | grep -q SERVICE_NAME"
+check "uninstall: every file of the install folder removed" \
+  sh -c "[ ! -e '$dir' ] || [ -z \"\$(find '$dir' -mindepth 1)\" ]"
+# Under Wine the stopped service program can keep its working folder (the
+# install folder) a few seconds beyond the script's 2-second wait, so the
+# folder itself may only go at a second rd; on Windows the first one removes it.
+if [ -e "$dir" ]; then
+  echo "note  the empty install folder outlived the 2-second wait (Wine); rd once more after 5 s"
+  sleep 5
+  wine cmd /c rd "C:\Program Files\Vellora" </dev/null >/dev/null 2>&1 || true
+fi
 check "uninstall: the install folder is gone" test ! -e "$dir"
 check "uninstall: the data folder stays" test -d "$c/ProgramData/Vellora"
 
@@ -158,7 +175,15 @@ for state in ready installing done warnings; do
   DISPLAY=$display wine explorer /desktop=Vellora,800x600 "$probe" window "$state" 'C:\payload\logo.png' \
     </dev/null >/dev/null 2>&1 &
   pid=$!
-  sleep 8
+  # Until Wine's desktop shows (a black screen has mean 0), then a moment for
+  # the steps to run up to the state's end.
+  for _ in $(seq 20); do
+    sleep 2
+    DISPLAY=$display import -window root "$shots/$state.png"
+    mean=$(identify -format '%[mean]' "$shots/$state.png" 2>/dev/null || echo 0)
+    [ "${mean%%.*}" != 0 ] && break
+  done
+  sleep 4
   DISPLAY=$display import -window root "$shots/$state.png"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true

@@ -47,5 +47,5 @@ ctest --preset windows-cross -j"$jobs" --timeout 600
 # the payload folder and Vellora_Setup.exe, then the installer for real in a
 # fresh Wine prefix of its own, with screenshots of its window (Xvfb).
 ./tools/build_mkcert_exe.sh >/dev/null
-cmake --build --preset windows-cross -j"$jobs" --target dist installer_probe installer_test_service
+cmake --build --preset windows-cross -j"$jobs" --target dist installer_probe installer_test_service wine_timeout
 ./tools/run_installer_wine_tests.sh build-win
