@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcups2-dev libbluetooth-dev
   cups cups-client cups-daemon socat mkcert wrk curl
-  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-noto-color-emoji xvfb ninja-build dpkg-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-noto-color-emoji ninja-build dpkg-dev
   chromium nodejs
   lintian acl adduser systemd openssl ca-certificates
   g++-mingw-w64-x86-64-posix wine64 wine
