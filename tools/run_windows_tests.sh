@@ -6,13 +6,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+if [ -n "${VELLORA_UPDATE_GOLDEN+set}" ]; then
+  echo "run_windows_tests.sh: VELLORA_UPDATE_GOLDEN is set; unset it (it rewrites tests/receipt/golden)" >&2
+  exit 1
+fi
+
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null; then
   ./tools/setup.sh
 fi
 
 jobs=$(nproc)
 
-cmake --preset windows-cross
+cmake --preset windows-cross -DVELLORA_BUILD_TESTS=ON
 cmake --build --preset windows-cross -j"$jobs"
 
 # Headless: no X display, no first-run dialogs, Wine's debug channels off.
@@ -40,4 +45,6 @@ timeout 120 wineserver -w || wineserver -k
 wineserver -p
 wine wineboot </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 || true
 
-ctest --preset windows-cross -j"$jobs" --timeout 600
+# A skip fails unless tests/expected_skips.txt accepts it (drive Z: is the root).
+VELLORA_EXPECTED_SKIPS="Z:$PWD/tests/expected_skips.txt" \
+  ctest --preset windows-cross -j"$jobs" --timeout 600 --no-tests=error

@@ -12,6 +12,7 @@
 #include "api/build_constants.h"
 #include "api/home_page.h"
 #include "child_process.h"
+#include "loopback_port.h"
 #include "support/http_checks.h"
 #include "support/temp_dir.h"
 #include "utils/config.h"
@@ -25,10 +26,13 @@ const std::string kAllowed = "https://app." + std::string(PLATFORM_WEB_DOMAIN);
 const std::string kKey = "e2e-cle-9";
 
 // A program folder with a copy of the binary and a data folder whose settings
-// name 127.0.0.1 and a free port.
+// name 127.0.0.1 and a port: one reserved for the program while the folder
+// lives, or `taken_port`, which the test holds itself.
 class ProgramFolder {
 public:
-    explicit ProgramFolder(Json settings = Json::object()) : root_("vellora-e2e-http"), port_(free_loopback_port()) {
+    explicit ProgramFolder(Json settings = Json::object(), int taken_port = 0) : root_("vellora-e2e-http") {
+        if (taken_port == 0) reservation_ = std::make_unique<tools::ReservedLoopbackPort>();
+        port_ = taken_port != 0 ? taken_port : reservation_->port();
         fs::create_directories(program());
         fs::copy_file(VELLORA_BINARY, program() / "Vellora");
         settings["host"] = "127.0.0.1";
@@ -72,7 +76,8 @@ public:
 
 private:
     TempDir root_;
-    int port_;
+    std::unique_ptr<tools::ReservedLoopbackPort> reservation_;
+    int port_ = 0;
 };
 
 // One program with an API key serves every plain-HTTP case.
@@ -86,6 +91,8 @@ protected:
         process_ = folder_->start().release();
         ASSERT_TRUE(folder_->answers_health()) << folder_->console();
     }
+    // A set-up that threw leaves nothing to talk to: fail each test, no crash.
+    void SetUp() override { ASSERT_TRUE(folder_ && process_) << "the suite's set-up failed (see above)"; }
     static void TearDownTestSuite() {
         delete process_;
         delete folder_;
@@ -240,15 +247,16 @@ TEST(HttpsProgram, CertificateWithoutItsKeyMeansPlainHttp) {
 }
 
 TEST(ProgramStart, PortInUseEndsWithOneCriticalEntry) {
-    ProgramFolder folder;
-    // Hold the port with a listening socket.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // A listening socket, without reuse options, holds the program's port.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(folder.port()));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(fd, 4), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ProgramFolder folder(Json::object(), ntohs(address.sin_port));
 
     auto process = folder.start();
     EXPECT_TRUE(wait_until(std::chrono::seconds(20), [&] { return !process->running(); }))

@@ -9,8 +9,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "fake_printer_server.h"
-
 extern char** environ;
 
 namespace vellora::testing {
@@ -79,15 +77,14 @@ void ChildProcess::stop() {
     pid_ = -1;
 }
 
-int run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
-    pid_t pid = spawn(argv, env, "/dev/null");
+int run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                const std::string& output_file) {
+    pid_t pid = spawn(argv, env, output_file);
     if (pid < 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-int free_loopback_port() { return tools::unused_loopback_port(); }
 
 bool wait_until(std::chrono::milliseconds limit, const std::function<bool()>& ready) {
     const auto end = std::chrono::steady_clock::now() + limit;

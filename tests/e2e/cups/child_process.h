@@ -28,11 +28,10 @@ private:
     pid_t pid_ = -1;
 };
 
-// Runs a program to its end; returns its exit status (-1 when it could not start).
-int run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env);
-
-// A loopback port nothing listens on right now.
-int free_loopback_port();
+// Runs a program to its end, its output appended to `output_file`; returns
+// its exit status (-1 when it could not start).
+int run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                const std::string& output_file = "/dev/null");
 
 // Polls `ready` every 50 ms until it answers true or the time is up.
 bool wait_until(std::chrono::milliseconds limit, const std::function<bool()>& ready);

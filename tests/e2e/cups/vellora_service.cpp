@@ -7,9 +7,9 @@ namespace vellora::testing {
 namespace fs = std::filesystem;
 
 VelloraService::VelloraService(const Json& settings, const std::map<std::string, std::string>& env)
-    : root_("vellora-e2e"), port_(free_loopback_port()) {
+    : root_("vellora-e2e") {
     Json file = settings;
-    file["port"] = port_;
+    file["port"] = port();
     file["host"] = "127.0.0.1";
     fs::create_directories(root_.path() / "programdata" / "Vellora");
     write_file(root_.path() / "programdata" / "Vellora" / "printer_config.json", file.dump(4));
@@ -28,7 +28,7 @@ VelloraService::VelloraService(const Json& settings, const std::map<std::string,
 }
 
 httplib::Client VelloraService::client() const {
-    httplib::Client c("127.0.0.1", port_);
+    httplib::Client c("127.0.0.1", port());
     c.set_connection_timeout(2);
     c.set_read_timeout(30);
     return c;
