@@ -22,6 +22,7 @@ ctest_args=(--output-on-failure --no-tests=error --timeout 600)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELLORA_BUILD_TESTS=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build "${ctest_args[@]}"
+./tools/run_package_tests.sh build
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLORA_SANITIZE=ON -DVELLORA_BUILD_TESTS=ON -DVELLORA_BUILD_BENCH=OFF
 cmake --build build-asan -j"$jobs"

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "cups/private_cupsd.h"
+#include "cups/program_under_test.h"
 #include "cups/vellora_service.h"
 #include "fake_printer_server.h"
 #include "platform/environment.h"
@@ -84,7 +85,7 @@ class CupsPrinting : public ::testing::Test {
 protected:
     // GTEST_SKIP here would not skip the tests (GoogleTest 1.12); SetUp does.
     static void SetUpTestSuite() {
-        if (!is_root()) return;
+        if (!is_root() || testing::program_under_test().under_wine()) return;
         cupsd_ = new PrivateCupsd();
         // Width keywords match anywhere in the port name, so a device address
         // holding "80" or "58" would change the expected widths: pick another port.
@@ -112,6 +113,8 @@ protected:
     }
     void SetUp() override {
         if (!is_root()) GTEST_SKIP() << "a private cupsd needs root to run its backends";
+        if (testing::program_under_test().under_wine())
+            GTEST_SKIP() << "Wine's spooler shows queues its own way: windows_spooler_e2e_test.cpp";
         ASSERT_NE(service_, nullptr) << "the suite's set-up failed (see above)";
     }
     static void TearDownTestSuite() {

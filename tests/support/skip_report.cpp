@@ -48,7 +48,9 @@ std::vector<SkippedTest> unexpected_skips(const std::vector<SkippedTest>& skippe
     std::vector<SkippedTest> out;
     for (const SkippedTest& s : skipped) {
         const bool accepted = std::any_of(expected.begin(), expected.end(), [&](const ExpectedSkip& e) {
-            return e.name == s.name && !e.reason.empty() && s.reason.find(e.reason) != std::string::npos;
+            const bool named = e.name.ends_with(".*") ? s.name.starts_with(e.name.substr(0, e.name.size() - 1))
+                                                      : e.name == s.name;
+            return named && !e.reason.empty() && s.reason.find(e.reason) != std::string::npos;
         });
         if (!accepted) out.push_back(s);
     }

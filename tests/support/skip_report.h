@@ -24,8 +24,8 @@ struct ExpectedSkip {
     std::string reason;
 };
 
-// One entry per line, "Suite.Test reason fragment"; blank lines and lines
-// starting with '#' are ignored.
+// One entry per line, "Suite.Test reason fragment" ("Suite.*" for every test
+// of a suite); blank lines and lines starting with '#' are ignored.
 std::vector<ExpectedSkip> parse_expected_skips(const std::string& text);
 
 // The skips that no entry accepts.

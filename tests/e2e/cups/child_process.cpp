@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "fake_printer_server.h"
+
 extern char** environ;
 
 namespace vellora::testing {
@@ -85,6 +87,8 @@ int run_program(const std::vector<std::string>& argv, const std::map<std::string
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+int free_loopback_port() { return tools::unused_loopback_port(); }
 
 bool wait_until(std::chrono::milliseconds limit, const std::function<bool()>& ready) {
     const auto end = std::chrono::steady_clock::now() + limit;

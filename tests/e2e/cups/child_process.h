@@ -28,10 +28,14 @@ private:
     pid_t pid_ = -1;
 };
 
-// Runs a program to its end, its output appended to `output_file`; returns
-// its exit status (-1 when it could not start).
+// Runs a program to its end; returns its exit status (-1 when it could not
+// start). Its output (standard output and error) goes to `output_file`.
 int run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                 const std::string& output_file = "/dev/null");
+
+// A loopback port nothing listens on right now; another program may take it
+// before the caller's child binds it (tools::ReservedLoopbackPort holds one).
+int free_loopback_port();
 
 // Polls `ready` every 50 ms until it answers true or the time is up.
 bool wait_until(std::chrono::milliseconds limit, const std::function<bool()>& ready);

@@ -13,18 +13,19 @@
 
 namespace vellora::testing {
 
-// The real Vellora program on 127.0.0.1 and a port reserved for it, with its
+// The real Vellora program on 127.0.0.1 and a port chosen by reserve_port, with its
 // data folder in a temp folder and the given settings and environment.
 class VelloraService {
 public:
     VelloraService(const Json& settings, const std::map<std::string, std::string>& env);
     httplib::Client client() const;
-    int port() const { return port_.port(); }
+    int port() const { return port_; }
     std::string log_text() const;
 
 private:
     TempDir root_;
-    tools::ReservedLoopbackPort port_;  // held while the program runs
+    std::unique_ptr<tools::ReservedLoopbackPort> reservation_;  // held while the program runs
+    int port_ = 0;
     std::unique_ptr<ChildProcess> process_;
 };
 
