@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git dpkg-dev
   nlohmann-json3-dev libssl-dev libstb-dev
-  unicode-data
+  unicode-data python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libcups2-dev libbluetooth-dev
   cups cups-client cups-daemon socat mkcert wrk curl
