@@ -32,6 +32,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/cross/nlohmann_json)
 set(stb_DIR ${CMAKE_CURRENT_LIST_DIR}/cross/stb)
 set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/cross/GTest)
+# zlib is a compiled library of the mingw sysroot, linked statically (see cross/ZLIB).
+set(ZLIB_DIR ${CMAKE_CURRENT_LIST_DIR}/cross/ZLIB)
 
 # ctest runs every test program through Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine_exec.sh)

@@ -5,13 +5,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
-  nlohmann-json3-dev libssl-dev libstb-dev
+  nlohmann-json3-dev libssl-dev libstb-dev zlib1g-dev
   unicode-data
   libgtest-dev libgmock-dev libbenchmark-dev
   libcups2-dev libbluetooth-dev
   cups cups-client cups-daemon socat mkcert wrk curl
   chromium nodejs
-  g++-mingw-w64-x86-64-posix wine64 wine
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine
 )
 
 if [ "$(id -u)" -ne 0 ]; then
