@@ -33,16 +33,16 @@ void BM_PreviewPng(benchmark::State& state, const char* width) {
     state.counters["height_dots"] = height;
 }
 
-void BM_DrawOnly(benchmark::State& state) {
-    const vellora::Bytes job = standard_job("58mm");
+void BM_DrawOnly(benchmark::State& state, const char* width) {
+    const vellora::Bytes job = standard_job(width);
     for (auto _ : state) {
-        const vellora::ReceiptPicture picture = vellora::render_escpos(job, vellora::PAPER_58MM_DOTS);
+        const vellora::ReceiptPicture picture = vellora::render_escpos(job, vellora::paper_dots(width));
         benchmark::DoNotOptimize(picture.image.dots.data());
     }
 }
 
-void BM_PngOnly(benchmark::State& state) {
-    const vellora::ReceiptPicture picture = vellora::render_escpos(standard_job("58mm"), vellora::PAPER_58MM_DOTS);
+void BM_PngOnly(benchmark::State& state, const char* width) {
+    const vellora::ReceiptPicture picture = vellora::render_escpos(standard_job(width), vellora::paper_dots(width));
     for (auto _ : state) {
         const std::string png = vellora::encode_png(picture.image);
         benchmark::DoNotOptimize(png.data());
@@ -51,7 +51,9 @@ void BM_PngOnly(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(BM_PreviewPng, standard_100_items_58mm, "58mm")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PreviewPng, standard_100_items_80mm, "80mm")->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawOnly)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PngOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawOnly, standard_100_items_58mm, "58mm")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_DrawOnly, standard_100_items_80mm, "80mm")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PngOnly, standard_100_items_58mm, "58mm")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PngOnly, standard_100_items_80mm, "80mm")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

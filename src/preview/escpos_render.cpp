@@ -38,15 +38,24 @@ struct PlacedChar {
     bool emphasis;
 };
 
+// Runs a job once to measure it (how many rows it touches, nothing drawn),
+// or to draw it into rows allocated up front, so that a long receipt is not
+// copied again and again while it grows.
 class Renderer {
 public:
-    explicit Renderer(int paper_width) : paper_(std::max(paper_width, FONT_A_WIDTH)) {
+    Renderer(int paper_width, std::optional<int> rows_to_draw) : paper_(std::max(paper_width, FONT_A_WIDTH)) {
         image_.width = paper_;
         // Two spare bytes: a glyph drawn at the right edge spills up to 16 bits.
         image_.stride = static_cast<std::size_t>((paper_ + 7) / 8 + 2);
+        if (rows_to_draw) {
+            drawing_ = true;
+            ensure_rows(*rows_to_draw);
+        }
     }
 
     void run(std::string_view job);
+    // Rows the picture needs: every row drawn, and the picture's own height.
+    int rows_needed() const { return std::max(rows_touched_, picture_height()); }
     ReceiptPicture finish();
 
 private:
@@ -61,7 +70,8 @@ private:
 
     std::uint8_t* row(int y) { return image_.dots.data() + static_cast<std::size_t>(y) * image_.stride; }
     void ensure_rows(int end) {
-        if (end > image_.height) {
+        rows_touched_ = std::max(rows_touched_, end);
+        if (drawing_ && end > image_.height) {
             image_.height = end;
             image_.dots.resize(static_cast<std::size_t>(end) * image_.stride);
         }
@@ -76,7 +86,11 @@ private:
         return 0;
     }
 
+    int picture_height() const { return std::max(1, stopped_ ? MAX_PICTURE_HEIGHT : cut_end_.value_or(y_)); }
+
     const int paper_;
+    bool drawing_ = false;
+    int rows_touched_ = 0;
     DotImage image_;
     int y_ = 0;  // top of the next line
     bool emphasis_ = false;
@@ -234,6 +248,7 @@ void Renderer::raster(std::string_view job, std::size_t& i) {
     const int top = y_;
     if (!advance(static_cast<int>(height) * sy)) return;
     ensure_rows(top + rows * sy);
+    if (!drawing_) return;
     // Dots past the paper's edge are not printed.
     const std::size_t visible_bytes = std::min(row_bytes, static_cast<std::size_t>((paper_ + 7) / 8 - x0 / 8));
     for (int r = 0; r < rows; ++r) {
@@ -306,6 +321,7 @@ void Renderer::print_line() {
     if (advance(std::max(LINE_SPACING, line_height))) {
         ensure_rows(top + line_height);
         for (const PlacedChar& c : line_) {
+            if (!drawing_) break;
             draw_char(c, x0 + c.x, top + line_height - FONT_A_HEIGHT * c.height_factor);
         }
     }
@@ -329,7 +345,7 @@ void Renderer::cut(bool partial) {
     if (cut_end_ == y_) y_ -= CUT_THICKNESS;
     ensure_rows(y_ + CUT_THICKNESS);
     const int bridge_start = (paper_ - PARTIAL_CUT_BRIDGE) / 2;
-    for (int x = 0; x < paper_; ++x) {
+    for (int x = 0; x < paper_ && drawing_; ++x) {
         if ((x % (CUT_DASH + CUT_GAP)) >= CUT_DASH) continue;
         if (partial && x >= bridge_start && x < bridge_start + PARTIAL_CUT_BRIDGE) continue;
         for (int t = 0; t < CUT_THICKNESS; ++t) set_dot(x, y_ + t);
@@ -351,7 +367,7 @@ bool Renderer::advance(int dots) {
 ReceiptPicture Renderer::finish() {
     ReceiptPicture picture;
     picture.truncated = stopped_;
-    const int height = std::max(1, stopped_ ? MAX_PICTURE_HEIGHT : cut_end_.value_or(y_));
+    const int height = picture_height();
     image_.height = height;
     image_.dots.resize(static_cast<std::size_t>(height) * image_.stride);
     picture.image = std::move(image_);
@@ -366,7 +382,9 @@ int paper_dots(std::string_view printer_width) {
 }
 
 ReceiptPicture render_escpos(std::string_view job, int paper_width_dots) {
-    Renderer renderer(paper_width_dots);
+    Renderer measure(paper_width_dots, std::nullopt);
+    measure.run(job);
+    Renderer renderer(paper_width_dots, measure.rows_needed());
     renderer.run(job);
     return renderer.finish();
 }

@@ -93,7 +93,9 @@ TEST_F(PreviewRoute, RefusesAsPrintDoes) {
         EXPECT_EQ(r->status, c.status) << c.body;
         EXPECT_EQ(r->get_header_value("Content-Type"), "application/json") << c.body;
         EXPECT_EQ(json(r)["status"], "error") << c.body;
-        if (!c.message.empty()) EXPECT_EQ(json(r)["message"], c.message) << c.body;
+        if (!c.message.empty()) {
+            EXPECT_EQ(json(r)["message"], c.message) << c.body;
+        }
     }
     EXPECT_EQ(json(post(R"({"data": {"items": [{"name": "x", "price": "12", "quantity": 1}]}})"))["errors"],
               Json::array({"Item 0: 'price' doit être un nombre"}));
