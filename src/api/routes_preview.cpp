@@ -12,15 +12,37 @@
 #include "api/routes_print.h"
 #include "preview/escpos_render.h"
 #include "preview/png_writer.h"
+#include "printer/raster_logo.h"
 
 namespace vellora {
 
 namespace {
 
+// The preview hands the picture back to the caller, so it never reads a file
+// of this machine on their behalf, as a logo's `path` would (and an `image`
+// text that is no embedded picture, which the logo conversion opens as a
+// path). Such logos are left out of the picture; /print is unchanged.
+void leave_out_file_logos(Json& body) {
+    auto data = body.find("data");
+    if (data == body.end() || !data->is_object()) return;
+    auto sections = data->find("sections");
+    if (sections == data->end() || !sections->is_array()) return;
+    for (Json& section : *sections) {
+        if (!section.is_object()) continue;
+        const auto type = section.find("type");
+        if (type == section.end() || !type->is_string() || type->get_ref<const std::string&>() != "logo") continue;
+        section.erase("path");
+        auto image = section.find("image");
+        if (image != section.end() && !(image->is_string() && is_embedded_image(image->get_ref<const std::string&>())))
+            section.erase(image);
+    }
+}
+
 void preview_endpoint(const httplib::Request& req, httplib::Response& res) {
     try {
-        const auto body = read_print_request(req, res, "Requête d'aperçu reçue");
+        auto body = read_print_request(req, res, "Requête d'aperçu reçue");
         if (!body) return;
+        leave_out_file_logos(*body);
         // Without a printer, the width is the request's or the default one.
         const std::string width =
             member_text(*body, "printer_width", config_text("default_printer_width", "58mm"));

@@ -7,9 +7,11 @@
 #include "preview/png_writer.h"
 #include "printer/text_encoding.h"
 #include "receipt/receipt_composer.h"
+#include "../printer/png_fixture.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "test_server.h"
+#include "utils/paths.h"
 
 namespace vellora {
 namespace {
@@ -100,6 +102,30 @@ TEST_F(PreviewRoute, RefusesAsPrintDoes) {
     EXPECT_EQ(json(post(R"({"data": {"items": [{"name": "x", "price": "12", "quantity": 1}]}})"))["errors"],
               Json::array({"Item 0: 'price' doit être un nombre"}));
     EXPECT_EQ(log.count_containing("Erreur lors de l'aperçu: "), 4);
+}
+
+TEST_F(PreviewRoute, NeverReadsAFileOfThisMachineForTheCaller) {
+    // A dark 40 x 12 picture, as a file and embedded.
+    const std::string png = testing::make_png(40, 12, 1, [](int, int) { return std::vector<std::uint8_t>{0}; });
+    testing::TempDir files;
+    const auto file = files.path() / "logo.png";
+    testing::write_file(file, png);
+    const auto preview = [&](const Json& logo) {
+        Json sections = Json::array({{{"type", "text"}, {"text", "Le Comptoir"}}});
+        if (!logo.is_null()) sections.push_back(logo);
+        auto r = post(Json({{"printer_width", "58mm"}, {"data", {{"sections", sections}}}}).dump());
+        EXPECT_EQ(r->status, 200) << r->body;
+        return r->body;
+    };
+    const std::string without_logo = preview(nullptr);
+    const std::string path = path_to_utf8(file);
+    EXPECT_TRUE(preview({{"type", "logo"}, {"path", path}}) == without_logo);
+    EXPECT_TRUE(preview({{"type", "logo"}, {"image", path}}) == without_logo);
+    EXPECT_TRUE(preview({{"type", "logo"}, {"image", "data:image/png;base64," + path}}) == without_logo);
+    // An embedded picture is drawn, and a path beside it changes nothing.
+    const std::string embedded = preview({{"type", "logo"}, {"image", testing::base64_encode(png)}});
+    EXPECT_FALSE(embedded == without_logo);
+    EXPECT_TRUE(preview({{"type", "logo"}, {"image", testing::base64_encode(png)}, {"path", path}}) == embedded);
 }
 
 TEST_F(PreviewRoute, GoesThroughTheFrame) {
