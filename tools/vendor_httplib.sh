@@ -8,16 +8,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 version=0.11.4+ds-1+deb12u1
-pool=http://deb.debian.org/debian/pool/main/c/cpp-httplib
 declare -A sha256=(
   [cpp-httplib_0.11.4+ds.orig.tar.xz]=8b1a5df569003b6a4f24c68489bbda5c64aec94697bdc9ebba5d79408b2ae7eb
   [cpp-httplib_${version}.debian.tar.xz]=a0adf8a38610806f6d94ba69839438635e5e6580775e28ff31d6a081e34f1484
 )
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-curl -fsS -o "$work/cpp-httplib_${version}.dsc" "$pool/cpp-httplib_${version}.dsc"
+# Through the deb-src entries of this machine's APT sources.
+(cd "$work" && apt-get source --download-only -qq "cpp-httplib=${version}" >/dev/null 2>&1)
 for f in "${!sha256[@]}"; do
-  curl -fsS -o "$work/$f" "$pool/$f"
   echo "${sha256[$f]}  $work/$f" | sha256sum -c --quiet
 done
 (cd "$work" && dpkg-source --no-check -x "cpp-httplib_${version}.dsc" src >/dev/null)
