@@ -4,13 +4,14 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git dpkg-dev
   nlohmann-json3-dev libssl-dev libstb-dev
   unicode-data
   libgtest-dev libgmock-dev libbenchmark-dev
   libcups2-dev libbluetooth-dev
   cups cups-client cups-daemon socat mkcert wrk curl
   chromium nodejs
+  lintian acl adduser systemd openssl ca-certificates
   g++-mingw-w64-x86-64-posix wine64 wine
 )
 

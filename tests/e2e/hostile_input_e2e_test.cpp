@@ -1,11 +1,9 @@
 // The real Vellora program against requests a LAN host or any web page could
 // send: none of them may take the service down or make it hoard memory.
 //
-// Everything that depends on which program runs (the binary, how it is
-// started, where it listens) lives in ServiceUnderTest, so the same cases can
-// run against Vellora.exe under Wine: VELLORA_E2E_PROGRAM names another
-// binary and VELLORA_E2E_LAUNCHER a program that starts it (e.g.
-// tools/wine_exec.sh).
+// Which program runs and how (the Linux one, or Vellora.exe under Wine when
+// VELLORA_PROGRAM names it) comes from program_under_test(); the address and
+// the process live in ServiceUnderTest alone.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -17,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -25,6 +24,7 @@
 
 #include "api/build_constants.h"
 #include "child_process.h"
+#include "program_under_test.h"
 #include "support/temp_dir.h"
 #include "utils/config.h"
 
@@ -36,26 +36,23 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kAllowed = "https://app." + std::string(PLATFORM_WEB_DOMAIN);
 
-std::string env_or(const char* name, const std::string& fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::string(value) : fallback;
-}
-
-// The program, its data folder, its address and its process.
+// The program in a program folder of its own, its data folder, its address and its process.
 class ServiceUnderTest {
 public:
     ServiceUnderTest() : root_("vellora-e2e-hostile"), port_(free_loopback_port()) {
-        const fs::path data = root_.path() / "programdata" / "Vellora";
+        const ProgramUnderTest& program = program_under_test();
+        const fs::path folder = root_.path() / "program";
+        fs::create_directories(folder);
+        fs::copy_file(program.binary(), folder / program.file_name());
+        const fs::path data = program.data_folder(root_.path() / "programdata");
+        fs::remove_all(data);
         fs::create_directories(data);
         write_file(data / "printer_config.json", Json{{"host", host()}, {"port", port_}}.dump(4));
-        std::vector<std::string> argv;
-        if (const std::string launcher = env_or("VELLORA_E2E_LAUNCHER", ""); !launcher.empty()) argv.push_back(launcher);
-        argv.push_back(env_or("VELLORA_E2E_PROGRAM", VELLORA_BINARY));
         process_ = std::make_unique<ChildProcess>(
-            argv,
-            std::map<std::string, std::string>{{"PROGRAMDATA", (root_.path() / "programdata").string()},
-                                               {"LOCALAPPDATA", (root_.path() / "local").string()},
-                                               {"TEMP", (root_.path() / "temp").string()}},
+            program.command(folder / program.file_name()),
+            program.environment({{"PROGRAMDATA", (root_.path() / "programdata").string()},
+                                 {"LOCALAPPDATA", (root_.path() / "local").string()},
+                                 {"TEMP", (root_.path() / "temp").string()}}),
             (root_.path() / "console.log").string());
     }
 
