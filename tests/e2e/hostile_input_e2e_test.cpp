@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -75,7 +76,11 @@ public:
         });
     }
 
-    // Peak resident memory of the process so far (VmHWM), in kB.
+    // Starts the peak below over from the current resident memory.
+    void reset_peak_memory() const {
+        std::ofstream("/proc/" + std::to_string(process_->pid()) + "/clear_refs") << "5";
+    }
+    // Peak resident memory of the process (VmHWM) since start or the last reset, in kB.
     long peak_memory_kb() const {
         std::ifstream status("/proc/" + std::to_string(process_->pid()) + "/status");
         std::string line;
@@ -200,6 +205,7 @@ TEST_F(HostileInput, DeeplyNestedJsonIsRefusedWith400) {
 }
 
 TEST_F(HostileInput, ChunkedBodyIsRefusedOnceItPasses10MB) {
+    service_->reset_peak_memory();
     const long before = service_->peak_memory_kb();
     Socket s(service_->port());
     ASSERT_TRUE(s.send("POST /print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
@@ -212,8 +218,6 @@ TEST_F(HostileInput, ChunkedBodyIsRefusedOnceItPasses10MB) {
     EXPECT_EQ(status_of(answer), 413) << answer.substr(0, 200);
     EXPECT_EQ(json_body_of(answer)["status"], "error");
     // The server stops reading once 10 MB have come (what it still drains before closing is dropped).
-    RecordProperty("vmhwm_kb_before", std::to_string(before));
-    RecordProperty("vmhwm_kb_after", std::to_string(after));
     std::cout << "chunked 64 MB: VmHWM " << before << " kB -> " << after << " kB\n";
     EXPECT_LT(after - before, 40 * 1024) << "peak memory grew by " << (after - before) << " kB";
 }
@@ -228,6 +232,7 @@ TEST_F(HostileInput, OversizedAnnouncedBodyIsRefusedUnread) {
 }
 
 TEST_F(HostileInput, HugeHeadersAreRefusedBeforeTheyAreBuffered) {
+    service_->reset_peak_memory();
     const long before = service_->peak_memory_kb();
     struct Case {
         const char* what;
