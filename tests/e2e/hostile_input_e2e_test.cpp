@@ -151,7 +151,9 @@ int status_of(const std::string& answer) {
 
 Json json_body_of(const std::string& answer) {
     const auto start = answer.find("\r\n\r\n");
-    return start == std::string::npos ? Json() : Json::parse(answer.substr(start + 4), nullptr, false);
+    if (start == std::string::npos) return Json::object();
+    Json body = Json::parse(answer.substr(start + 4), nullptr, false);
+    return body.is_object() ? body : Json::object();
 }
 
 class HostileInput : public ::testing::Test {
