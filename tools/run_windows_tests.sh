@@ -65,4 +65,12 @@ VELLORA_PROGRAM="$PWD/build-win/src/service/Vellora.exe"
 export VELLORA_PROGRAM
 regex="^($(IFS='|'; echo "${e2e_tests[*]}"))\$"
 ctest --test-dir "$linux_build" -R "$regex" -j1 --output-on-failure --timeout 900 || status=1
+
+# --- Installer (Vellora_Setup) -------------------------------------------
+# mkcert.exe for the payload (built once per machine from Debian's source),
+# the payload folder and Vellora_Setup.exe, then the installer for real in a
+# fresh Wine prefix of its own, with screenshots of its window (Xvfb).
+./tools/build_mkcert_exe.sh >/dev/null
+cmake --build --preset windows-cross -j"$jobs" --target dist installer_probe installer_test_service wine_timeout
+./tools/run_installer_wine_tests.sh build-win || status=1
 exit "$status"

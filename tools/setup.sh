@@ -13,6 +13,8 @@ packages=(
   chromium nodejs
   lintian acl adduser systemd openssl ca-certificates
   g++-mingw-w64-x86-64-posix wine64 wine
+  python3 xvfb imagemagick
+  golang-go golang-golang-x-net-dev golang-sslmate-src-go-pkcs12-dev
 )
 
 if [ "$(id -u)" -ne 0 ]; then
