@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Rebuilds third_party/cpp-httplib from Debian's source package (the same
 # source as Debian's libcpp-httplib0.11 with its security patch), split into
-# httplib.h + httplib.cc the way Debian builds its library, with one local
-# change: no OpenSSL initialisation at program start (see the README there).
+# httplib.h + httplib.cc the way Debian builds its library, with local
+# changes: no OpenSSL initialisation at program start, and the server limits
+# of vellora-limits.patch (see the README there).
 #   tools/vendor_httplib.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +30,7 @@ grep -q '^static SSLInit sslinit_;$' "$work/out/httplib.cc"
 sed -i 's|^static SSLInit sslinit_;$|// Vellora: no OpenSSL start-up here; OpenSSL 3 initialises itself on first use.|' \
   "$work/out/httplib.cc"
 dest=third_party/cpp-httplib
+patch --quiet -d "$work/out" -p3 < "$dest/vellora-limits.patch"
 mkdir -p "$dest"
 cp "$work/out/httplib.h" "$work/out/httplib.cc" "$work/src/LICENSE" "$dest/"
 echo "third_party/cpp-httplib rebuilt from Debian cpp-httplib $version"

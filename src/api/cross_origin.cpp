@@ -76,6 +76,8 @@ bool handle_pna_preflight(const Application& app, const httplib::Request& req, h
     set_single_header(res, "Access-Control-Allow-Headers",
                       "Content-Type, X-API-Key, Authorization, Accept, Access-Control-Request-Private-Network");
     set_single_header(res, "Access-Control-Max-Age", "3600");
+    // The answer names the origin, so a cache must not give it to another one.
+    set_single_header(res, "Vary", "Origin");
     return true;
 }
 

@@ -35,10 +35,11 @@ std::optional<std::string> read_whole_file(const fs::path& file) {
     return s.str();
 }
 
-void send_file(httplib::Response& res, const fs::path& file) {
+void send_file(const httplib::Request& req, httplib::Response& res, const fs::path& file) {
     auto bytes = read_whole_file(file);
     if (!bytes) return send_plain(res, 404, "Not Found");
-    res.status = 200;
+    // The server cuts the body to the asked range; the status must say so.
+    res.status = req.ranges.empty() ? 200 : 206;
     res.set_content(std::move(*bytes), std::string(_content_type_for(file)));
 }
 
@@ -97,8 +98,8 @@ std::string_view _content_type_for(const fs::path& file) {
 }
 
 void register_frame_routes(Application& app) {
-    add_route(app, "GET", "/", [dir = app.static_dir](const httplib::Request&, httplib::Response& res, const RouteParams&) {
-        send_file(res, dir / "index.html");
+    add_route(app, "GET", "/", [dir = app.static_dir](const httplib::Request& req, httplib::Response& res, const RouteParams&) {
+        send_file(req, res, dir / "index.html");
     });
     add_route(app, "GET", "/health",
               [](const httplib::Request&, httplib::Response& res, const RouteParams&) { health_check(res); });
@@ -106,10 +107,10 @@ void register_frame_routes(Application& app) {
 
 void register_static_route(Application& app) {
     add_route(app, "GET", "/static/{filename:path}",
-              [dir = app.static_dir](const httplib::Request&, httplib::Response& res, const RouteParams& params) {
+              [dir = app.static_dir](const httplib::Request& req, httplib::Response& res, const RouteParams& params) {
                   auto file = _static_file(dir, params.text("filename"));
                   if (!file) return send_plain(res, 404, "Not Found");
-                  send_file(res, *file);
+                  send_file(req, res, *file);
               });
 }
 

@@ -3,9 +3,11 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 
 #include "api/app.h"
+#include "api/connection_registry.h"
 #include "api/json_io.h"
 #include "api/worker_pool.h"
 #include "platform/service_host.h"
@@ -20,6 +22,8 @@ namespace {
 constexpr std::size_t kWarmWorkers = 2;
 constexpr std::size_t kMaxWorkers = 512;
 constexpr std::chrono::seconds kWorkerIdleTime{30};
+// A real client sends its request line and headers at once; a slow one is cut off.
+constexpr std::chrono::seconds kRequestHeadTimeout{5};
 
 }  // namespace
 
@@ -37,7 +41,15 @@ std::unique_ptr<httplib::Server> make_server(const Application& app, const std::
         server = std::make_unique<httplib::Server>();
     }
     httplib::Server& s = *server;
-    s.new_task_queue = [] { return new WorkerPool(kWarmWorkers, kMaxWorkers, kWorkerIdleTime); };
+    // Shared by the task queue and the server's connection reports; lives as long as both.
+    auto connections = std::make_shared<ConnectionRegistry>();
+    s.new_task_queue = [connections] {
+        return new WorkerPool(kWarmWorkers, kMaxWorkers, kWorkerIdleTime,
+                              [connections] { connections->shed_oldest_waiting(); });
+    };
+    s.set_connection_state_handler(
+        [connections](socket_t sock, httplib::ConnectionState state) { connections->on_state(sock, state); });
+    s.set_request_head_timeout(kRequestHeadTimeout);
     // Headers and body otherwise leave in two writes held back by Nagle's algorithm.
     s.set_tcp_nodelay(true);
     s.set_payload_max_length(MAX_REQUEST_BODY);
@@ -45,31 +57,27 @@ std::unique_ptr<httplib::Server> make_server(const Application& app, const std::
         platform::set_listen_socket_options(static_cast<std::uintptr_t>(sock));
     });
 
-    // The frame runs its own route table, so every method reaches one handler
-    // once the server has read the body.
-    const httplib::Server::Handler handler = [&app](const httplib::Request& req, httplib::Response& res) {
+    // Every method and path reaches the frame's own route table once the body
+    // is read: no pattern matching in the server.
+    s.set_request_handler([&app](httplib::Request& req, httplib::Response& res) {
+        // Byte ranges are for static files; a JSON answer is always whole.
+        if (!req.path.starts_with("/static/")) req.ranges.clear();
         dispatch_request(app, req, res);
-    };
-    s.Get(".*", handler);
-    s.Post(".*", handler);
-    s.Put(".*", handler);
-    s.Patch(".*", handler);
-    s.Delete(".*", handler);
-    s.Options(".*", handler);
-    // Methods the server parses but routes nowhere (TRACE, CONNECT) carry no body.
-    s.set_pre_routing_handler([&app](const httplib::Request& req, httplib::Response& res) {
-        if (req.method == "TRACE" || req.method == "CONNECT") {
-            dispatch_request(app, req, res);
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
     });
     s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (res.status == 413) {
-            send_json_error(res, 413, "Requête trop volumineuse (10 Mo au maximum)");
-            return httplib::Server::HandlerResponse::Handled;
+        switch (res.status) {
+            case 413:
+                send_json_error(res, 413, "Requête trop volumineuse (10 Mo au maximum)");
+                return httplib::Server::HandlerResponse::Handled;
+            case 414:
+                send_json_error(res, 414, "Adresse de la requête trop longue");
+                return httplib::Server::HandlerResponse::Handled;
+            case 431:
+                send_json_error(res, 431, "En-têtes de la requête trop volumineux");
+                return httplib::Server::HandlerResponse::Handled;
+            default:
+                return httplib::Server::HandlerResponse::Unhandled;
         }
-        return httplib::Server::HandlerResponse::Unhandled;
     }));
     s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr failure) {
         std::string text = "erreur inconnue";

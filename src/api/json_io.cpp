@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 namespace vellora {
 
@@ -33,10 +34,49 @@ bool is_json_request(const httplib::Request& req) {
     return type.starts_with("application/") && type.ends_with("+json");
 }
 
+bool json_nesting_exceeds(std::string_view text, std::size_t max_depth) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"': in_string = true; break;
+            case '[':
+            case '{':
+                if (++depth > max_depth) return true;
+                break;
+            case ']':
+            case '}':
+                if (depth > 0) --depth;
+                break;
+            default: break;
+        }
+    }
+    return false;
+}
+
 std::optional<Json> read_json_body(const httplib::Request& req, httplib::Response& res,
                                    std::string_view no_data_message) {
     Json body;
-    if (is_json_request(req)) body = Json::parse(req.body);
+    if (is_json_request(req)) {
+        // Refused before any tree is built: deep values would overflow the
+        // stack of every recursive step that follows (dump, copy, compare).
+        if (json_nesting_exceeds(req.body, MAX_JSON_DEPTH)) {
+            send_json_error(res, 400, "JSON trop imbriqué (" + std::to_string(MAX_JSON_DEPTH) + " niveaux au maximum)");
+            return std::nullopt;
+        }
+        body = Json::parse(req.body);
+    }
     const bool empty = body.is_null() || ((body.is_object() || body.is_array()) && body.empty()) ||
                        (body.is_string() && body.get_ref<const std::string&>().empty());
     if (empty) {

@@ -1,11 +1,16 @@
 #include "api/worker_pool.h"
 
+#include <utility>
 #include <vector>
 
 namespace vellora {
 
-WorkerPool::WorkerPool(std::size_t min_threads, std::size_t max_threads, std::chrono::milliseconds idle_timeout)
-    : min_threads_(min_threads), max_threads_(max_threads < 1 ? 1 : max_threads), idle_timeout_(idle_timeout) {
+WorkerPool::WorkerPool(std::size_t min_threads, std::size_t max_threads, std::chrono::milliseconds idle_timeout,
+                       std::function<void()> on_saturated)
+    : min_threads_(min_threads),
+      max_threads_(max_threads < 1 ? 1 : max_threads),
+      idle_timeout_(idle_timeout),
+      on_saturated_(std::move(on_saturated)) {
     std::lock_guard lock(mutex_);
     for (std::size_t i = 0; i < min_threads_ && i < max_threads_; ++i) spawn_locked();
 }
@@ -31,8 +36,18 @@ void WorkerPool::enqueue(std::function<void()> fn) {
     std::unique_lock lock(mutex_);
     join_retired_locked(lock);
     jobs_.push_back(std::move(fn));
-    if (idle_ < jobs_.size() && threads_.size() < max_threads_) spawn_locked();
+    // Saturated: no idle worker is left for this task and no new one may start.
+    bool saturated = false;
+    if (idle_ < jobs_.size()) {
+        if (threads_.size() < max_threads_) {
+            spawn_locked();
+        } else {
+            saturated = true;
+        }
+    }
     wake_.notify_one();
+    lock.unlock();
+    if (saturated && on_saturated_) on_saturated_();
 }
 
 void WorkerPool::work(std::list<std::thread>::iterator self) {

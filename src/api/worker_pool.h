@@ -17,10 +17,13 @@ namespace vellora {
 // A new thread starts whenever every worker is busy (up to max_threads, past
 // which connections queue); idle workers above min_threads retire after
 // idle_timeout. So a 30-second Bluetooth scan, a slow printer or a client that
-// keeps its connection open holds only its own thread.
+// keeps its connection open holds only its own thread. When a task has to
+// queue because every worker is taken, on_saturated runs (outside the pool's
+// lock): the server sheds an idle connection there so the queue drains.
 class WorkerPool final : public httplib::TaskQueue {
 public:
-    WorkerPool(std::size_t min_threads, std::size_t max_threads, std::chrono::milliseconds idle_timeout);
+    WorkerPool(std::size_t min_threads, std::size_t max_threads, std::chrono::milliseconds idle_timeout,
+               std::function<void()> on_saturated = {});
     ~WorkerPool() override;
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -39,6 +42,7 @@ private:
     const std::size_t min_threads_;
     const std::size_t max_threads_;
     const std::chrono::milliseconds idle_timeout_;
+    const std::function<void()> on_saturated_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

@@ -15,4 +15,8 @@ void set_environment_variable(const std::string& name, const std::optional<std::
 // The folder that holds the running executable, as UTF-8.
 std::string executable_directory();
 
+// This machine's host name (the DNS name, without its domain), as UTF-8;
+// empty text when it cannot be read.
+std::string host_name();
+
 }  // namespace vellora::platform

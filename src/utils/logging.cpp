@@ -7,6 +7,7 @@
 
 #include "platform/console.h"
 #include "platform/local_time.h"
+#include "utils/log_text.h"
 #include "utils/paths.h"
 
 namespace vellora {
@@ -101,7 +102,8 @@ void remove_log_handler(int id) {
 
 void Logger::log(LogLevel level, std::string_view message) const {
     if (level < LogLevel::info) return;
-    const std::string line = format_log_line(std::chrono::system_clock::now(), level, message);
+    // Messages carry request values (paths, addresses, texts): one entry stays one line.
+    const std::string line = format_log_line(std::chrono::system_clock::now(), level, log_text(message));
     Root& r = root();
     std::lock_guard lock(r.mutex);
     for (const auto& h : r.handlers) h(line);

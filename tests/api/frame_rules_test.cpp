@@ -1,10 +1,13 @@
-// The frame's rules that need no server: origins, the key comparison, JSON bodies.
+// The frame's rules that need no server: origins, the key comparison, JSON
+// bodies, the Host check and the Fetch Metadata policy.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include "api/api_key.h"
 #include "api/build_constants.h"
 #include "api/cross_origin.h"
+#include "api/fetch_metadata.h"
+#include "api/host_check.h"
 #include "api/json_io.h"
 
 namespace vellora {
@@ -101,6 +104,111 @@ INSTANTIATE_TEST_SUITE_P(
                       BodyCase{"application/json", "null", 400}, BodyCase{"application/json", "{}", 400},
                       BodyCase{"application/json", "[]", 400}, BodyCase{"application/json", R"("")", 400},
                       BodyCase{"application/json", "{not json", -1}, BodyCase{"application/json", "", -1}));
+
+TEST(JsonNesting, CountsBracketsOutsideStringsOnly) {
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        bool exceeds;
+    };
+    const std::string deep(65, '[');
+    for (const Case& c : {
+             Case{"[[]]", 2, false},
+             Case{"[[]]", 1, true},
+             Case{R"({"a": [{"b": 1}], "c": [[2]]})", 3, false},
+             Case{R"({"a": [{"b": [1]}]})", 3, true},
+             Case{R"(["[[[[", "{{{{"])", 1, false},
+             Case{R"(["\"[[[", "\\", [[1]]])", 3, false},
+             Case{R"(["\"[[[", "\\", [[1]]])", 2, true},
+             Case{std::string(64, '[') + std::string(64, ']'), 64, false},
+             Case{deep, 64, true},  // refused before the text ends
+         }) {
+        EXPECT_EQ(json_nesting_exceeds(c.text, c.limit), c.exceeds) << c.text << " / " << c.limit;
+    }
+}
+
+TEST(JsonNesting, DeepBodyGetsA400BeforeParsing) {
+    httplib::Request req;
+    req.headers.emplace("Content-Type", "application/json");
+    // Not even valid JSON past the bound: it is never parsed.
+    req.body = R"({"type": )" + std::string(100'000, '[');
+    httplib::Response res;
+    EXPECT_FALSE(read_json_body(req, res, "Aucune donnée reçue").has_value());
+    EXPECT_EQ(res.status, 400);
+    EXPECT_EQ(Json::parse(res.body), (Json{{"status", "error"}, {"message", "JSON trop imbriqué (64 niveaux au maximum)"}}));
+}
+
+TEST(HostHeader, NamesOnlyThisMachineOrAnAddress) {
+    const std::string printer = "printer." + std::string(LOOPBACK_HOST_NAME);
+    struct Case {
+        std::string host;
+        bool allowed;
+    };
+    for (const Case& c : {
+             Case{"", true},
+             Case{"127.0.0.1", true},
+             Case{"127.0.0.1:5789", true},
+             Case{"10.0.0.5:80", true},
+             Case{"[::1]", true},
+             Case{"[::1]:5789", true},
+             Case{"[fe80::1%eth0]:5789", true},
+             Case{"[::ffff:192.168.0.2]", true},
+             Case{"localhost", true},
+             Case{"LOCALHOST:5789", true},
+             Case{"localhost.", true},
+             Case{"caisse.localhost:5789", true},
+             Case{printer + ":5789", true},
+             Case{"Caisse-1", true},
+             Case{"caisse-1.:5789", true},
+             Case{"evil.example", false},
+             Case{"evil.example:5789", false},
+             Case{"localhost.evil.example", false},
+             Case{"notlocalhost", false},
+             Case{"x" + printer, false},
+             Case{std::string(LOOPBACK_HOST_NAME), false},
+             Case{"caisse-1.evil.example", false},
+             Case{"127.0.0.1.evil.example", false},
+             Case{"256.0.0.1", false},
+             Case{"1.2.3", false},
+             Case{"127.0.0.1:port", false},
+             Case{"127.0.0.1:123456", false},
+             Case{"[::1", false},
+             Case{"[::1]x", false},
+             Case{"[evil.example]", false},
+             Case{":5789", false},
+         }) {
+        EXPECT_EQ(host_header_allowed(c.host, "caisse-1"), c.allowed) << c.host;
+    }
+    // A machine whose name cannot be read accepts no bare name but the fixed ones.
+    EXPECT_FALSE(host_header_allowed("caisse-1", ""));
+    EXPECT_TRUE(host_header_allowed("localhost", ""));
+}
+
+TEST(FetchMetadata, ResourceIsolationPolicy) {
+    struct Case {
+        const char* method;
+        FetchMetadata meta;
+        bool origin_allowed;
+        bool allowed;
+    };
+    for (const Case& c : {
+             Case{"POST", {"", "", ""}, false, true},  // not a browser
+             Case{"POST", {"same-origin", "cors", "empty"}, false, true},
+             Case{"POST", {"same-site", "cors", "empty"}, false, true},
+             Case{"GET", {"none", "navigate", "document"}, false, true},
+             Case{"GET", {"cross-site", "navigate", "document"}, false, true},
+             Case{"POST", {"cross-site", "navigate", "document"}, false, false},
+             Case{"GET", {"cross-site", "navigate", "iframe"}, false, false},
+             Case{"GET", {"cross-site", "no-cors", "image"}, false, false},
+             Case{"GET", {"cross-site", "no-cors", "image"}, true, true},
+             Case{"POST", {"cross-site", "cors", "empty"}, true, true},
+             Case{"POST", {"cross-site", "cors", "empty"}, false, false},
+             Case{"GET", {"unknown-value", "cors", "empty"}, false, false},
+         }) {
+        EXPECT_EQ(fetch_metadata_allows(c.method, c.meta, c.origin_allowed), c.allowed)
+            << c.method << " " << c.meta.site << " " << c.meta.mode << " " << c.meta.dest << " " << c.origin_allowed;
+    }
+}
 
 TEST(JsonAnswer, InvalidUtf8IsReplacedNotThrown) {
     httplib::Response res;

@@ -80,11 +80,13 @@ TEST_F(Frame, PrivateNetworkPreflightComesBeforeTheKeyOnAnyPath) {
         ASSERT_TRUE(res) << path;
         SCOPED_TRACE(path);
         testing::expect_private_network_preflight_answer(*res, kAllowed);
-        // Exactly these, besides the server's general headers.
+        // Exactly these, besides the server's general headers; Vary keeps a
+        // cache from handing one origin's answer to another.
         EXPECT_EQ(header_names(*res),
                   (std::set<std::string>{"Access-Control-Allow-Origin", "Access-Control-Allow-Private-Network",
                                          "Access-Control-Allow-Credentials", "Access-Control-Allow-Methods",
-                                         "Access-Control-Allow-Headers", "Access-Control-Max-Age"}));
+                                         "Access-Control-Allow-Headers", "Access-Control-Max-Age", "Vary"}));
+        expect_once(*res, "Vary", "Origin");
     }
 }
 
@@ -316,12 +318,67 @@ TEST_F(Frame, StaticFilesStayInsideTheStaticFolder) {
                                "/static/link-out.txt", "/static/up/secret.txt", "/static/css", "/static/",
                                "/static/missing.txt"}) {
         RawConnection c(server().port());
-        c.send_text(std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        c.send_text(std::string("GET ") + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
         const std::string answer = c.read_all();
         EXPECT_EQ(answer.substr(0, answer.find("\r\n")), "HTTP/1.1 404 Not Found") << target;
         EXPECT_EQ(answer.find("secret\r\n"), std::string::npos);
         EXPECT_FALSE(answer.ends_with("secret")) << target;
     }
+}
+
+// Byte ranges serve static files; a JSON answer cut to a range is useless.
+TEST_F(Frame, RangeIsHonouredUnderStaticOnly) {
+    testing::write_file(dir_.path() / "static" / "menu.txt", "Carte du jour");
+    auto json = server().client().Get("/health", {{"Range", "bytes=0-3"}});
+    ASSERT_TRUE(json);
+    EXPECT_EQ(json->status, 200);
+    EXPECT_TRUE(Json::accept(json->body)) << json->body;
+    EXPECT_FALSE(json->has_header("Content-Range"));
+
+    auto file = server().client().Get("/static/menu.txt", {{"Range", "bytes=0-4"}});
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->status, 206);
+    EXPECT_EQ(file->body, "Carte");
+}
+
+// The size limits, the Host and Fetch Metadata come before the API key: a
+// refused request learns nothing about the key and never reaches a route.
+TEST_F(Frame, HostileRequestsAreRefusedBeforeTheKey) {
+    SettingGuard key("api_key", kKey);
+    struct Case {
+        const char* what;
+        const char* method;
+        std::string path;
+        httplib::Headers headers;
+        int status;
+    };
+    const httplib::Headers image = {
+        {"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "no-cors"}, {"Sec-Fetch-Dest", "image"}};
+    const Case cases[] = {
+        {"long path", "GET", "/items/" + std::string(MAX_REQUEST_PATH, '1'), {}, 414},
+        {"foreign Host", "GET", "/items/1", {{"Host", "evil.example:5789"}}, 421},
+        {"foreign Host on a private-network preflight", "OPTIONS", "/items/1",
+         {{"Host", "evil.example"}, {"Origin", kAllowed}, {"Access-Control-Request-Private-Network", "true"}}, 421},
+        {"cross-site image", "GET", "/items/1", image, 403},
+        {"cross-site image with the key", "GET", "/items/1",
+         {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "no-cors"}, {"X-API-Key", kKey}}, 403},
+        {"allowed origin, no key", "GET", "/items/1", {{"Sec-Fetch-Site", "cross-site"}, {"Origin", kAllowed}}, 401},
+        {"same origin with the key", "GET", "/items/1", {{"Sec-Fetch-Site", "same-origin"}, {"X-API-Key", kKey}}, 200},
+    };
+    for (const Case& c : cases) {
+        httplib::Request req;
+        req.method = c.method;
+        req.path = c.path;
+        req.headers = c.headers;
+        auto res = server().client().send(req);
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, c.status) << c.what;
+        if (c.status != 200) {
+            EXPECT_EQ(res->get_header_value("Content-Type"), "application/json") << c.what;
+            EXPECT_EQ(Json::parse(res->body)["status"], "error") << c.what;
+        }
+    }
+    EXPECT_EQ(item_calls_, 1) << "only the allowed request reaches the route";
 }
 
 TEST_F(Frame, BodiesAreBoundedAt10MB) {

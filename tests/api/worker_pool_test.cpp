@@ -76,5 +76,40 @@ TEST(WorkerPool, CapQueuesAndShutdownRunsWhatIsQueued) {
     EXPECT_LE(peak, 2);
 }
 
+// The server sheds an idle connection each time a connection has to queue.
+TEST(WorkerPool, ReportsEachTaskThatMustWaitForABusyWorker) {
+    std::atomic<int> saturated{0};
+    std::mutex mutex;
+    std::condition_variable cv;
+    int running = 0;
+    bool release = false;
+    auto blocking = [&] {
+        std::unique_lock lock(mutex);
+        ++running;
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+    };
+    {
+        WorkerPool pool(0, 2, 1s, [&] { ++saturated; });
+        pool.enqueue(blocking);
+        pool.enqueue(blocking);
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(cv.wait_for(lock, 5s, [&] { return running == 2; }));
+        }
+        EXPECT_EQ(saturated, 0) << "a worker could still start";
+        pool.enqueue(blocking);
+        pool.enqueue(blocking);
+        EXPECT_EQ(saturated, 2);
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        cv.notify_all();
+        pool.shutdown();
+    }
+    EXPECT_EQ(running, 4);
+}
+
 }  // namespace
 }  // namespace vellora

@@ -334,6 +334,7 @@ bool stream_line_reader::end_with_crlf() const {
 bool stream_line_reader::getline() {
   fixed_buffer_used_size_ = 0;
   glowable_buffer_.clear();
+  too_long_ = false;
 
   for (size_t i = 0;; i++) {
     char byte;
@@ -352,6 +353,11 @@ bool stream_line_reader::getline() {
     append(byte);
 
     if (byte == '\n') { break; }
+
+    if (size() > max_size_) {
+      too_long_ = true;
+      return false;
+    }
   }
 
   return true;
@@ -590,6 +596,40 @@ private:
   time_t write_timeout_usec_;
 };
 #endif
+
+// Vellora: select_read that never waits past the stream's read deadline.
+ssize_t select_read_until(socket_t sock, time_t sec, time_t usec,
+                          std::chrono::steady_clock::time_point deadline) {
+  using namespace std::chrono;
+  if (deadline == steady_clock::time_point{}) {
+    return select_read(sock, sec, usec);
+  }
+  const auto left = duration_cast<microseconds>(deadline - steady_clock::now());
+  if (left.count() <= 0) { return 0; }
+  const auto wait = (std::min)(left, seconds(sec) + microseconds(usec));
+  return select_read(sock, static_cast<time_t>(wait.count() / 1000000),
+                     static_cast<time_t>(wait.count() % 1000000));
+}
+
+// Vellora: before a server closes a connection, it stops sending and reads
+// and drops what the client still sends (a refused body, for one), for at
+// most a second: closing with unread data would reset the connection and the
+// client could lose the answer it was sent.
+void linger_before_close(socket_t sock) {
+  using namespace std::chrono;
+#ifdef _WIN32
+  shutdown(sock, SD_SEND);
+#else
+  shutdown(sock, SHUT_WR);
+#endif
+  const auto deadline = steady_clock::now() + seconds(1);
+  char buf[CPPHTTPLIB_RECV_BUFSIZ];
+  while (select_read_until(sock, 1, 0, deadline) > 0) {
+    if (read_socket(sock, buf, sizeof(buf), CPPHTTPLIB_RECV_FLAGS) <= 0) {
+      break;
+    }
+  }
+}
 
 bool keep_alive(socket_t sock, time_t keep_alive_timeout_sec) {
   using namespace std::chrono;
@@ -1492,6 +1532,36 @@ bool read_headers(Stream &strm, Headers &headers) {
   return true;
 }
 
+// Vellora: the server's header reader, bounded per line, in count and in
+// total. Returns 0 when the headers were read, 431 when they are too large,
+// 400 when the connection failed or timed out.
+int read_request_headers(Stream &strm, Headers &headers) {
+  const auto bufsiz = 2048;
+  char buf[bufsiz];
+  stream_line_reader line_reader(strm, buf, bufsiz);
+  line_reader.set_max_size(CPPHTTPLIB_HEADER_MAX_LENGTH);
+  size_t total = 0;
+  size_t count = 0;
+
+  for (;;) {
+    if (!line_reader.getline()) { return line_reader.too_long() ? 431 : 400; }
+    total += line_reader.size();
+    if (total > CPPHTTPLIB_HEADER_BLOCK_MAX_LENGTH) { return 431; }
+
+    if (!line_reader.end_with_crlf()) { continue; } // Skip invalid line.
+    if (line_reader.size() == 2) { break; }          // End of headers.
+    if (++count > CPPHTTPLIB_HEADER_MAX_COUNT) { return 431; }
+
+    auto end = line_reader.ptr() + line_reader.size() - 2;
+    parse_header(line_reader.ptr(), end,
+                 [&](std::string &&key, std::string &&val) {
+                   headers.emplace(std::move(key), std::move(val));
+                 });
+  }
+
+  return 0;
+}
+
 bool read_content_with_length(Stream &strm, uint64_t len,
                                      Progress progress,
                                      ContentReceiverWithProgress out) {
@@ -1550,6 +1620,7 @@ bool read_content_chunked(Stream &strm,
   char buf[bufsiz];
 
   stream_line_reader line_reader(strm, buf, bufsiz);
+  line_reader.set_max_size(CPPHTTPLIB_CHUNK_LINE_MAX_LENGTH);
 
   if (!line_reader.getline()) { return false; }
 
@@ -1647,18 +1718,31 @@ bool read_content(Stream &strm, T &x, size_t payload_max_length, int &status,
         auto ret = true;
         auto exceed_payload_max_length = false;
 
+        // Vellora: a body is refused as soon as it passes the limit, however
+        // it is framed; an announced oversized body is not read at all.
+        uint64_t received = 0;
+        ContentReceiverWithProgress bounded =
+            [&](const char *buf, size_t n, uint64_t off, uint64_t len) {
+              received += n;
+              if (received > payload_max_length) {
+                exceed_payload_max_length = true;
+                return false;
+              }
+              return out(buf, n, off, len);
+            };
+
         if (is_chunked_transfer_encoding(x.headers)) {
-          ret = read_content_chunked(strm, out);
+          ret = read_content_chunked(strm, bounded);
         } else if (!has_header(x.headers, "Content-Length")) {
-          ret = read_content_without_length(strm, out);
+          ret = read_content_without_length(strm, bounded);
         } else {
           auto len = get_header_value<uint64_t>(x.headers, "Content-Length");
           if (len > payload_max_length) {
             exceed_payload_max_length = true;
-            skip_content_with_length(strm, len);
             ret = false;
           } else if (len > 0) {
-            ret = read_content_with_length(strm, len, std::move(progress), out);
+            ret = read_content_with_length(strm, len, std::move(progress),
+                                           bounded);
           }
         }
 
@@ -2869,7 +2953,8 @@ SocketStream::SocketStream(socket_t sock, time_t read_timeout_sec,
 SocketStream::~SocketStream() {}
 
 bool SocketStream::is_readable() const {
-  return select_read(sock_, read_timeout_sec_, read_timeout_usec_) > 0;
+  return select_read_until(sock_, read_timeout_sec_, read_timeout_usec_,
+                           read_deadline_) > 0;
 }
 
 bool SocketStream::is_writable() const {
@@ -3179,6 +3264,27 @@ Server &Server::set_idle_interval(time_t sec, time_t usec) {
   idle_interval_sec_ = sec;
   idle_interval_usec_ = usec;
   return *this;
+}
+
+Server &Server::set_request_handler(RequestHandler handler) {
+  request_handler_ = std::move(handler);
+  return *this;
+}
+
+Server &Server::set_request_head_timeout(std::chrono::milliseconds timeout) {
+  request_head_timeout_ = timeout;
+  return *this;
+}
+
+Server &
+Server::set_connection_state_handler(ConnectionStateHandler handler) {
+  connection_state_handler_ = std::move(handler);
+  return *this;
+}
+
+void Server::notify_connection_state(socket_t sock,
+                                     ConnectionState state) const {
+  if (connection_state_handler_) { connection_state_handler_(sock, state); }
 }
 
 Server &Server::set_payload_max_length(size_t length) {
@@ -3659,6 +3765,7 @@ bool Server::listen_internal() {
 #endif
       }
 
+      notify_connection_state(sock, ConnectionState::Waiting);
 #if __cplusplus > 201703L
       task_queue->enqueue([=, this]() { process_and_close_socket(sock); });
 #else
@@ -3676,6 +3783,23 @@ bool Server::listen_internal() {
 bool Server::routing(Request &req, Response &res, Stream &strm) {
   if (pre_routing_handler_ &&
       pre_routing_handler_(req, res) == HandlerResponse::Handled) {
+    return true;
+  }
+
+  if (request_handler_) {
+    const bool has_body = detail::is_chunked_transfer_encoding(req.headers) ||
+                          req.has_header("Content-Length");
+    if (has_body) {
+      auto out = [&](const char *buf, size_t n, uint64_t, uint64_t) {
+        req.body.append(buf, n);
+        return true;
+      };
+      if (!detail::read_content(strm, req, payload_max_length_, res.status,
+                                nullptr, out, true)) {
+        return false;
+      }
+    }
+    request_handler_(req, res);
     return true;
   }
 
@@ -3896,9 +4020,14 @@ Server::process_request(Stream &strm, bool close_connection,
   std::array<char, 2048> buf{};
 
   detail::stream_line_reader line_reader(strm, buf.data(), buf.size());
+  line_reader.set_max_size(CPPHTTPLIB_REQUEST_URI_MAX_LENGTH);
+  if (request_head_timeout_.count() > 0) {
+    strm.set_read_deadline(std::chrono::steady_clock::now() +
+                           request_head_timeout_);
+  }
 
-  // Connection has been closed on client
-  if (!line_reader.getline()) { return false; }
+  // Connection has been closed on client (or its request line is too long)
+  if (!line_reader.getline() && !line_reader.too_long()) { return false; }
 
   Request req;
   Response res;
@@ -3917,28 +4046,36 @@ Server::process_request(Stream &strm, bool close_connection,
 #ifndef CPPHTTPLIB_USE_POLL
   // Socket file descriptor exceeded FD_SETSIZE...
   if (strm.socket() >= FD_SETSIZE) {
-    Headers dummy;
-    detail::read_headers(strm, dummy);
-    res.status = 500;
-    return write_response(strm, close_connection, req, res);
+    // Vellora: select() cannot wait on it, so nothing more is read.
+    connection_closed = true;
+    res.status = 503;
+    return write_response(strm, true, req, res);
   }
 #endif
 #endif
 
-  // Check if the request URI doesn't exceed the limit
-  if (line_reader.size() > CPPHTTPLIB_REQUEST_URI_MAX_LENGTH) {
-    Headers dummy;
-    detail::read_headers(strm, dummy);
+  // Check if the request URI doesn't exceed the limit. Vellora: the rest of
+  // the request is not read; the connection closes after the answer.
+  if (line_reader.too_long()) {
+    connection_closed = true;
     res.status = 414;
-    return write_response(strm, close_connection, req, res);
+    return write_response(strm, true, req, res);
   }
 
   // Request line and headers
-  if (!parse_request_line(line_reader.ptr(), req) ||
-      !detail::read_headers(strm, req.headers)) {
+  if (!parse_request_line(line_reader.ptr(), req)) {
+    connection_closed = true;
     res.status = 400;
-    return write_response(strm, close_connection, req, res);
+    return write_response(strm, true, req, res);
   }
+  const auto header_status = detail::read_request_headers(strm, req.headers);
+  if (header_status != 0) {
+    connection_closed = true;
+    res.status = header_status;
+    return write_response(strm, true, req, res);
+  }
+  strm.set_read_deadline({});
+  notify_connection_state(strm.socket(), ConnectionState::Busy);
 
   if (req.get_header_value("Connection") == "close") {
     connection_closed = true;
@@ -3957,7 +4094,10 @@ Server::process_request(Stream &strm, bool close_connection,
   req.set_header("LOCAL_ADDR", req.local_addr);
   req.set_header("LOCAL_PORT", std::to_string(req.local_port));
 
-  if (req.has_header("Range")) {
+  // Vellora: a long Range header is ignored (the whole answer is sent): its
+  // regular expression recurses once per character.
+  if (req.has_header("Range") && req.get_header_value("Range").size() <=
+                                     CPPHTTPLIB_RANGE_HEADER_MAX_LENGTH) {
     const auto &range_header_value = req.get_header_value("Range");
     if (!detail::parse_range_header(range_header_value, req.ranges)) {
       res.status = 416;
@@ -4024,7 +4164,9 @@ Server::process_request(Stream &strm, bool close_connection,
     return write_response_with_content(strm, close_connection, req, res);
   } else {
     if (res.status == -1) { res.status = 404; }
-    return write_response(strm, close_connection, req, res);
+    // Vellora: a body that was refused or cut short is still on the wire.
+    connection_closed = true;
+    return write_response(strm, true, req, res);
   }
 }
 
@@ -4035,11 +4177,16 @@ bool Server::process_and_close_socket(socket_t sock) {
       svr_sock_, sock, keep_alive_max_count_, keep_alive_timeout_sec_,
       read_timeout_sec_, read_timeout_usec_, write_timeout_sec_,
       write_timeout_usec_,
-      [this](Stream &strm, bool close_connection, bool &connection_closed) {
-        return process_request(strm, close_connection, connection_closed,
-                               nullptr);
+      [this, sock](Stream &strm, bool close_connection,
+                   bool &connection_closed) {
+        auto ok = process_request(strm, close_connection, connection_closed,
+                                  nullptr);
+        notify_connection_state(sock, ConnectionState::Waiting);
+        return ok;
       });
 
+  detail::linger_before_close(sock);
+  notify_connection_state(sock, ConnectionState::Closed);
   detail::shutdown_socket(sock);
   detail::close_socket(sock);
   return ret;
@@ -5544,7 +5691,8 @@ SSLSocketStream::SSLSocketStream(socket_t sock, SSL *ssl,
 SSLSocketStream::~SSLSocketStream() {}
 
 bool SSLSocketStream::is_readable() const {
-  return detail::select_read(sock_, read_timeout_sec_, read_timeout_usec_) > 0;
+  return detail::select_read_until(sock_, read_timeout_sec_,
+                                   read_timeout_usec_, read_deadline_) > 0;
 }
 
 bool SSLSocketStream::is_writable() const {
@@ -5724,10 +5872,12 @@ bool SSLServer::process_and_close_socket(socket_t sock) {
         svr_sock_, ssl, sock, keep_alive_max_count_, keep_alive_timeout_sec_,
         read_timeout_sec_, read_timeout_usec_, write_timeout_sec_,
         write_timeout_usec_,
-        [this, ssl](Stream &strm, bool close_connection,
-                    bool &connection_closed) {
-          return process_request(strm, close_connection, connection_closed,
-                                 [&](Request &req) { req.ssl = ssl; });
+        [this, ssl, sock](Stream &strm, bool close_connection,
+                          bool &connection_closed) {
+          auto ok = process_request(strm, close_connection, connection_closed,
+                                    [&](Request &req) { req.ssl = ssl; });
+          notify_connection_state(sock, ConnectionState::Waiting);
+          return ok;
         });
 
     // Shutdown gracefully if the result seemed successful, non-gracefully if
@@ -5736,6 +5886,8 @@ bool SSLServer::process_and_close_socket(socket_t sock) {
     detail::ssl_delete(ctx_mutex_, ssl, shutdown_gracefully);
   }
 
+  detail::linger_before_close(sock);
+  notify_connection_state(sock, ConnectionState::Closed);
   detail::shutdown_socket(sock);
   detail::close_socket(sock);
   return ret;

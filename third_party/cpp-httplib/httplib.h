@@ -66,6 +66,23 @@
 #define CPPHTTPLIB_HEADER_MAX_LENGTH 8192
 #endif
 
+// Vellora: bounds on what the server buffers before the request reaches a handler.
+#ifndef CPPHTTPLIB_HEADER_BLOCK_MAX_LENGTH
+#define CPPHTTPLIB_HEADER_BLOCK_MAX_LENGTH 65536
+#endif
+
+#ifndef CPPHTTPLIB_HEADER_MAX_COUNT
+#define CPPHTTPLIB_HEADER_MAX_COUNT 100
+#endif
+
+#ifndef CPPHTTPLIB_RANGE_HEADER_MAX_LENGTH
+#define CPPHTTPLIB_RANGE_HEADER_MAX_LENGTH 256
+#endif
+
+#ifndef CPPHTTPLIB_CHUNK_LINE_MAX_LENGTH
+#define CPPHTTPLIB_CHUNK_LINE_MAX_LENGTH 1024
+#endif
+
 #ifndef CPPHTTPLIB_REDIRECT_MAX_COUNT
 #define CPPHTTPLIB_REDIRECT_MAX_COUNT 20
 #endif
@@ -205,6 +222,7 @@ using socket_t = int;
 #include <cctype>
 #include <climits>
 #include <condition_variable>
+#include <chrono>
 #include <cstring>
 #include <errno.h>
 #include <fcntl.h>
@@ -212,6 +230,7 @@ using socket_t = int;
 #include <functional>
 #include <iomanip>
 #include <iostream>
+#include <limits>
 #include <list>
 #include <map>
 #include <memory>
@@ -251,6 +270,7 @@ using socket_t = int;
 #endif
 
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #if OPENSSL_VERSION_NUMBER < 0x1010100fL
@@ -531,6 +551,14 @@ public:
   ssize_t write_format(const char *fmt, const Args &...args);
   ssize_t write(const char *ptr);
   ssize_t write(const std::string &s);
+
+  // Vellora: reads that would wait past this instant fail (default: none).
+  void set_read_deadline(std::chrono::steady_clock::time_point deadline) {
+    read_deadline_ = deadline;
+  }
+
+protected:
+  std::chrono::steady_clock::time_point read_deadline_{};
 };
 
 class TaskQueue {
@@ -621,6 +649,13 @@ using Logger = std::function<void(const Request &, const Response &)>;
 
 using SocketOptions = std::function<void(socket_t sock)>;
 
+// Vellora: where a server connection stands. Waiting: accepted, or between
+// requests, or still sending its request line and headers. Busy: its request
+// is being read or answered. Closed: about to be closed.
+enum class ConnectionState { Waiting, Busy, Closed };
+using ConnectionStateHandler =
+    std::function<void(socket_t sock, ConnectionState state)>;
+
 void default_socket_options(socket_t sock);
 
 class Server {
@@ -642,6 +677,9 @@ public:
 
   using Expect100ContinueHandler =
       std::function<int(const Request &, Response &)>;
+
+  // Vellora: one handler for every request, whatever its method or path.
+  using RequestHandler = std::function<void(Request &, Response &)>;
 
   Server();
 
@@ -677,6 +715,16 @@ public:
 
   Server &set_expect_100_continue_handler(Expect100ContinueHandler handler);
   Server &set_logger(Logger logger);
+
+  // Vellora: every request goes to this handler once its body is read; the
+  // pattern routes, mount points and form parsing are skipped. A body is read
+  // only when Content-Length or chunked Transfer-Encoding announces one, and
+  // counts against the payload limit however it is framed.
+  Server &set_request_handler(RequestHandler handler);
+  // Vellora: the request line and headers must arrive within this time.
+  Server &set_request_head_timeout(std::chrono::milliseconds timeout);
+  // Vellora: told of each connection's state (see ConnectionState).
+  Server &set_connection_state_handler(ConnectionStateHandler handler);
 
   Server &set_address_family(int family);
   Server &set_tcp_nodelay(bool on);
@@ -716,6 +764,8 @@ protected:
   bool process_request(Stream &strm, bool close_connection,
                        bool &connection_closed,
                        const std::function<void(Request &)> &setup_request);
+  // Vellora
+  void notify_connection_state(socket_t sock, ConnectionState state) const;
 
   std::atomic<socket_t> svr_sock_;
   size_t keep_alive_max_count_ = CPPHTTPLIB_KEEPALIVE_MAX_COUNT;
@@ -800,6 +850,9 @@ private:
   Handler post_routing_handler_;
   Logger logger_;
   Expect100ContinueHandler expect_100_continue_handler_;
+  RequestHandler request_handler_;
+  std::chrono::milliseconds request_head_timeout_{0};
+  ConnectionStateHandler connection_state_handler_;
 
   int address_family_ = AF_UNSPEC;
   bool tcp_nodelay_ = CPPHTTPLIB_TCP_NODELAY;
@@ -1917,6 +1970,9 @@ public:
   size_t size() const;
   bool end_with_crlf() const;
   bool getline();
+  // Vellora: getline fails once a line grows past max_size bytes.
+  void set_max_size(size_t max_size) { max_size_ = max_size; }
+  bool too_long() const { return too_long_; }
 
 private:
   void append(char c);
@@ -1926,7 +1982,13 @@ private:
   const size_t fixed_buffer_size_;
   size_t fixed_buffer_used_size_ = 0;
   std::string glowable_buffer_;
+  size_t max_size_ = (std::numeric_limits<size_t>::max)();
+  bool too_long_ = false;
 };
+
+// Vellora: shuts both directions of a socket down, which wakes a thread that
+// waits on it.
+int shutdown_socket(socket_t sock);
 
 } // namespace detail
 

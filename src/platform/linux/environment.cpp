@@ -1,5 +1,8 @@
 #include "platform/environment.h"
 
+#include <unistd.h>
+
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -25,6 +28,13 @@ std::string executable_directory() {
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return std::filesystem::current_path(ec).string();
     return exe.parent_path().string();
+}
+
+std::string host_name() {
+    std::array<char, 256> buffer{};
+    if (::gethostname(buffer.data(), buffer.size() - 1) != 0) return {};
+    std::string name(buffer.data());
+    return name.substr(0, name.find('.'));
 }
 
 }  // namespace vellora::platform

@@ -50,4 +50,15 @@ std::string executable_directory() {
     }
 }
 
+std::string host_name() {
+    std::vector<wchar_t> buffer(256);
+    auto size = static_cast<DWORD>(buffer.size());
+    if (!GetComputerNameExW(ComputerNameDnsHostname, buffer.data(), &size)) {
+        if (GetLastError() != ERROR_MORE_DATA) return {};
+        buffer.resize(size);
+        if (!GetComputerNameExW(ComputerNameDnsHostname, buffer.data(), &size)) return {};
+    }
+    return narrow(std::wstring_view(buffer.data(), size));
+}
+
 }  // namespace vellora::platform

@@ -1,0 +1,402 @@
+// The real Vellora program against requests a LAN host or any web page could
+// send: none of them may take the service down or make it hoard memory.
+//
+// Which program runs and how (the Linux one, or Vellora.exe under Wine when
+// VELLORA_PROGRAM names it) comes from program_under_test(); the address and
+// the process live in ServiceUnderTest alone.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/build_constants.h"
+#include "child_process.h"
+#include "program_under_test.h"
+#include "support/temp_dir.h"
+#include "utils/config.h"
+
+namespace vellora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const std::string kAllowed = "https://app." + std::string(PLATFORM_WEB_DOMAIN);
+
+// The program in a program folder of its own, its data folder, its address and its process.
+class ServiceUnderTest {
+public:
+    ServiceUnderTest() : root_("vellora-e2e-hostile"), port_(free_loopback_port()) {
+        const ProgramUnderTest& program = program_under_test();
+        const fs::path folder = root_.path() / "program";
+        fs::create_directories(folder);
+        fs::copy_file(program.binary(), folder / program.file_name());
+        const fs::path data = program.data_folder(root_.path() / "programdata");
+        fs::remove_all(data);
+        fs::create_directories(data);
+        write_file(data / "printer_config.json", Json{{"host", host()}, {"port", port_}}.dump(4));
+        process_ = std::make_unique<ChildProcess>(
+            program.command(folder / program.file_name()),
+            program.environment({{"PROGRAMDATA", (root_.path() / "programdata").string()},
+                                 {"LOCALAPPDATA", (root_.path() / "local").string()},
+                                 {"TEMP", (root_.path() / "temp").string()}}),
+            (root_.path() / "console.log").string());
+    }
+
+    static std::string host() { return "127.0.0.1"; }
+    int port() const { return port_; }
+    std::string console() const { return read_file(root_.path() / "console.log"); }
+
+    httplib::Client client() const {
+        httplib::Client c(host(), port_);
+        c.set_connection_timeout(2);
+        c.set_read_timeout(20);
+        c.set_write_timeout(20);
+        return c;
+    }
+
+    bool answers_health(std::chrono::milliseconds within) const {
+        return wait_until(within, [&] {
+            auto r = client().Get("/health");
+            return r && r->status == 200;
+        });
+    }
+
+    // Starts the peak below over from the current resident memory.
+    void reset_peak_memory() const {
+        std::ofstream("/proc/" + std::to_string(process_->pid()) + "/clear_refs") << "5";
+    }
+    // Peak resident memory of the process (VmHWM) since start or the last reset, in kB.
+    long peak_memory_kb() const {
+        std::ifstream status("/proc/" + std::to_string(process_->pid()) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.starts_with("VmHWM:")) return std::strtol(line.c_str() + 6, nullptr, 10);
+        return -1;
+    }
+
+private:
+    TempDir root_;
+    int port_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+// A plain TCP connection, for requests no HTTP client would send.
+class Socket {
+public:
+    explicit Socket(int port, int timeout_seconds = 20) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, ServiceUnderTest::host().c_str(), &addr.sin_addr);
+        timeval timeout{timeout_seconds, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+            throw std::runtime_error("cannot connect to Vellora");
+    }
+    ~Socket() { ::close(fd_); }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    // False once the server stops taking data (it answered and closed).
+    bool send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    // Everything until the server closes the connection.
+    std::string read_all() {
+        std::string out;
+        char buf[4096];
+        for (ssize_t n; (n = ::recv(fd_, buf, sizeof buf, 0)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+        return out;
+    }
+    // True when the server has closed its side (recv sees the end or a reset).
+    bool closed_by_server(std::chrono::milliseconds within) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(within.count())) <= 0) return false;
+        char buf[4096];
+        while (true) {
+            const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN)) return true;
+            if (n < 0) return false;
+        }
+    }
+
+private:
+    int fd_;
+};
+
+int status_of(const std::string& answer) {
+    return answer.size() > 12 && answer.starts_with("HTTP/1.1 ") ? std::atoi(answer.c_str() + 9) : -1;
+}
+
+Json json_body_of(const std::string& answer) {
+    const auto start = answer.find("\r\n\r\n");
+    if (start == std::string::npos) return Json::object();
+    Json body = Json::parse(answer.substr(start + 4), nullptr, false);
+    return body.is_object() ? body : Json::object();
+}
+
+class HostileInput : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        service_ = new ServiceUnderTest();
+        ASSERT_TRUE(service_->answers_health(std::chrono::seconds(30))) << service_->console();
+    }
+    static void TearDownTestSuite() {
+        delete service_;
+        service_ = nullptr;
+    }
+    void TearDown() override {
+        // Whatever the case sent, the service still answers.
+        EXPECT_TRUE(service_->answers_health(std::chrono::seconds(5))) << service_->console();
+    }
+
+    static ServiceUnderTest* service_;
+};
+
+ServiceUnderTest* HostileInput::service_ = nullptr;
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST_F(HostileInput, DeeplyNestedJsonIsRefusedWith400) {
+    const std::string deep = nested(100'000);
+    struct Case {
+        const char* path;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"/print", R"({"type": )" + deep + "}"},
+        {"/print", R"({"printer_id": )" + deep + "}"},
+        {"/print", R"({"data": {"sections": [{"type": )" + deep + "}]}}"},
+        {"/network/print", R"({"ip": )" + deep + "}"},
+        {"/bluetooth/print", R"({"port": )" + deep + "}"},
+    };
+    for (const Case& c : cases) {
+        auto res = service_->client().Post(c.path, c.body, "application/json");
+        ASSERT_TRUE(res) << c.path << " got no answer; console: " << service_->console();
+        EXPECT_EQ(res->status, 400) << c.path;
+        const Json body = Json::parse(res->body);
+        EXPECT_EQ(body["status"], "error");
+        EXPECT_NE(body["message"].get<std::string>().find("imbriqué"), std::string::npos) << body.dump();
+    }
+    // A body at the bound is read as usual (here: an unknown type).
+    auto at_bound = service_->client().Post("/print", R"({"type": )" + nested(63) + "}", "application/json");
+    ASSERT_TRUE(at_bound);
+    EXPECT_EQ(at_bound->status, 400);
+    EXPECT_EQ(Json::parse(at_bound->body)["message"], "Données invalides");
+}
+
+TEST_F(HostileInput, ChunkedBodyIsRefusedOnceItPasses10MB) {
+    service_->reset_peak_memory();
+    const long before = service_->peak_memory_kb();
+    Socket s(service_->port());
+    ASSERT_TRUE(s.send("POST /print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                       "Transfer-Encoding: chunked\r\n\r\n"));
+    const std::string chunk = "100000\r\n" + std::string(0x100000, ' ') + "\r\n";
+    std::size_t sent = 0;
+    while (sent < 64u * 1024 * 1024 && s.send(chunk)) sent += 0x100000;
+    const std::string answer = s.read_all();
+    const long after = service_->peak_memory_kb();
+    EXPECT_EQ(status_of(answer), 413) << answer.substr(0, 200);
+    EXPECT_EQ(json_body_of(answer)["status"], "error");
+    // The server stops reading once 10 MB have come (what it still drains before closing is dropped).
+    std::cout << "chunked 64 MB: VmHWM " << before << " kB -> " << after << " kB\n";
+    EXPECT_LT(after - before, 40 * 1024) << "peak memory grew by " << (after - before) << " kB";
+}
+
+TEST_F(HostileInput, OversizedAnnouncedBodyIsRefusedUnread) {
+    Socket s(service_->port());
+    ASSERT_TRUE(s.send("POST /print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                       "Content-Length: 67108864\r\n\r\n"));
+    const std::string answer = s.read_all();
+    EXPECT_EQ(status_of(answer), 413);
+    EXPECT_EQ(json_body_of(answer)["status"], "error");
+}
+
+TEST_F(HostileInput, HugeHeadersAreRefusedBeforeTheyAreBuffered) {
+    service_->reset_peak_memory();
+    const long before = service_->peak_memory_kb();
+    struct Case {
+        const char* what;
+        std::string head;  // sent, then 32 MB more of the same line
+        int status;
+    };
+    const Case cases[] = {
+        {"one header line", "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: ", 431},
+        {"request line", "GET /health?q=", 414},
+    };
+    for (const Case& c : cases) {
+        Socket s(service_->port());
+        bool all_sent = s.send(c.head);
+        const std::string block(1 << 20, 'a');
+        for (int i = 0; i < 32 && all_sent; ++i) all_sent = s.send(block);
+        const std::string answer = s.read_all();
+        EXPECT_EQ(status_of(answer), c.status) << c.what << ": " << answer.substr(0, 200);
+    }
+    {
+        // Many short header lines add up to too much as well.
+        Socket s(service_->port());
+        std::string head = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        for (int i = 0; i < 5000; ++i) head += "X-H" + std::to_string(i) + ": " + std::string(100, 'b') + "\r\n";
+        s.send(head + "\r\n");
+        EXPECT_EQ(status_of(s.read_all()), 431);
+    }
+    const long after = service_->peak_memory_kb();
+    std::cout << "32 MB header line and request line: VmHWM " << before << " kB -> " << after << " kB\n";
+    EXPECT_LT(after - before, 20 * 1024) << "peak memory grew by " << (after - before) << " kB";
+}
+
+TEST_F(HostileInput, LongPathsAre414WithoutMatching) {
+    struct Case {
+        std::string path;
+        int status;
+    };
+    const Case cases[] = {
+        {"/network/test/" + std::string(6000, 'a'), 414},
+        {"/" + std::string(2047, 'a'), 404},  // 2048 bytes: still routed
+        {"/" + std::string(2048, 'a'), 414},
+        {"/bluetooth/test-com/" + std::string(7000, '/'), 414},
+    };
+    for (const Case& c : cases) {
+        auto res = service_->client().Get(c.path);
+        ASSERT_TRUE(res) << c.path.size();
+        EXPECT_EQ(res->status, c.status) << c.path.size();
+        if (c.status == 414) {
+            EXPECT_EQ(Json::parse(res->body)["status"], "error");
+        }
+    }
+}
+
+TEST_F(HostileInput, HealthAnswersWithin1sWhile600ClientsStallTheirHeaders) {
+    std::vector<std::unique_ptr<Socket>> slow;
+    for (int i = 0; i < 600; ++i) {
+        slow.push_back(std::make_unique<Socket>(service_->port()));
+        slow.back()->send("GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+    }
+    // Over more than the header deadline, the stalled clients keep trickling.
+    const auto end = Clock::now() + std::chrono::seconds(8);
+    int checks = 0;
+    while (Clock::now() < end) {
+        for (auto& s : slow) s->send("a");
+        auto c = service_->client();
+        c.set_read_timeout(std::chrono::seconds(1));
+        const auto start = Clock::now();
+        auto res = c.Get("/health");
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        ASSERT_TRUE(res) << "no /health answer within 1 s (check " << checks << ")";
+        EXPECT_EQ(res->status, 200);
+        EXPECT_LT(took.count(), 1000);
+        ++checks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    // A client that never finishes its headers is cut off.
+    int cut = 0;
+    for (auto& s : slow) cut += s->closed_by_server(std::chrono::milliseconds(50)) ? 1 : 0;
+    EXPECT_EQ(cut, 600);
+}
+
+// A page of another site can make the browser send requests (an image, a
+// form, a no-cors fetch); only the listed kinds get through.
+TEST_F(HostileInput, FetchMetadataRefusesCrossSiteSubresources) {
+    // A printer that must never be reached by a refused request.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::listen(listener, 8);
+    const std::string printer = "/network/test/127.0.0.1?port=" + std::to_string(ntohs(addr.sin_port));
+
+    struct Case {
+        const char* method;
+        std::string path;
+        httplib::Headers headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"GET", printer, {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "no-cors"}, {"Sec-Fetch-Dest", "image"}}, 403},
+        {"GET", "/health", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "cors"}, {"Origin", "https://evil.test"}}, 403},
+        {"POST", "/print", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}}, 403},
+        {"GET", "/health", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}}, 200},
+        {"GET", "/health", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "cors"}, {"Origin", kAllowed}}, 200},
+        {"GET", "/health", {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Mode", "cors"}}, 200},
+        {"GET", "/health", {{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Mode", "navigate"}}, 200},
+        {"GET", "/health", {}, 200},
+        // A preflight only asks, and keeps its answer (no CORS headers for a refused origin).
+        {"OPTIONS", "/print", {{"Sec-Fetch-Site", "cross-site"}, {"Origin", "https://evil.test"},
+                               {"Access-Control-Request-Method", "POST"}}, 200},
+    };
+    for (const Case& c : cases) {
+        httplib::Request req;
+        req.method = c.method;
+        req.path = c.path;
+        req.headers = c.headers;
+        if (req.method == "POST") req.body = "{}";
+        auto res = service_->client().send(req);
+        ASSERT_TRUE(res) << c.method << " " << c.path;
+        EXPECT_EQ(res->status, c.status) << c.method << " " << c.path << " " << res->body;
+        if (c.status == 403) {
+            EXPECT_EQ(Json::parse(res->body)["status"], "error");
+        }
+    }
+    pollfd p{listener, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 200), 0) << "a refused request reached the printer";
+    ::close(listener);
+}
+
+TEST_F(HostileInput, HostHeaderMustNameThisMachine) {
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    const std::string machine = std::string(name).substr(0, std::string(name).find('.'));
+    const std::string port = ":" + std::to_string(service_->port());
+    struct Case {
+        std::string host;
+        int status;
+    };
+    const Case cases[] = {
+        {"127.0.0.1" + port, 200},
+        {"[::1]" + port, 200},
+        {"192.168.1.20", 200},
+        {"localhost" + port, 200},
+        {"caisse.localhost" + port, 200},
+        {"printer." + std::string(LOOPBACK_HOST_NAME) + port, 200},
+        {machine + port, 200},
+        {"evil.example" + port, 421},
+        {"localhost.evil.example", 421},
+        {"app." + std::string(LOOPBACK_HOST_NAME) + port, 421},
+    };
+    for (const Case& c : cases) {
+        Socket s(service_->port());
+        s.send("GET /health HTTP/1.1\r\nHost: " + c.host + "\r\nConnection: close\r\n\r\n");
+        const std::string answer = s.read_all();
+        EXPECT_EQ(status_of(answer), c.status) << c.host;
+        if (c.status == 421) {
+            EXPECT_EQ(json_body_of(answer)["status"], "error");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vellora::testing

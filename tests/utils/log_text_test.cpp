@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "support/log_capture.h"
+#include "utils/config.h"
+#include "utils/log_text.h"
+
+namespace vellora {
+namespace {
+
+TEST(LogText, ControlCharactersAreEscaped) {
+    struct Case {
+        std::string value;
+        std::string logged;
+    };
+    for (const Case& c : {
+             Case{"raw", "raw"},
+             Case{"café → hôtel", "café → hôtel"},
+             Case{"x\r\n2026-12-16 10:00:00,000 - ERROR - faux", "x\\r\\n2026-12-16 10:00:00,000 - ERROR - faux"},
+             Case{"a\tb", "a\\tb"},
+             Case{std::string("nul\0bel\a", 8), "nul\\x00bel\\x07"},
+             Case{"del\x7f", "del\\x7F"},
+             Case{"\\\\.\\COM3", "\\\\.\\COM3"},
+         }) {
+        EXPECT_EQ(log_text(c.value), c.logged);
+    }
+}
+
+// A request value cannot start a line of its own in the log.
+TEST(LogText, EveryLogEntryStaysOneLine) {
+    testing::LogCapture capture;
+    logger().info("Requête d'impression reçue, type: raw\nERROR - entrée forgée");
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& line = lines.front();
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_NE(line.find("raw\\nERROR - entrée forgée"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace vellora
