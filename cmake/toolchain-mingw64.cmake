@@ -58,6 +58,8 @@ endif()
 set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/cross/nlohmann_json)
 set(stb_DIR ${CMAKE_CURRENT_LIST_DIR}/cross/stb)
 set(GTest_DIR ${CMAKE_CURRENT_LIST_DIR}/cross/GTest)
+# zlib is a compiled library of the mingw sysroot, linked statically (see cross/ZLIB).
+set(ZLIB_DIR ${CMAKE_CURRENT_LIST_DIR}/cross/ZLIB)
 
 # ctest runs every test program through Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine_exec.sh)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the Unicode and code page 858 tables of the text encoder.
 
-    tools/gen_unicode_tables.py [UnicodeData.txt]
+    tools/gen_unicode_tables.py [--out DIR] [UnicodeData.txt]
 
 Reads the Unicode Character Database (default /usr/share/unicode/UnicodeData.txt,
 Debian package unicode-data) and writes src/printer/unicode_data.inc: the full
@@ -13,9 +13,13 @@ encoder decomposes them arithmetically. Compatibility decompositions (with a
 Also writes src/printer/cp858_data.inc, the code points of bytes 0x80-0xFF of
 IBM code page 858, from Python's own cp858 codec.
 
+Both go to src/printer, or to DIR with --out (the tables test compares the
+committed files with a fresh output there).
+
 The build never runs this script; run it by hand and commit both outputs.
 """
 
+import argparse
 import codecs
 import hashlib
 import pathlib
@@ -97,7 +101,7 @@ def wrap(items, per_line):
     return "\n".join(lines)
 
 
-def write_unicode_data(ucd_path, records):
+def write_unicode_data(ucd_path, records, out_dir):
     decompositions = []
     pool = []
     max_length = 3  # a Hangul syllable gives up to three jamo
@@ -148,12 +152,12 @@ inline constexpr CombiningClassRange COMBINING_CLASSES[] = {{
 {wrap([f"{{0x{a:04X}, 0x{b:04X}, {c}}}" for a, b, c in classes], 4)}
 }};
 """
-    (OUT_DIR / "unicode_data.inc").write_text(text, encoding="utf-8")
+    (out_dir / "unicode_data.inc").write_text(text, encoding="utf-8")
     print(f"unicode_data.inc: {len(decompositions)} decompositions, {len(marks)} Mn ranges, "
           f"{len(classes)} combining class ranges, longest decomposition {max_length}")
 
 
-def write_cp858_data():
+def write_cp858_data(out_dir):
     high = [codecs.decode(bytes([b]), "cp858") for b in range(0x80, 0x100)]
     low = [codecs.decode(bytes([b]), "cp858") for b in range(0x80)]
     if any(ord(ch) != b for b, ch in enumerate(low)):
@@ -169,16 +173,19 @@ inline constexpr char32_t CP858_HIGH_HALF[128] = {{
 {wrap([f"0x{ord(ch):04X}" for ch in high], 8)}
 }};
 """
-    (OUT_DIR / "cp858_data.inc").write_text(text, encoding="utf-8")
+    (out_dir / "cp858_data.inc").write_text(text, encoding="utf-8")
     print("cp858_data.inc: 128 code points")
 
 
 def main():
-    ucd_path = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else DEFAULT_UCD
-    if not ucd_path.is_file():
-        sys.exit(f"{ucd_path} not found (Debian package unicode-data)")
-    write_unicode_data(ucd_path, read_ucd(ucd_path))
-    write_cp858_data()
+    parser = argparse.ArgumentParser(description="Writes unicode_data.inc and cp858_data.inc.")
+    parser.add_argument("ucd", nargs="?", type=pathlib.Path, default=DEFAULT_UCD, help="UnicodeData.txt")
+    parser.add_argument("--out", type=pathlib.Path, default=OUT_DIR, help="output folder (default src/printer)")
+    args = parser.parse_args()
+    if not args.ucd.is_file():
+        sys.exit(f"{args.ucd} not found (Debian package unicode-data)")
+    write_unicode_data(args.ucd, read_ucd(args.ucd), args.out)
+    write_cp858_data(args.out)
 
 
 if __name__ == "__main__":

@@ -9,6 +9,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+if [ -n "${VELLORA_UPDATE_GOLDEN+set}" ]; then
+  echo "run_windows_tests.sh: VELLORA_UPDATE_GOLDEN is set; unset it (it rewrites tests/receipt/golden)" >&2
+  exit 1
+fi
+
 if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || ! command -v wine >/dev/null ||
    ! command -v dpkg-source >/dev/null; then
   ./tools/setup.sh
@@ -20,13 +25,13 @@ jobs=$(nproc)
 VELLORA_MINGW_OPENSSL_DIR=$(nice -n 19 ./tools/build_mingw_openssl.sh | tail -n 1)
 export VELLORA_MINGW_OPENSSL_DIR
 
-cmake --preset windows-cross -DVELLORA_MINGW_OPENSSL_DIR="$VELLORA_MINGW_OPENSSL_DIR"
+cmake --preset windows-cross -DVELLORA_BUILD_TESTS=ON -DVELLORA_MINGW_OPENSSL_DIR="$VELLORA_MINGW_OPENSSL_DIR"
 cmake --build --preset windows-cross -j"$jobs"
 
 # The Linux drivers of the whole-program tests (built by tools/run_tests.sh;
 # built here when this script runs alone).
 linux_build=${VELLORA_LINUX_BUILD:-build}
-[ -f "$linux_build/CMakeCache.txt" ] || cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release
+[ -f "$linux_build/CMakeCache.txt" ] || cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DVELLORA_BUILD_TESTS=ON
 e2e_tests=(http_e2e_tests print_e2e_tests windows_service_e2e_tests windows_spooler_e2e_tests)
 cmake --build "$linux_build" -j"$jobs" --target "${e2e_tests[@]}"
 
@@ -56,13 +61,26 @@ timeout 120 wineserver -w || wineserver -k
 wineserver -p
 wine wineboot </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 || true
 
+# A skip fails unless tests/expected_skips.txt accepts it (the Windows
+# programs see the Linux root as drive Z:); a run without tests fails too.
+skips="$PWD/tests/expected_skips.txt"
 status=0
-ctest --preset windows-cross -j"$jobs" --timeout 600 || status=1
+VELLORA_EXPECTED_SKIPS="Z:$skips" \
+  ctest --preset windows-cross -j"$jobs" --timeout 600 --no-tests=error || status=1
 
 # The same whole-program tests as for the Linux program, against Vellora.exe
 # under Wine. One at a time: under Wine they share the prefix's C:\ProgramData.
 VELLORA_PROGRAM="$PWD/build-win/src/service/Vellora.exe"
 export VELLORA_PROGRAM
 regex="^($(IFS='|'; echo "${e2e_tests[*]}"))\$"
-ctest --test-dir "$linux_build" -R "$regex" -j1 --output-on-failure --timeout 900 || status=1
+VELLORA_EXPECTED_SKIPS="$skips" \
+  ctest --test-dir "$linux_build" -R "$regex" -j1 --output-on-failure --timeout 900 --no-tests=error || status=1
+
+# --- Installer (Vellora_Setup) -------------------------------------------
+# mkcert.exe for the payload (built once per machine from Debian's source),
+# the payload folder and Vellora_Setup.exe, then the installer for real in a
+# fresh Wine prefix of its own, with screenshots of its window (Xvfb).
+./tools/build_mkcert_exe.sh >/dev/null
+cmake --build --preset windows-cross -j"$jobs" --target dist installer_probe installer_test_service wine_timeout
+./tools/run_installer_wine_tests.sh build-win || status=1
 exit "$status"

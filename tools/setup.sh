@@ -5,14 +5,17 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git dpkg-dev
-  nlohmann-json3-dev libssl-dev libstb-dev
-  unicode-data
+  nlohmann-json3-dev libssl-dev libstb-dev zlib1g-dev
+  unicode-data python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libcups2-dev libbluetooth-dev
   cups cups-client cups-daemon socat mkcert wrk curl
+  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-noto-color-emoji ninja-build dpkg-dev
   chromium nodejs
   lintian acl adduser systemd openssl ca-certificates
-  g++-mingw-w64-x86-64-posix wine64 wine
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine
+  python3 xvfb imagemagick
+  golang-go golang-golang-x-net-dev golang-sslmate-src-go-pkcs12-dev
 )
 
 if [ "$(id -u)" -ne 0 ]; then

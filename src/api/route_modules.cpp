@@ -8,6 +8,7 @@ void register_routes(Application& app) {
     register_frame_routes(app);
     register_diagnostic_routes(app);
     register_print_routes(app);
+    register_preview_routes(app);
     register_bluetooth_routes(app);
     register_network_routes(app);
     register_static_route(app);

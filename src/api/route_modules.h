@@ -10,6 +10,7 @@ void register_frame_routes(Application& app);   // "/" and "/health"
 void register_static_route(Application& app);   // "/static/..."
 void register_diagnostic_routes(Application& app);  // "/printers", tests and encoding reports
 void register_print_routes(Application& app);       // "/print"
+void register_preview_routes(Application& app);     // "/preview"
 void register_bluetooth_routes(Application& app);  // "/bluetooth/..."
 void register_network_routes(Application& app);    // "/network/..."
 

@@ -106,18 +106,8 @@ std::optional<std::int64_t> requested_printer_id(const Json& body) {
 
 void print_endpoint(const httplib::Request& req, httplib::Response& res) {
     try {
-        auto body = read_json_body(req, res, "Aucune donnée reçue");
-        if (!body) {
-            logger().info("Requête d'impression reçue, type: inconnu");
-            return;
-        }
-        if (!body->is_object()) throw std::invalid_argument("le corps de la requête doit être un objet JSON");
-        logger().info("Requête d'impression reçue, type: " +
-                      (has(*body, "type") ? display_value((*body)["type"]) : std::string("inconnu")));
-
-        if (auto errors = validate_print_request(*body); !errors.empty()) {
-            return send_json(res, 400, {{"status", "error"}, {"message", "Données invalides"}, {"errors", errors}});
-        }
+        const auto body = read_print_request(req, res, "Requête d'impression reçue");
+        if (!body) return;
         const auto printer_id = requested_printer_id(*body);
         if (!printer_id) {
             return send_json_error(res, 400,
@@ -132,17 +122,7 @@ void print_endpoint(const httplib::Request& req, httplib::Response& res) {
         const std::string width = member_text(*body, "printer_width", printer.width);
         logger().info("Impression sur " + printer.name + " (" + connection + "), largeur: " + width);
 
-        Bytes job;
-        if (member_text(*body, "type", "receipt") == "raw") {
-            const Json& text = (*body)["text"];
-            if (!text.is_string()) throw std::invalid_argument("'text' doit être un texte");
-            job = safe_encode_french(text.get<std::string>(), "ascii", printer.name);
-        } else {
-            auto data = body->find("data");
-            job = format_receipt(data == body->end() ? Json::object() : *data,
-                                 member_text(*body, "receipt_type", "standard"), width, "ascii", printer.name);
-        }
-
+        const Bytes job = print_request_job(*body, width, printer.name);
         if (!print_smart(printer, job)) {
             return send_json_error(res, 500, "Échec de l'impression sur " + printer.name);
         }
@@ -183,6 +163,34 @@ std::vector<std::string> validate_print_request(const Json& body) {
         errors.push_back("Type '" + type + "' non supporté. Utiliser 'receipt' ou 'raw'");
     }
     return errors;
+}
+
+std::optional<Json> read_print_request(const httplib::Request& req, httplib::Response& res,
+                                      std::string_view log_prefix) {
+    auto body = read_json_body(req, res, "Aucune donnée reçue");
+    if (!body) {
+        logger().info(std::string(log_prefix) + ", type: inconnu");
+        return std::nullopt;
+    }
+    if (!body->is_object()) throw std::invalid_argument("le corps de la requête doit être un objet JSON");
+    logger().info(std::string(log_prefix) + ", type: " +
+                  (has(*body, "type") ? display_value((*body)["type"]) : std::string("inconnu")));
+    if (auto errors = validate_print_request(*body); !errors.empty()) {
+        send_json(res, 400, {{"status", "error"}, {"message", "Données invalides"}, {"errors", errors}});
+        return std::nullopt;
+    }
+    return body;
+}
+
+Bytes print_request_job(const Json& body, const std::string& width, const std::string& printer_name) {
+    if (member_text(body, "type", "receipt") == "raw") {
+        const Json& text = body["text"];
+        if (!text.is_string()) throw std::invalid_argument("'text' doit être un texte");
+        return safe_encode_french(text.get<std::string>(), "ascii", printer_name);
+    }
+    auto data = body.find("data");
+    return format_receipt(data == body.end() ? Json::object() : *data, member_text(body, "receipt_type", "standard"),
+                          width, "ascii", printer_name);
 }
 
 void register_print_routes(Application& app) {

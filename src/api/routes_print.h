@@ -1,14 +1,35 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "printer/escpos_commands.h"
 #include "utils/config.h"
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
 
 namespace vellora {
 
 // The validation messages of a /print body, in the order the checks run;
 // empty when the body is valid. The body must be an object.
 std::vector<std::string> validate_print_request(const Json& body);
+
+// The body of a print request (/print and /preview): logs "{log_prefix}, type:
+// {type}", answers 400 itself for a missing or empty body ("Aucune donnée
+// reçue") and for one that fails validation ("Données invalides" with the
+// messages), and then gives nothing. Throws, for the route's 500 answer, on
+// JSON that does not parse and on a body that is not an object.
+std::optional<Json> read_print_request(const httplib::Request& req, httplib::Response& res,
+                                       std::string_view log_prefix);
+
+// The job of a validated request: a raw request's text encoded alone, or its
+// receipt composed for the paper width with the encoding "ascii". Throws for
+// a raw text that is not text and on composition failures.
+Bytes print_request_job(const Json& body, const std::string& width, const std::string& printer_name);
 
 }  // namespace vellora

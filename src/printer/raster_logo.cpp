@@ -265,6 +265,18 @@ std::optional<Bytes> decode_base64(std::string_view text) {
     return out;
 }
 
+bool is_embedded_image(std::string_view text) {
+    // The same steps as decode_text_source up to its file path fallback.
+    if (text.starts_with("data:")) {
+        const auto comma = text.find(',');
+        if (comma == std::string_view::npos) return false;
+        text.remove_prefix(comma + 1);
+    }
+    const std::optional<Bytes> decoded = decode_base64(text);
+    std::string reason;
+    return decoded && !looks_like_html(*decoded) && decode_gray(*decoded, reason).has_value();
+}
+
 std::optional<Bytes> image_to_escpos(const ImageSource& image_source, int max_width_px, std::string_view align) {
     try {
         std::optional<GrayImage> image;

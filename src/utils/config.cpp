@@ -244,18 +244,37 @@ std::string log_file_name(std::chrono::system_clock::time_point day) {
     return name;
 }
 
+namespace {
+
+std::mutex log_file_mutex;
+std::optional<fs::path> current_log_file;
+
+}  // namespace
+
 const Logger& setup_logging() {
     std::vector<LogHandler> handlers;
     handlers.push_back(make_console_handler());
+    std::optional<fs::path> opened;
     if (auto dir = _resolve_log_dir()) {
         // The date is fixed here: the process keeps this file across midnight.
-        if (auto file = make_file_handler(path_to_utf8(*dir / log_file_name(std::chrono::system_clock::now())))) {
+        const fs::path path = *dir / log_file_name(std::chrono::system_clock::now());
+        if (auto file = make_file_handler(path_to_utf8(path))) {
             handlers.push_back(std::move(file));
+            opened = path;
         }
+    }
+    {
+        std::lock_guard lock(log_file_mutex);
+        current_log_file = opened;
     }
     configure_root_logging(std::move(handlers));
     platform::enable_utf8_console();
     return stampelo();
+}
+
+std::optional<fs::path> log_file_path() {
+    std::lock_guard lock(log_file_mutex);
+    return current_log_file;
 }
 
 }  // namespace vellora

@@ -66,5 +66,8 @@ std::string log_file_name(std::chrono::system_clock::time_point day);
 
 // Installs the console and daily-file handlers and returns the "Stampelo" logger.
 const Logger& setup_logging();
+// The daily log file that the last setup_logging opened (named by the date it
+// ran), or nothing when no log folder was writable.
+std::optional<std::filesystem::path> log_file_path();
 
 }  // namespace vellora

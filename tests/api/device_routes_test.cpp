@@ -14,9 +14,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <random>
 #include <thread>
 
 #include "fake_printer_server.h"
+#include "loopback_port.h"
 #include "platform/fake/bluetooth_fake.h"
 #include "platform/fake/serial_port_fake.h"
 #include "printer/byte_hex.h"
@@ -99,6 +102,12 @@ TEST_F(DeviceRoutes, NetworkPrintSendsRawTextAloneAndReceiptsComposedForTheNamed
               testing::hex(format_receipt(RECEIPT, "hotel", "80mm", "ascii", "network_127.0.0.1")));
 }
 
+// The fixed network test ticket, as the printer at ip:port receives it.
+Bytes network_test_ticket(const std::string& ip, int port) {
+    return get_robust_init_command() + "=== TEST RESEAU ===\nIP: " + ip + ":" + std::to_string(port) +
+           "\nCafe francais\nHotel de luxe\n15,50 EUR\n==================\n" + get_robust_cut_command();
+}
+
 TEST_F(DeviceRoutes, NetworkTestSendsTheFixedTicketToTheQueryPort) {
     FakePrinterServer printer;
     const int port = printer.port();
@@ -110,22 +119,38 @@ TEST_F(DeviceRoutes, NetworkTestSendsTheFixedTicketToTheQueryPort) {
                                      {"ip", "127.0.0.1"},
                                      {"tcp_port", port}}));
     ASSERT_TRUE(printer.wait_for_jobs(1, 5s));
-    EXPECT_EQ(testing::hex(printer.jobs()[0]),
-              testing::hex(get_robust_init_command() + "=== TEST RESEAU ===\nIP: 127.0.0.1:" + std::to_string(port) +
-                           "\nCafe francais\nHotel de luxe\n15,50 EUR\n==================\n" +
-                           get_robust_cut_command()));
+    EXPECT_EQ(testing::hex(printer.jobs()[0]), testing::hex(network_test_ticket("127.0.0.1", port)));
 }
 
+// Port 9100 on 127.0.0.1 may be a real printer's: the fake printer takes 9100
+// on a loopback address of its own, picked at random so parallel runs differ.
 TEST_F(DeviceRoutes, NetworkTestPortThatIsNoWholeNumberMeans9100) {
-    auto result = get("/network/test/127.0.0.1?port=abc");
-    ASSERT_TRUE(result);
-    // Whether or not something listens on 9100 here, the answer names that port.
-    const Json body = body_of(result);
-    if (result->status == 200) {
-        EXPECT_EQ(body["tcp_port"], 9100);
-    } else {
-        EXPECT_EQ(body, (Json{{"status", "error"}, {"message", "Echec connexion TCP vers 127.0.0.1:9100"}}));
+    std::unique_ptr<FakePrinterServer> printer;
+    std::string ip;
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> byte(2, 254);
+    for (int attempt = 0; attempt < 20 && !printer; ++attempt) {
+        ip = "127." + std::to_string(byte(random)) + "." + std::to_string(byte(random)) + "." +
+             std::to_string(byte(random));
+        try {
+            printer = std::make_unique<FakePrinterServer>(9100, std::nullopt, ip);
+        } catch (const std::runtime_error&) {
+        }
     }
+    ASSERT_TRUE(printer) << "port 9100 is taken on every loopback address tried (a listener on 0.0.0.0:9100?)";
+
+    for (const char* query : {"?port=abc", ""}) {
+        SCOPED_TRACE(query);
+        auto result = get("/network/test/" + ip + query);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 200);
+        EXPECT_EQ(body_of(result), (Json{{"status", "success"},
+                                         {"message", "Test TCP envoye a " + ip + ":9100"},
+                                         {"ip", ip},
+                                         {"tcp_port", 9100}}));
+    }
+    ASSERT_TRUE(printer->wait_for_jobs(2, 5s));
+    for (const std::string& job : printer->jobs()) EXPECT_EQ(testing::hex(job), testing::hex(network_test_ticket(ip, 9100)));
 }
 
 // ---- Bluetooth over COM: a socat pty pair ----
@@ -367,7 +392,8 @@ TEST_F(DeviceRoutes, WithoutBluetoothTheScanIs503AndSocketPrintingFailsLeavingNo
 
 TEST_F(DeviceRoutes, PrintRoutesAnswerEachFaultWithItsStatusAndMessage) {
     const std::string dead = "127.0.0.1";
-    const int dead_port = tools::unused_loopback_port();
+    const tools::ReservedLoopbackPort refusing;
+    const int dead_port = refusing.port();
     struct Case {
         const char* route;
         std::string body;

@@ -106,7 +106,8 @@ TEST(JsonAnswer, InvalidUtf8IsReplacedNotThrown) {
     httplib::Response res;
     send_json_error(res, 500, std::string("port \xff\xfe"));
     EXPECT_EQ(res.status, 500);
-    EXPECT_TRUE(Json::accept(res.body));
+    // Each invalid byte becomes U+FFFD.
+    EXPECT_EQ(Json::parse(res.body), (Json{{"status", "error"}, {"message", "port \uFFFD\uFFFD"}}));
 }
 
 }  // namespace

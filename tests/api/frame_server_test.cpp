@@ -335,9 +335,8 @@ TEST_F(Frame, BodiesAreBoundedAt10MB) {
     ASSERT_TRUE(too_large);
     EXPECT_EQ(too_large->status, 413);
     EXPECT_EQ(too_large->get_header_value("Content-Type"), "application/json");
-    const Json body = Json::parse(too_large->body);
-    EXPECT_EQ(body["status"], "error");
-    EXPECT_FALSE(body["message"].get<std::string>().empty());
+    EXPECT_EQ(Json::parse(too_large->body),
+              (Json{{"status", "error"}, {"message", "Requête trop volumineuse (10 Mo au maximum)"}}));
 
     // The connection stays usable: the next request is answered normally.
     auto after = client.Get("/health");

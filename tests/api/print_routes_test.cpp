@@ -155,21 +155,34 @@ TEST_F(PrinterRoutes, WithoutDefaultNoPrinterIsChosen) {
     EXPECT_EQ(json(r)["message"], "Aucune imprimante par défaut configurée et aucun ID d'imprimante spécifié");
 }
 
+// The reader's own message for a body that is not JSON.
+std::string parse_failure(const std::string& text) {
+    try {
+        (void)Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        return e.what();
+    }
+    return "(lisible)";
+}
+
 TEST_F(PrinterRoutes, MalformedBodiesAreCaughtFailures) {
-    const char* bodies[] = {
-        R"({"type": "raw", "text": "x", "printer_id": "0"})",  // not a whole number
-        R"({"type": "raw", "text": "x", "printer_id": 1.5})",
-        R"({"type": "raw", "text": 5, "printer_id": 0})",  // text that is not text
-        R"({"type": "raw", "text": )",                      // not JSON
-        R"([1, 2])",                                        // not an object
-        R"("impression")",
+    const std::string not_json = R"({"type": "raw", "text": )";
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"type": "raw", "text": "x", "printer_id": "0"})", R"(printer_id doit être un nombre entier, reçu: "0")"},
+        {R"({"type": "raw", "text": "x", "printer_id": 1.5})", "printer_id doit être un nombre entier, reçu: 1.5"},
+        {R"({"type": "raw", "text": 5, "printer_id": 0})", "'text' doit être un texte"},
+        {not_json, parse_failure(not_json)},
+        {R"([1, 2])", "le corps de la requête doit être un objet JSON"},
+        {R"("impression")", "le corps de la requête doit être un objet JSON"},
     };
-    for (const char* body : bodies) {
+    for (const auto& [body, message] : cases) {
+        SCOPED_TRACE(body);
+        testing::LogCapture one;
         auto r = post(body);
-        ASSERT_TRUE(r) << body;
-        EXPECT_EQ(r->status, 500) << body;
-        EXPECT_EQ(json(r)["status"], "error") << body;
-        EXPECT_FALSE(json(r)["message"].get<std::string>().empty()) << body;
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 500);
+        EXPECT_EQ(json(r), (Json{{"status", "error"}, {"message", message}}));
+        EXPECT_TRUE(one.has("ERROR", "Erreur lors de l'impression: " + message));
     }
     EXPECT_EQ(log.count_containing("Erreur lors de l'impression: "), 6);
     EXPECT_TRUE(spooler.jobs().empty());

@@ -13,6 +13,7 @@
 #include "api/build_constants.h"
 #include "api/home_page.h"
 #include "child_process.h"
+#include "loopback_port.h"
 #include "program_under_test.h"
 #include "support/http_checks.h"
 #include "support/temp_dir.h"
@@ -29,11 +30,13 @@ const std::string kKey = "e2e-cle-9";
 const ProgramUnderTest& under_test() { return program_under_test(); }
 
 // A program folder with a copy of the binary and a data folder whose settings
-// name 127.0.0.1 and a free port.
+// name 127.0.0.1 and a port: one reserved for the program while the folder
+// lives, or `taken_port`, which the test holds itself.
 class ProgramFolder {
 public:
-    explicit ProgramFolder(Json settings = Json::object())
-        : root_("vellora-e2e-http"), port_(free_loopback_port()), data_(under_test().data_folder(root_.path() / "programdata")) {
+    explicit ProgramFolder(Json settings = Json::object(), int taken_port = 0)
+        : root_("vellora-e2e-http"), data_(under_test().data_folder(root_.path() / "programdata")) {
+        port_ = taken_port != 0 ? taken_port : reserve_port(reservation_);
         fs::create_directories(program());
         fs::copy_file(under_test().binary(), program() / under_test().file_name());
         settings["host"] = "127.0.0.1";
@@ -82,7 +85,8 @@ public:
 
 private:
     TempDir root_;
-    int port_;
+    std::unique_ptr<tools::ReservedLoopbackPort> reservation_;
+    int port_ = 0;
     fs::path data_;
 };
 
@@ -97,6 +101,8 @@ protected:
         process_ = folder_->start().release();
         ASSERT_TRUE(folder_->answers_health()) << folder_->console();
     }
+    // A set-up that threw leaves nothing to talk to: fail each test, no crash.
+    void SetUp() override { ASSERT_TRUE(folder_ && process_) << "the suite's set-up failed (see above)"; }
     static void TearDownTestSuite() {
         delete process_;
         delete folder_;
@@ -262,15 +268,16 @@ TEST(HttpsProgram, CertificateWithoutItsKeyMeansPlainHttp) {
 }
 
 TEST(ProgramStart, PortInUseEndsWithOneCriticalEntry) {
-    ProgramFolder folder;
-    // Hold the port with a listening socket.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // A listening socket, without reuse options, holds the program's port.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(folder.port()));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(fd, 4), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ProgramFolder folder(Json::object(), ntohs(address.sin_port));
 
     auto process = folder.start();
     const fs::path error_log = folder.program() / "logs" / "service_error.log";

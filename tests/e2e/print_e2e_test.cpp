@@ -79,12 +79,13 @@ const char* const RECEIPT_PPD = R"ppd(*PPD-Adobe: "4.3"
 
 Json body_of(const httplib::Result& r) { return r ? Json::parse(r->body) : Json(); }
 
+bool is_root() { return geteuid() == 0; }
+
 class CupsPrinting : public ::testing::Test {
 protected:
+    // GTEST_SKIP here would not skip the tests (GoogleTest 1.12); SetUp does.
     static void SetUpTestSuite() {
-        if (geteuid() != 0) GTEST_SKIP() << "a private cupsd needs root to run its backends";
-        if (testing::program_under_test().under_wine())
-            GTEST_SKIP() << "Wine's spooler shows queues its own way: windows_spooler_e2e_test.cpp";
+        if (!is_root() || testing::program_under_test().under_wine()) return;
         cupsd_ = new PrivateCupsd();
         // Width keywords match anywhere in the port name, so a device address
         // holding "80" or "58" would change the expected widths: pick another port.
@@ -109,6 +110,12 @@ protected:
         // Expected bytes are composed here with the same spooler the service sees.
         for (const auto& [name, value] : cupsd_->client_environment()) platform::set_environment_variable(name, value);
         service_ = new VelloraService({{"default_printer_id", 0}}, cupsd_->client_environment());
+    }
+    void SetUp() override {
+        if (!is_root()) GTEST_SKIP() << "a private cupsd needs root to run its backends";
+        if (testing::program_under_test().under_wine())
+            GTEST_SKIP() << "Wine's spooler shows queues its own way: windows_spooler_e2e_test.cpp";
+        ASSERT_NE(service_, nullptr) << "the suite's set-up failed (see above)";
     }
     static void TearDownTestSuite() {
         delete service_;
@@ -213,6 +220,7 @@ TEST_F(CupsPrinting, DiagnosticTicketsDeliverExactlyTheirBytes) {
 
 TEST_F(CupsPrinting, RefusedJobsGetTheirErrorAnswers) {
     const std::size_t before = job_count();
+    const std::vector<std::string> spooled_before = cupsd_->job_ids();
     struct Case {
         const char* method;
         const char* path;
@@ -250,9 +258,15 @@ TEST_F(CupsPrinting, RefusedJobsGetTheirErrorAnswers) {
     EXPECT_EQ(body_of(client().Post("/print", R"({"data": {"items": [{"price": "12"}]}})", "application/json"))["errors"],
               Json::array({"Item 0: champ 'name' manquant", "Item 0: 'price' doit être un nombre",
                            "Item 0: champ 'quantity' manquant"}));
-    // Give a wrongly accepted job the time to arrive before saying none did.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ(job_count(), before);
+
+    // Nothing reached the spooler: a job it accepted (held on the stopped
+    // queue or still on its way) would be in its list by now.
+    EXPECT_EQ(cupsd_->job_ids(), spooled_before);
+    // Nothing went to the printer directly: it takes connections in order, so
+    // a marker sent now arrives after any job sent before it.
+    const Bytes marker = "fin des refus\n";
+    ASSERT_TRUE(print_via_network("127.0.0.1", marker, printer_->port()));
+    EXPECT_EQ(job_after(before), marker);
 }
 
 TEST_F(CupsPrinting, UnreachableSpoolerGivesAnEmptyList) {

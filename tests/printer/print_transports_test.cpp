@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_printer_server.h"
+#include "loopback_port.h"
 #include "printer_io_fixture.h"
 
 namespace vellora {
@@ -79,7 +80,8 @@ TEST_F(PrinterIoTest, PrintViaNetworkDeliversTheExactBytesAndCloses) {
 
 // Only loopback: an unresolvable name would send a DNS query off the machine.
 TEST_F(PrinterIoTest, PrintViaNetworkFailuresReturnFalse) {
-    const int port = tools::unused_loopback_port();
+    const tools::ReservedLoopbackPort refusing;
+    const int port = refusing.port();
     EXPECT_FALSE(print_via_network("127.0.0.1", JOB, port));
     EXPECT_EQ(log.count_containing("Erreur impression reseau 127.0.0.1:" + std::to_string(port) + ": connexion:"), 1);
 

@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -68,10 +70,14 @@ protected:
         ::close(master_);
         ::close(slave_);
     }
+    // What the port's other side received, once `count` bytes are there or after 10 s.
     std::string read_all(std::size_t count) {
         std::string got;
         char buffer[4096];
-        while (got.size() < count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
+            pollfd waiting{master_, POLLIN, 0};
+            if (::poll(&waiting, 1, 100) <= 0) continue;
             ssize_t n = ::read(master_, buffer, sizeof buffer);
             if (n <= 0) break;
             got.append(buffer, static_cast<size_t>(n));
@@ -89,7 +95,7 @@ TEST_F(PtyPort, WritesTheJobUnchangedInRawMode) {
     const std::string job("\x1b@\r\nTicket\x03\x13\x11\x00\xff\x90\n", 15);
     std::string received;
     std::thread reader([&] { received = read_all(job.size()); });
-    make_system_serial_ports()->write_job(device_, job, 9600, std::chrono::seconds(5));
+    EXPECT_NO_THROW(make_system_serial_ports()->write_job(device_, job, 9600, std::chrono::seconds(5)));
     reader.join();
     EXPECT_EQ(received, job);
 }

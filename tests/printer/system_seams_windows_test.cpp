@@ -29,8 +29,18 @@ public:
         int size = sizeof address;
         getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
         port_ = ntohs(address.sin_port);
+        // Bounded: a connection must come within 10 s and say each part within 10 s.
         thread_ = std::thread([this] {
+            fd_set waiting;
+            FD_ZERO(&waiting);
+            FD_SET(listener_, &waiting);
+            timeval limit{10, 0};
+            if (::select(0, &waiting, nullptr, nullptr, &limit) != 1) return;
             SOCKET client = ::accept(listener_, nullptr, nullptr);
+            if (client == INVALID_SOCKET) return;
+            const DWORD read_limit_ms = 10000;
+            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&read_limit_ms),
+                         sizeof read_limit_ms);
             char buffer[4096];
             int n;
             while ((n = ::recv(client, buffer, sizeof buffer, 0)) > 0) received_.append(buffer, n);

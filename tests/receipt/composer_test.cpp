@@ -201,47 +201,62 @@ TEST(Composer, FailuresAreLoggedOnceAndPassedOnInFrench) {
     struct Case {
         const char* json;
         const char* type;
-        const char* message_part;
+        const char* message;
     };
     const Case cases[] = {
-        {R"({"currency_decimals": null})", "standard", "'currency_decimals' doit être un nombre entier"},
-        {R"({"currency_decimals": "2.5"})", "standard", "'currency_decimals' doit être un nombre entier"},
-        {R"({"header": {"business_name": 12}})", "standard", "'business_name' doit être un texte"},
-        {R"({"header": {"receipt_number": 12}})", "standard", "'receipt_number' doit être un texte"},
-        {R"({"header": "Chez Paul"})", "standard", "'header' doit être un objet"},
-        {R"({"footer": [1]})", "standard", "'footer' doit être un objet"},
-        {R"({"change_info": 5})", "standard", "'change_info' doit être un objet"},
-        {R"({"room_info": ["Chambre 1"]})", "standard", "'room_info' doit être un texte"},
-        {R"({"header": {"phone": {"fixe": 1}}})", "standard", "'phone' doit être un texte ou un nombre"},
-        {R"({"items": [{"name": "Jus", "quantity": 1.5}]})", "standard", "Quantité invalide"},
-        {R"({"items": [{"name": null}]})", "standard", "'name' doit être un texte"},
-        {R"({"items": "Jus"})", "standard", "'items' doit être une liste"},
-        {R"({"items": [{"price": 1}], "currency_decimals": -1})", "standard", "décimales invalide"},
-        {R"({"stats": {"discount_amount": "5"}})", "hotel", "'discount_amount' doit être un nombre"},
-        {R"({"sections": {"type": "text"}})", "standard", "'sections' doit être une liste"},
-        {R"({"sections": [{"type": "text"}, "texte"]})", "standard", "Chaque section doit être un objet"},
-        {R"([1, 2])", "standard", "doivent être un objet JSON"},
+        {R"({"currency_decimals": null})", "standard",
+         "Le champ 'currency_decimals' doit être un nombre entier (reçu: null)"},
+        {R"({"currency_decimals": "2.5"})", "standard",
+         R"(Le champ 'currency_decimals' doit être un nombre entier (reçu: "2.5"))"},
+        {R"({"header": {"business_name": 12}})", "standard", "Le champ 'business_name' doit être un texte (reçu: 12)"},
+        {R"({"header": {"receipt_number": 12}})", "standard", "Le champ 'receipt_number' doit être un texte (reçu: 12)"},
+        {R"({"header": "Chez Paul"})", "standard", R"(Le champ 'header' doit être un objet (reçu: "Chez Paul"))"},
+        {R"({"footer": [1]})", "standard", "Le champ 'footer' doit être un objet (reçu: [1])"},
+        {R"({"change_info": 5})", "standard", "Le champ 'change_info' doit être un objet (reçu: 5)"},
+        {R"({"room_info": ["Chambre 1"]})", "standard", R"(Le champ 'room_info' doit être un texte (reçu: ["Chambre 1"]))"},
+        {R"({"header": {"phone": {"fixe": 1}}})", "standard",
+         R"(Le champ 'phone' doit être un texte ou un nombre (reçu: {"fixe":1}))"},
+        {R"({"items": [{"name": "Jus", "quantity": 1.5}]})", "standard",
+         "Quantité invalide pour l'article 'Jus': 1.5 (un nombre entier est attendu)"},
+        {R"({"items": [{"name": null}]})", "standard", "Le champ 'name' doit être un texte (reçu: null)"},
+        {R"({"items": "Jus"})", "standard", "Le champ 'items' doit être une liste d'articles"},
+        {R"({"items": [{"price": 1}], "currency_decimals": -1})", "standard",
+         "Nombre de décimales invalide pour un montant: -1"},
+        {R"({"stats": {"discount_amount": "5"}})", "hotel",
+         R"(Le champ 'discount_amount' doit être un nombre (reçu: "5"))"},
+        {R"({"sections": {"type": "text"}})", "standard", "Le champ 'sections' doit être une liste de sections"},
+        {R"({"sections": [{"type": "text"}, "texte"]})", "standard", R"(Chaque section doit être un objet (reçu: "texte"))"},
+        {R"([1, 2])", "standard", "Les données du reçu doivent être un objet JSON (reçu: [1,2])"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
         LogCapture log;
         try {
             format_receipt(Json::parse(c.json), c.type, "58mm", "ascii");
-            ADD_FAILURE() << "no failure for " << c.json;
+            ADD_FAILURE() << "no failure";
         } catch (const ReceiptError& e) {
-            const std::string message = e.what();
-            EXPECT_NE(message.find(c.message_part), std::string::npos) << message;
-            EXPECT_EQ(log.count_containing("Erreur lors du formatage du reçu: "), 1) << c.json;
-            EXPECT_TRUE(log.has("ERROR", "Erreur lors du formatage du reçu: " + message));
+            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(log.count_containing("Erreur lors du formatage du reçu: "), 1);
+            EXPECT_TRUE(log.has("ERROR", std::string("Erreur lors du formatage du reçu: ") + c.message));
         }
     }
 }
 
 TEST(Composer, ValuesThatAreNotCheckedWhereUnused) {
-    // The order type is not printed for hotel receipts; the free layout ignores the fixed blocks.
-    EXPECT_NO_THROW(format_receipt(Json::parse(R"({"header": {"order_type": 5}})"), "hotel", "58mm", "ascii"));
-    EXPECT_NO_THROW(format_receipt(Json::parse(R"({"sections": [], "header": "x", "footer": 1})"), "standard",
-                                   "58mm", "ascii"));
-    EXPECT_NO_THROW(format_receipt(Json::parse(R"({"client_info": 5})"), "standard", "58mm", "ascii"));
+    // Each receipt prints as the same one with the unused value left out or valid:
+    // the order type is not printed for hotel receipts, the free layout ignores
+    // the fixed blocks, and the client line belongs to the header block.
+    const std::pair<const char*, const char*> same[][2] = {
+        {{R"({"header": {"order_type": 5}})", "hotel"}, {R"({"header": {"order_type": "SUR PLACE"}})", "hotel"}},
+        {{R"({"sections": [], "header": "x", "footer": 1})", "standard"}, {R"({"sections": []})", "standard"}},
+        {{R"({"client_info": 5})", "standard"}, {R"({})", "standard"}},
+    };
+    for (const auto& [unchecked, plain] : same) {
+        SCOPED_TRACE(unchecked.first);
+        Bytes job;
+        ASSERT_NO_THROW(job = format_receipt(Json::parse(unchecked.first), unchecked.second, "58mm", "ascii"));
+        EXPECT_EQ(dump(job), dump(format_receipt(Json::parse(plain.first), plain.second, "58mm", "ascii")));
+    }
 }
 
 }  // namespace

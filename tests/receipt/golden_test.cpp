@@ -7,6 +7,7 @@
 
 #include "receipt/receipt_composer.h"
 #include "receipt_test_support.h"
+#include "support/golden_receipts.h"
 #include "support/temp_dir.h"
 #include "utils/paths.h"
 
@@ -15,21 +16,13 @@ namespace {
 
 std::filesystem::path golden_dir() { return path_from_utf8(VELLORA_GOLDEN_DIR); }
 
-struct GoldenCase {
-    const char* input;  // JSON file in the golden folder
-    const char* receipt_type;
-    const char* width;
-};
-
-void PrintTo(const GoldenCase& c, std::ostream* out) { *out << c.input << " " << c.receipt_type << " " << c.width; }
-
-class GoldenReceipt : public ::testing::TestWithParam<GoldenCase> {};
+class GoldenReceipt : public ::testing::TestWithParam<testing::GoldenReceipt> {};
 
 TEST_P(GoldenReceipt, MatchesTheGoldenDump) {
-    const GoldenCase& c = GetParam();
+    const testing::GoldenReceipt& c = GetParam();
     const Json data = Json::parse(testing::read_file(golden_dir() / (std::string(c.input) + ".json")));
     const std::string actual = testing::dump(format_receipt(data, c.receipt_type, c.width, "ascii", "Caisse 1"));
-    const auto golden = golden_dir() / (std::string(c.input) + "_" + c.width + ".txt");
+    const auto golden = golden_dir() / (testing::golden_name(c) + ".txt");
     if (std::getenv("VELLORA_UPDATE_GOLDEN")) {
         testing::write_file(golden, actual);
         GTEST_SKIP() << "golden file rewritten: " << path_to_utf8(golden);
@@ -37,16 +30,8 @@ TEST_P(GoldenReceipt, MatchesTheGoldenDump) {
     EXPECT_EQ(actual, testing::read_file(golden)) << "golden file: " << path_to_utf8(golden);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, GoldenReceipt,
-                         ::testing::Values(GoldenCase{"standard", "food", "58mm"},
-                                           GoldenCase{"standard", "food", "80mm"},
-                                           GoldenCase{"hotel", "hotel", "58mm"},
-                                           GoldenCase{"hotel", "hotel", "80mm"},
-                                           GoldenCase{"mixed", "mixed", "58mm"},
-                                           GoldenCase{"mixed", "mixed", "80mm"},
-                                           GoldenCase{"sections", "standard", "58mm"},
-                                           GoldenCase{"sections", "standard", "80mm"}),
-                         [](const auto& info) { return std::string(info.param.input) + "_" + info.param.width; });
+INSTANTIATE_TEST_SUITE_P(Layouts, GoldenReceipt, ::testing::ValuesIn(testing::GOLDEN_RECEIPTS),
+                         [](const auto& info) { return testing::golden_name(info.param); });
 
 }  // namespace
 }  // namespace vellora

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
+#include <tuple>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -38,17 +40,31 @@ TEST(LogLine, DebugRecordsAreDropped) {
 }
 
 TEST(LogFile, NameCarriesTheLocalStartDate) {
-    const std::string name = log_file_name(system_clock::now());
-    EXPECT_TRUE(std::regex_match(name, std::regex(R"(stampelo_20\d{6}\.log)"))) << name;
+    // Local noon, and the last second of a local day.
+    for (const auto& [hour, minute, second] : {std::tuple{12, 0, 0}, std::tuple{23, 59, 59}}) {
+        std::tm local{};
+        local.tm_year = 2024 - 1900;
+        local.tm_mon = 0;
+        local.tm_mday = 5;
+        local.tm_hour = hour;
+        local.tm_min = minute;
+        local.tm_sec = second;
+        local.tm_isdst = -1;
+        EXPECT_EQ(log_file_name(system_clock::from_time_t(std::mktime(&local))), "stampelo_20240105.log");
+    }
 }
 
 TEST(LogFile, ModuleSetUpWritesItsFirstLineToTheDataFolderLog) {
     logger();  // module set up
-    const fs::path file = settings_paths().log_dir / log_file_name(system_clock::now());
-    const std::string text = read_file(file);
+    // The name the logger chose: rebuilt here, it would change at midnight.
+    const std::optional<fs::path> file = log_file_path();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->parent_path(), settings_paths().log_dir);
+    EXPECT_TRUE(std::regex_match(path_to_utf8(file->filename()), std::regex(R"(stampelo_20\d{6}\.log)")));
+    const std::string text = read_file(*file);
     EXPECT_NE(text.find(" - INFO - Configuration chargée avec encodage ASCII par défaut pour toutes les imprimantes\n"),
               std::string::npos)
-        << path_to_utf8(file);
+        << path_to_utf8(*file);
 }
 
 TEST(LogFile, AppendsWholeLinesFromManyThreads) {

@@ -15,21 +15,27 @@
 
 namespace vellora::tools {
 
-FakePrinterServer::FakePrinterServer(std::uint16_t port, std::optional<std::filesystem::path> output_dir)
+FakePrinterServer::FakePrinterServer(std::uint16_t port, std::optional<std::filesystem::path> output_dir,
+                                     const std::string& listen_address)
     : output_dir_(std::move(output_dir)) {
+    const std::string where = listen_address + ":" + std::to_string(port);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    // Loopback only: a test printer never answers from outside this machine.
+    if (::inet_pton(AF_INET, listen_address.c_str(), &address.sin_addr) != 1 ||
+        (ntohl(address.sin_addr.s_addr) >> 24) != 127) {
+        throw std::runtime_error("écoute sur " + where + " refusée: pas une adresse de bouclage");
+    }
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listener_ < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
     int yes = 1;
     setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
     if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener_, 16) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
         const std::string reason = std::strerror(errno);
         ::close(listener_);
-        throw std::runtime_error("écoute sur 127.0.0.1:" + std::to_string(port) + " impossible: " + reason);
+        throw std::runtime_error("écoute sur " + where + " impossible: " + reason);
     }
     socklen_t size = sizeof address;
     getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);

@@ -14,13 +14,16 @@
 namespace vellora::tools {
 
 // A network receipt printer that only listens: it accepts connections on
-// 127.0.0.1, reads each one to its end and keeps the bytes as one job.
+// 127.0.0.1 (or another loopback address), reads each one to its end and
+// keeps the bytes as one job.
 // With an output folder, each job is also written there as job-NNNN.bin
 // (written under a temporary name, then renamed, so a visible file is whole).
 class FakePrinterServer {
 public:
-    // port 0 picks a free port. Throws std::runtime_error when it cannot listen.
-    explicit FakePrinterServer(std::uint16_t port = 0, std::optional<std::filesystem::path> output_dir = {});
+    // port 0 picks a free port; the address must be in 127.0.0.0/8. Throws
+    // std::runtime_error when it cannot listen there.
+    explicit FakePrinterServer(std::uint16_t port = 0, std::optional<std::filesystem::path> output_dir = {},
+                               const std::string& address = "127.0.0.1");
     ~FakePrinterServer();
     FakePrinterServer(const FakePrinterServer&) = delete;
     FakePrinterServer& operator=(const FakePrinterServer&) = delete;

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import { createServer as createHttpsServer } from 'node:https';
 import { createServer as createNetServer } from 'node:net';
-import { mkdtempSync, mkdirSync, copyFileSync, writeFileSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, copyFileSync, writeFileSync, readFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -33,6 +33,8 @@ const refusedHost = `app.${webDomain}.evil.test`;
 const apiHost = `printer.${loopbackHost}`;
 const root = mkdtempSync(join(tmpdir(), 'vellora-browser-'));
 
+// A port free at this moment; another program may take it before Vellora
+// binds it, which startVellora notices.
 function freePort() {
   return new Promise((resolve, reject) => {
     const s = createNetServer();
@@ -42,6 +44,37 @@ function freePort() {
       s.close(() => resolve(port));
     });
   });
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// True once Vellora's own log says it listens on the port.
+async function logsListening(data, port, child) {
+  const line = `Serveur à l'écoute sur https://127.0.0.1:${port}`;
+  const logs = join(data, 'Vellora', 'logs');
+  for (const deadline = Date.now() + 20000; Date.now() < deadline && child.exitCode === null;) {
+    if (existsSync(logs) && readdirSync(logs).some((f) => readFileSync(join(logs, f), 'utf8').includes(line))) {
+      return true;
+    }
+    await sleep(100);
+  }
+  return false;
+}
+
+// Starts Vellora on a free port. When the port was taken in between, the
+// program cannot listen and ends: try again on another port.
+async function startVellora(program, data, env, ca) {
+  for (let attempt = 1; attempt <= 3; ++attempt) {
+    const port = await freePort();
+    writeFileSync(join(data, 'Vellora', 'printer_config.json'), JSON.stringify({ host: '127.0.0.1', port }));
+    const child = spawn(join(program, 'Vellora'), [], { env, stdio: 'ignore' });
+    if (await logsListening(data, port, child)) {
+      await waitForHealth(port, ca);
+      return { child, port };
+    }
+    child.kill('SIGKILL');
+  }
+  throw new Error('Vellora did not listen on any of three free ports');
 }
 
 function waitForHealth(port, ca) {
@@ -96,15 +129,12 @@ before(async () => {
   copyFileSync(binary, join(program, 'Vellora'));
   execFileSync('chmod', ['+x', join(program, 'Vellora')]);
 
-  const apiPort = await freePort();
-  writeFileSync(join(data, 'Vellora', 'printer_config.json'), JSON.stringify({ host: '127.0.0.1', port: apiPort }));
-  vellora = spawn(join(program, 'Vellora'), [], {
-    env: { ...process.env, PROGRAMDATA: data, LOCALAPPDATA: join(root, 'local'), TEMP: join(root, 'temp'),
-      // No printer is ever reached: the spooler client finds no server.
-      CUPS_SERVER: join(root, 'no-cups.sock') },
-    stdio: 'ignore',
-  });
-  await waitForHealth(apiPort, readFileSync(join(caroot, 'rootCA.pem')));
+  const env = { ...process.env, PROGRAMDATA: data, LOCALAPPDATA: join(root, 'local'), TEMP: join(root, 'temp'),
+    // No printer is ever reached: the spooler client finds no server.
+    CUPS_SERVER: join(root, 'no-cups.sock') };
+  const started = await startVellora(program, data, env, readFileSync(join(caroot, 'rootCA.pem')));
+  vellora = started.child;
+  const apiPort = started.port;
 
   const cert = { cert: readFileSync(join(program, 'cert.pem')), key: readFileSync(join(program, 'key.pem')) };
   const html = page(`https://${apiHost}:${apiPort}`);
@@ -112,8 +142,8 @@ before(async () => {
     res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
     res.end(html);
   });
-  pagePort = await freePort();
-  await new Promise((resolve) => pageServer.listen(pagePort, '127.0.0.1', resolve));
+  await new Promise((resolve) => pageServer.listen(0, '127.0.0.1', resolve));
+  pagePort = pageServer.address().port;
 
   // A fresh profile in the temp folder.
   browser = await chromium.launchPersistentContext(join(root, 'profile'), {

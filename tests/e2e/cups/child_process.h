@@ -33,7 +33,8 @@ private:
 int run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                 const std::string& output_file = "/dev/null");
 
-// A loopback port nothing listens on right now.
+// A loopback port nothing listens on right now; another program may take it
+// before the caller's child binds it (tools::ReservedLoopbackPort holds one).
 int free_loopback_port();
 
 // Polls `ready` every 50 ms until it answers true or the time is up.

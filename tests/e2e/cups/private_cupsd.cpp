@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <stdexcept>
 
 namespace vellora::testing {
@@ -31,10 +32,9 @@ PrivateCupsd::PrivateCupsd() : root_("vellora-cupsd") {
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
     const std::string r = root.string();
-    const int port = free_loopback_port();
+    // The Unix socket alone: no TCP port to pick, none to race for.
     write_file(root / "cupsd.conf",
                "LogLevel info\n"
-               "Listen 127.0.0.1:" + std::to_string(port) + "\n"
                "Listen " + socket_path() + "\n"
                "Browsing No\nBrowseLocalProtocols none\nDefaultAuthType None\nWebInterface No\n"
                "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
@@ -78,6 +78,22 @@ int PrivateCupsd::set_default(const std::string& name) { return run_program({"lp
 int PrivateCupsd::disable(const std::string& name) { return run_program({"cupsdisable", name}, env_); }
 
 int PrivateCupsd::remove_queue(const std::string& name) { return run_program({"lpadmin", "-x", name}, env_); }
+
+std::vector<std::string> PrivateCupsd::job_ids() const {
+    const fs::path out = root_.path() / "log" / "lpstat.out";
+    fs::remove(out);
+    if (run_program({"lpstat", "-W", "all", "-o"}, env_, out.string()) != 0)
+        throw std::runtime_error("lpstat failed: " + read_file(out));
+    std::vector<std::string> ids;
+    std::istringstream lines(read_file(out));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string id;
+        if (words >> id) ids.push_back(id);
+    }
+    return ids;
+}
 
 int PrivateCupsd::lp_raw(const std::string& name, const fs::path& file) {
     return run_program({"lp", "-s", "-d", name, "-o", "raw", file.string()}, env_);

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "child_process.h"
 #include "support/temp_dir.h"
@@ -11,7 +12,7 @@
 namespace vellora::testing {
 
 // A cupsd of our own: its ServerRoot, spool, logs and Unix socket in a temp
-// folder, listening on 127.0.0.1 only, no browsing. The system's CUPS is
+// folder, listening on that socket only, no browsing. The system's CUPS is
 // never touched. client_environment() points libcups and the CUPS tools at it.
 class PrivateCupsd {
 public:
@@ -34,6 +35,9 @@ public:
     // cupsdisable: the queue is stopped.
     int disable(const std::string& name);
     int remove_queue(const std::string& name);
+    // The ids ("Queue-12") of every job the spooler accepted so far, finished or
+    // not, in the order lpstat lists them; throws when lpstat fails.
+    std::vector<std::string> job_ids() const;
     // Sends a file as a raw job with lp, as a user would.
     int lp_raw(const std::string& name, const std::filesystem::path& file);
 

@@ -63,6 +63,12 @@ const ProgramUnderTest& program_under_test() {
     return chosen;
 }
 
+int reserve_port(std::unique_ptr<tools::ReservedLoopbackPort>& reservation) {
+    if (program_under_test().under_wine()) return free_loopback_port();
+    reservation = std::make_unique<tools::ReservedLoopbackPort>();
+    return reservation->port();
+}
+
 ToolResult run_wine_tool(const std::vector<std::string>& args) {
     const ProgramUnderTest& program = program_under_test();
     TempDir out("vellora-wine-tool");

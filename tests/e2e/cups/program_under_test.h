@@ -2,8 +2,11 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "loopback_port.h"
 
 namespace vellora::testing {
 
@@ -40,6 +43,12 @@ private:
 // Chosen once per test program: VELLORA_PROGRAM when set, else the Linux
 // program this test program was built with.
 const ProgramUnderTest& program_under_test();
+
+// A port for the program under test. The Linux program's port is held by
+// `reservation` (kept until the program listens), so no other program takes it
+// in between. A Windows program under Wine gets a port that is free now, as
+// before: a held port has not been tried with Wine's sockets.
+int reserve_port(std::unique_ptr<tools::ReservedLoopbackPort>& reservation);
 
 // Runs a Windows tool of the prefix (sc, net, reg) under Wine and gives its
 // exit status and its output (standard output and error together).

@@ -9,9 +9,9 @@ namespace vellora::testing {
 namespace fs = std::filesystem;
 
 VelloraService::VelloraService(const Json& settings, const std::map<std::string, std::string>& env)
-    : root_("vellora-e2e"), port_(free_loopback_port()) {
+    : root_("vellora-e2e"), port_(reserve_port(reservation_)) {
     Json file = settings;
-    file["port"] = port_;
+    file["port"] = port();
     file["host"] = "127.0.0.1";
     const ProgramUnderTest& program = program_under_test();
     const fs::path data = program.data_folder(root_.path() / "programdata");
@@ -33,7 +33,7 @@ VelloraService::VelloraService(const Json& settings, const std::map<std::string,
 }
 
 httplib::Client VelloraService::client() const {
-    httplib::Client c("127.0.0.1", port_);
+    httplib::Client c("127.0.0.1", port());
     c.set_connection_timeout(2);
     c.set_read_timeout(30);
     return c;

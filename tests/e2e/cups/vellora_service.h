@@ -7,13 +7,14 @@
 #include <string>
 
 #include "child_process.h"
+#include "loopback_port.h"
 #include "support/temp_dir.h"
 #include "utils/config.h"
 
 namespace vellora::testing {
 
-// The real Vellora program on 127.0.0.1 and a free port, with its data
-// folder in a temp folder and the given settings and environment.
+// The real Vellora program on 127.0.0.1 and a port chosen by reserve_port, with its
+// data folder in a temp folder and the given settings and environment.
 class VelloraService {
 public:
     VelloraService(const Json& settings, const std::map<std::string, std::string>& env);
@@ -23,7 +24,8 @@ public:
 
 private:
     TempDir root_;
-    int port_;
+    std::unique_ptr<tools::ReservedLoopbackPort> reservation_;  // held while the program runs
+    int port_ = 0;
     std::unique_ptr<ChildProcess> process_;
 };
 

@@ -1,0 +1,21 @@
+# vellora_windows_resources(TARGET NAME DESCRIPTION [MANIFEST file])
+# Gives a Windows program the shared version resource (project version), the
+# product icon and, when named, a manifest.
+function(vellora_windows_resources target name description)
+  cmake_parse_arguments(ARG "" "MANIFEST" "" ${ARGN})
+  if(NOT WIN32)
+    return()
+  endif()
+  set(VELLORA_RC_NAME "${name}")
+  set(VELLORA_RC_DESCRIPTION "${description}")
+  set(VELLORA_RC_ICON "${PROJECT_SOURCE_DIR}/packaging/art/icon.ico")
+  set(VELLORA_RC_EXTRA "")
+  if(ARG_MANIFEST)
+    # 1 = CREATEPROCESS_MANIFEST_RESOURCE_ID, 24 = RT_MANIFEST
+    set(VELLORA_RC_EXTRA "1 24 \"${ARG_MANIFEST}\"")
+  endif()
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${VELLORA_RC_ICON} ${ARG_MANIFEST})
+endfunction()

@@ -1,0 +1,317 @@
+#include "gui/dashboard_model.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <system_error>
+
+#include "printer/utf8.h"
+#include "utils/paths.h"
+
+namespace vellora::gui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Json* find_setting(const Json& settings, std::string_view key) {
+    auto it = settings.find(key);
+    return it == settings.end() ? nullptr : &*it;
+}
+
+// A setting as a card or field shows it: text as is, whole numbers in decimal.
+std::string shown_setting(const Json& settings, std::string_view key, std::string_view fallback) {
+    const Json* v = find_setting(settings, key);
+    if (v == nullptr) return std::string(fallback);
+    return display_value(*v);
+}
+
+// Python-style truthiness, as the settings file is hand-editable.
+bool setting_flag(const Json& settings, std::string_view key, bool fallback) {
+    const Json* v = find_setting(settings, key);
+    if (v == nullptr) return fallback;
+    if (v->is_boolean()) return v->get<bool>();
+    if (v->is_null()) return false;
+    if (v->is_number_integer()) return v->get<std::int64_t>() != 0;
+    if (v->is_number()) return v->get<double>() != 0.0;
+    if (v->is_string()) return !v->get_ref<const std::string&>().empty();
+    return !v->empty();
+}
+
+std::optional<std::int64_t> default_printer_id(const Json& settings) {
+    const Json* v = find_setting(settings, "default_printer_id");
+    if (v == nullptr || !v->is_number_integer()) return std::nullopt;
+    return v->get<std::int64_t>();
+}
+
+Dialog information(std::string title, std::string text) {
+    return {Dialog::Kind::information, std::move(title), std::move(text)};
+}
+Dialog warning(std::string title, std::string text) { return {Dialog::Kind::warning, std::move(title), std::move(text)}; }
+Dialog error(std::string text) { return {Dialog::Kind::error, "Erreur", std::move(text)}; }
+
+const Dialog PRINTER_NOT_FOUND = error("Imprimante introuvable.");
+
+// Upper or lower case of one code point for ASCII and the Latin-1 letters
+// (French names); other characters are left as they are.
+char32_t to_upper(char32_t c) {
+    if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
+    return c;
+}
+char32_t to_lower(char32_t c) {
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+    return c;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string capitalize(std::string_view name) {
+    std::string out;
+    std::size_t pos = 0;
+    bool first = true;
+    while (pos < name.size()) {
+        const std::size_t start = pos;
+        const char32_t c = next_code_point(name, pos);
+        if (c == REPLACEMENT_CHARACTER) {
+            out.append(name.substr(start, pos - start));  // keep bytes we cannot read
+        } else {
+            append_utf8(out, first ? to_upper(c) : to_lower(c));
+        }
+        first = false;
+    }
+    return out;
+}
+
+// The byte offset of the first malformed UTF-8 sequence, or nothing.
+std::optional<std::size_t> invalid_utf8_at(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t start = pos;
+        if (next_code_point(text, pos) == REPLACEMENT_CHARACTER && pos - start == 1 &&
+            static_cast<unsigned char>(text[start]) >= 0x80)
+            return start;
+    }
+    return std::nullopt;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+}  // namespace
+
+std::string greeting(const std::optional<std::string>& login_name) {
+    if (!login_name || login_name->empty()) return "Hey utilisateur,";
+    return "Hey " + capitalize(*login_name) + ",";
+}
+
+std::string api_url(const Json& settings) { return "http://localhost:" + shown_setting(settings, "port", "5789"); }
+
+std::vector<StatCard> stat_cards(const Json& settings, std::size_t printer_count) {
+    const Json* name = find_setting(settings, "default_printer_name");
+    const bool has_name = name != nullptr && !name->is_null() && !(name->is_string() && name->get_ref<const std::string&>().empty());
+    const std::string default_line = (has_name ? display_value(*name) : "Non définie") + "\n(" +
+                                     shown_setting(settings, "default_printer_width", "58mm") + ")";
+
+    std::string encoding;
+    if (setting_flag(settings, "force_ascii_for_all", true)) {
+        encoding = "ASCII pour toutes";
+    } else {
+        const std::string name_of = shown_setting(settings, "default_encoding", "ascii");
+        encoding = name_of == "ascii" ? "ASCII (universel)" : name_of + " → ASCII";
+    }
+    return {
+        {"Imprimantes", std::to_string(printer_count)},
+        {"Imprimante par défaut", default_line},
+        {"Port API", shown_setting(settings, "port", "5789")},
+        {"Encodage", encoding},
+    };
+}
+
+std::string printer_status(const PrinterRecord& printer, const Json& settings) {
+    if (default_printer_id(settings) == printer.id) return "Par défaut";
+    return printer.is_default ? "Système" : "Disponible";
+}
+
+std::vector<PrinterRow> printer_rows(const std::vector<PrinterRecord>& printers, const Json& settings) {
+    std::vector<PrinterRow> rows;
+    rows.reserve(printers.size());
+    for (const auto& p : printers) {
+        rows.push_back({{p.name, printer_status(p, settings), p.width.empty() ? "58mm" : p.width,
+                         p.encoding.empty() ? "ascii" : p.encoding, p.port, std::to_string(p.id)}});
+    }
+    return rows;
+}
+
+std::optional<std::size_t> default_row(const std::vector<PrinterRow>& rows, const Json& settings) {
+    const auto wanted = default_printer_id(settings);
+    if (!wanted) return std::nullopt;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (auto id = row_printer_id(rows[i].values); id && *id == *wanted) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> row_printer_id(const std::vector<std::string>& row_values) {
+    if (row_values.size() < 6) return std::nullopt;
+    const auto n = parse_port_text(row_values[5]);
+    if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(*n);
+}
+
+const PrinterRecord* find_printer(const std::vector<PrinterRecord>& printers, int id) {
+    auto it = std::find_if(printers.begin(), printers.end(), [id](const PrinterRecord& p) { return p.id == id; });
+    return it == printers.end() ? nullptr : &*it;
+}
+
+TestTarget test_default_target(const Json& settings) {
+    const Json* name = find_setting(settings, "default_printer_name");
+    // Only an absent or null name is missing: an empty one is tried (and fails).
+    if (name == nullptr || name->is_null()) {
+        return {std::nullopt, warning("Aucune imprimante",
+                                      "Aucune imprimante par défaut définie.\n"
+                                      "Veuillez d'abord définir une imprimante par défaut.")};
+    }
+    return {display_value(*name), std::nullopt};
+}
+
+TestTarget test_selected_target(const std::vector<PrinterRecord>& printers, std::optional<int> selected_id) {
+    if (!selected_id) {
+        return {std::nullopt, warning("Aucune sélection", "Veuillez sélectionner une imprimante à tester.")};
+    }
+    const PrinterRecord* p = find_printer(printers, *selected_id);
+    if (p == nullptr || p->name.empty()) return {std::nullopt, PRINTER_NOT_FOUND};
+    return {p->name, std::nullopt};
+}
+
+Dialog printers_error_dialog(std::string_view error_text) {
+    return error("Impossible de récupérer les imprimantes: " + std::string(error_text));
+}
+
+Dialog test_result_dialog(bool handed_over, const std::string& printer_name) {
+    if (!handed_over) return error("Échec du test d'impression sur " + printer_name + ".");
+    return information("Test ASCII réussi", "Test d'impression ASCII envoyé à " + printer_name +
+                                                ".\nConversion française appliquée automatiquement.\n"
+                                                "Vérifiez que les accents sont correctement convertis.");
+}
+
+std::string progress_text(const std::string& printer_name) { return "Impression ASCII sur " + printer_name + "..."; }
+
+ActionOutcome set_default_printer(Json& settings, const std::vector<PrinterRecord>& printers,
+                                  std::optional<int> selected_id) {
+    if (!selected_id) {
+        return {warning("Aucune sélection", "Veuillez sélectionner une imprimante à définir par défaut."), false};
+    }
+    const PrinterRecord* p = find_printer(printers, *selected_id);
+    if (p == nullptr || p->name.empty()) return {PRINTER_NOT_FOUND, false};
+    const std::string width = p->width.empty() ? "58mm" : p->width;
+    const std::string encoding = p->encoding.empty() ? "ascii" : p->encoding;
+    settings["default_printer_id"] = *selected_id;
+    settings["default_printer_name"] = p->name;
+    settings["default_printer_width"] = width;
+    return {information("Imprimante par défaut", p->name + " définie comme imprimante par défaut.\nLargeur détectée: " +
+                                                     width + "\nEncodage: " + encoding +
+                                                     " (ASCII universel)\nConversion française automatique activée."),
+            true};
+}
+
+SettingsPageValues settings_page_values(const Json& settings) {
+    return {
+        shown_setting(settings, "port", "5789"),
+        shown_setting(settings, "default_printer_width", "58mm"),
+        shown_setting(settings, "default_encoding", "ascii"),
+        setting_flag(settings, "force_ascii_for_all", true) ? "✅ Activé (toutes imprimantes)" : "❌ Désactivé",
+        api_url(settings),
+    };
+}
+
+std::optional<std::int64_t> parse_port_text(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 10 - 9;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value > limit ? limit : value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
+}
+
+PortOutcome apply_port_setting(Json& settings, std::string_view port_text) {
+    const auto port = parse_port_text(port_text);
+    if (!port) return {error("Veuillez entrer un numéro de port valide."), std::nullopt};
+    if (*port < 1024 || *port > 65535) return {error("Le port doit être compris entre 1024 et 65535."), std::nullopt};
+    const int new_port = static_cast<int>(*port);
+    settings["port"] = new_port;
+    return {information("Port modifié", "Le port a été changé pour " + std::to_string(new_port) +
+                                            ".\nVeuillez redémarrer l'application pour appliquer ce changement."),
+            new_port};
+}
+
+ActionOutcome save_all_settings(Json& settings, const std::string& encoding) {
+    settings["default_encoding"] = encoding;
+    if (encoding == "ascii") {
+        settings["force_ascii_for_all"] = true;
+        settings["pos58_encoding"] = "ascii";
+        settings["standard_encoding"] = "ascii";
+    }
+    return {information("Paramètres enregistrés",
+                        "Tous les paramètres ont été enregistrés.\nASCII universel avec conversion française activé."),
+            true};
+}
+
+std::optional<fs::path> newest_log_file(const fs::path& log_dir) {
+    std::error_code ec;
+    std::optional<std::string> newest;
+    for (fs::directory_iterator it(log_dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = path_to_utf8(it->path().filename());
+        if (name.rfind("stampelo_", 0) == 0 && (!newest || name > *newest)) newest = std::move(name);
+    }
+    if (!newest) return std::nullopt;
+    return log_dir / path_from_utf8(*newest);
+}
+
+std::string load_logs(const fs::path& log_dir) {
+    const std::string none = "Aucun fichier journal trouvé.";
+    std::error_code ec;
+    if (!fs::is_directory(log_dir, ec)) return none;
+    const auto file = newest_log_file(log_dir);
+    if (!file) return none;
+    const std::string failure = "Erreur lors de la lecture du journal: ";
+    if (!fs::is_regular_file(*file, ec)) return failure + path_to_utf8(*file) + " n'est pas un fichier";
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) return failure + "ouverture impossible de " + path_to_utf8(*file);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return failure + "lecture impossible de " + path_to_utf8(*file);
+    if (auto at = invalid_utf8_at(content)) {
+        std::ostringstream why;
+        why << "le fichier n'est pas en UTF-8 valide (octet 0x" << std::hex << std::uppercase
+            << static_cast<int>(static_cast<unsigned char>(content[*at])) << std::dec << " à la position " << *at << ")";
+        return failure + why.str();
+    }
+    return content;
+}
+
+}  // namespace vellora::gui

@@ -1,0 +1,141 @@
+#pragma once
+
+// The dashboard's rules without any toolkit: what the cards, the printer table
+// and the settings page show, what each action writes to the settings map, and
+// every dialog's title and text. The Qt window (modern_app.h) only draws these.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "printer/printer_discovery.h"
+#include "utils/config.h"
+
+namespace vellora::gui {
+
+struct Dialog {
+    enum class Kind { information, warning, error };
+    Kind kind = Kind::information;
+    std::string title;
+    std::string text;
+    bool operator==(const Dialog&) const = default;
+};
+
+// ---- Shell ----
+
+struct MenuEntry {
+    const char* page_id;
+    const char* label;
+};
+inline constexpr MenuEntry MENU_ENTRIES[] = {
+    {"dashboard", "Tableau de bord"},
+    {"printers", "Imprimantes"},
+    {"settings", "Paramètres"},
+    {"logs", "Journaux"},
+};
+
+// "Hey Caisse," from the login name (first letter upper case, the rest lower
+// case); "Hey utilisateur," when there is none.
+std::string greeting(const std::optional<std::string>& login_name);
+
+// "http://localhost:{port}" with the settings port (5789 when absent).
+std::string api_url(const Json& settings);
+
+// ---- Dashboard page ----
+
+struct StatCard {
+    std::string title;
+    std::string value;  // may hold a line break
+};
+// The four cards, in position order, for a printer list of `printer_count` records.
+std::vector<StatCard> stat_cards(const Json& settings, std::size_t printer_count);
+
+// ---- Printers page ----
+
+// "Par défaut" (its id is default_printer_id) over "Système" (the system's
+// default printer) over "Disponible".
+std::string printer_status(const PrinterRecord& printer, const Json& settings);
+
+// One table row: the five shown values and, unshown, the printer's id.
+struct PrinterRow {
+    std::vector<std::string> values;  // name, status, width, encoding, port, id
+};
+std::vector<PrinterRow> printer_rows(const std::vector<PrinterRecord>& printers, const Json& settings);
+
+// The row to select after filling the table: the first whose id equals the
+// saved default_printer_id; nothing when none is saved or no row matches.
+std::optional<std::size_t> default_row(const std::vector<PrinterRow>& rows, const Json& settings);
+
+// The id a selected row carries, when it carries all six values and the
+// sixth is a whole number; otherwise the selection does not change.
+std::optional<int> row_printer_id(const std::vector<std::string>& row_values);
+
+// The first record with that id.
+const PrinterRecord* find_printer(const std::vector<PrinterRecord>& printers, int id);
+
+// A test ticket either goes to a printer or stops at a dialog.
+struct TestTarget {
+    std::optional<std::string> printer_name;
+    std::optional<Dialog> dialog;
+};
+TestTarget test_default_target(const Json& settings);
+TestTarget test_selected_target(const std::vector<PrinterRecord>& printers, std::optional<int> selected_id);
+
+Dialog printers_error_dialog(std::string_view error);
+Dialog test_result_dialog(bool handed_over, const std::string& printer_name);
+
+inline constexpr const char* PROGRESS_TITLE = "Impression ASCII en cours";
+inline constexpr const char* PROGRESS_HINT = "Conversion française automatique";
+std::string progress_text(const std::string& printer_name);
+
+// What an action did: `changed` means the settings map was written and is to
+// be saved (and the page refreshed) before the dialog shows.
+struct ActionOutcome {
+    Dialog dialog;
+    bool changed = false;
+};
+
+// Writes default_printer_id, _name and _width for the chosen printer.
+ActionOutcome set_default_printer(Json& settings, const std::vector<PrinterRecord>& printers,
+                                  std::optional<int> selected_id);
+
+// ---- Settings page ----
+
+inline constexpr const char* ENCODING_CHOICES[] = {"ascii", "cp1252", "cp850", "cp437", "latin1"};
+
+struct SettingsPageValues {
+    std::string port;      // port_var
+    std::string width;     // width_var
+    std::string encoding;  // encoding_var
+    std::string ascii_mode;
+    std::string url;  // url_var
+};
+SettingsPageValues settings_page_values(const Json& settings);
+
+// The port field's text as a whole decimal number (blanks around it ignored,
+// a leading sign accepted); nothing when it is not one. Numbers too large for
+// 64 bits saturate, so they are reported as out of range, not as invalid.
+std::optional<std::int64_t> parse_port_text(std::string_view text);
+
+struct PortOutcome {
+    Dialog dialog;
+    std::optional<int> new_port;  // set when `port` was written
+};
+PortOutcome apply_port_setting(Json& settings, std::string_view port_text);
+
+// Writes default_encoding, and the three ASCII keys when it is "ascii".
+ActionOutcome save_all_settings(Json& settings, const std::string& encoding);
+
+// ---- Logs page ----
+
+// The newest "stampelo_" file of the folder (names sorted descending), or nothing.
+std::optional<std::filesystem::path> newest_log_file(const std::filesystem::path& log_dir);
+
+// The text the logs page appends: the newest log whole, or the message that
+// says why there is none.
+std::string load_logs(const std::filesystem::path& log_dir);
+
+}  // namespace vellora::gui

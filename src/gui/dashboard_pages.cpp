@@ -1,0 +1,205 @@
+// The dashboard page and the printers page of the window.
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "gui/modern_app.h"
+#include "utils/config.h"
+
+namespace vellora::gui {
+
+namespace {
+
+QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// A full-width row for cards (10 pixels above and below them). The cards keep
+// their size and position; a narrow window cuts the last ones off at its edge.
+QFrame* card_row(QWidget* page) {
+    auto* row = new QFrame(page);
+    row->setProperty("role", role::MAIN_FRAME);
+    row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    return row;
+}
+
+struct Column {
+    const char* heading;
+    int width;
+    Qt::Alignment alignment;
+};
+constexpr Column PRINTER_COLUMNS[] = {
+    {"Nom de l'imprimante", 200, Qt::AlignLeft},
+    {"Statut", 80, Qt::AlignHCenter},
+    {"Largeur", 60, Qt::AlignHCenter},
+    {"Encodage", 70, Qt::AlignHCenter},
+    {"Port", 120, Qt::AlignLeft},
+};
+constexpr int ID_COLUMN = 5;
+
+}  // namespace
+
+void ModernApp::show_dashboard() {
+    auto* page_layout = begin_page("dashboard", QStringLiteral("Tableau de bord - ASCII Universel"));
+    QWidget* page = page_layout->parentWidget();
+
+    auto* stats = card_row(page);
+    int position = 0;
+    for (const auto& card : stat_cards(config(), printers.size())) {
+        create_stat_card(stats, qs(card.title), qs(card.value), position++);
+    }
+    page_layout->addWidget(stats);
+
+    page_layout->addSpacing(30);
+    auto* section = new QLabel(QStringLiteral("Actions rapides"), page);
+    section->setProperty("role", role::SUBHEADING_LABEL);
+    page_layout->addWidget(section, 0, Qt::AlignLeft);
+    page_layout->addSpacing(10);
+
+    auto* actions = card_row(page);
+    create_action_card(actions, QStringLiteral("Tester l'impression ASCII"),
+                       QStringLiteral("Imprimer un ticket de test avec conversion française automatique"),
+                       [this] { test_default_printer(); }, 0);
+    create_action_card(actions, QStringLiteral("Ouvrir API dans le navigateur"),
+                       QStringLiteral("Accéder à l'interface web de l'API"), [this] { open_browser(); }, 1);
+    // Reads the list again; the count shows the next time the page is opened.
+    create_action_card(actions, QStringLiteral("Rafraîchir les imprimantes"),
+                       QStringLiteral("Rechercher les imprimantes disponibles"), [this] { refresh_printers(); }, 2);
+    page_layout->addWidget(actions);
+    page_layout->addStretch();
+}
+
+void ModernApp::show_printers() {
+    auto* page_layout = begin_page("printers", QStringLiteral("Gestion des imprimantes - ASCII universel"));
+    QWidget* page = page_layout->parentWidget();
+
+    auto* buttons = new QFrame(page);
+    buttons->setProperty("role", role::MAIN_FRAME);
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto add_button = [&](const QString& text, const char* style, void (ModernApp::*action)()) {
+        auto* button = new QPushButton(text, buttons);
+        if (style != nullptr) button->setProperty("role", style);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
+        row->addWidget(button);
+    };
+    add_button(QStringLiteral("Actualiser"), nullptr, &ModernApp::refresh_printers_view);
+    add_button(QStringLiteral("Tester ASCII"), role::SECONDARY_BUTTON, &ModernApp::test_selected_printer);
+    add_button(QStringLiteral("Définir par défaut"), role::SECONDARY_BUTTON, &ModernApp::set_default_printer);
+    row->addStretch();
+    auto* hint = new QLabel(
+        QStringLiteral("🎯 Toutes les imprimantes utilisent l'encodage ASCII avec conversion française automatique"),
+        buttons);
+    hint->setProperty("role", role::SECONDARY_LABEL);
+    hint->setProperty("fontrole", fontrole::SMALL);
+    row->addWidget(hint);
+    page_layout->addWidget(buttons);
+    page_layout->addSpacing(10);
+
+    auto* holder = new QFrame(page);
+    holder->setProperty("role", role::CARD_FRAME);
+    auto* holder_layout = new QVBoxLayout(holder);
+    holder_layout->setContentsMargins(1, 1, 1, 1);
+    printer_tree = new QTreeWidget(holder);
+    printer_tree->setObjectName(QStringLiteral("printer_tree"));
+    printer_tree->setColumnCount(6);
+    printer_tree->setRootIsDecorated(false);
+    printer_tree->setItemsExpandable(false);
+    printer_tree->setUniformRowHeights(true);
+    printer_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    printer_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    printer_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    printer_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    printer_tree->header()->setStretchLastSection(false);
+    printer_tree->header()->setSectionsMovable(false);
+    QStringList headings;
+    for (const auto& column : PRINTER_COLUMNS) headings << QString::fromUtf8(column.heading);
+    headings << QStringLiteral("id");
+    printer_tree->setHeaderLabels(headings);
+    for (int i = 0; i < ID_COLUMN; ++i) {
+        printer_tree->setColumnWidth(i, PRINTER_COLUMNS[i].width);
+        printer_tree->headerItem()->setTextAlignment(i, PRINTER_COLUMNS[i].alignment | Qt::AlignVCenter);
+    }
+    printer_tree->setColumnHidden(ID_COLUMN, true);
+    connect(printer_tree, &QTreeWidget::itemSelectionChanged, this, [this] { on_printer_select(); });
+    holder_layout->addWidget(printer_tree);
+    page_layout->addSpacing(10);
+    page_layout->addWidget(holder, 1);
+    page_layout->addSpacing(10);
+
+    update_printer_list();
+}
+
+bool ModernApp::refresh_printers() {
+    try {
+        printers = get_printers();
+        return true;
+    } catch (const std::exception& e) {
+        report(printers_error_dialog(e.what()));
+        return false;
+    }
+}
+
+void ModernApp::refresh_printers_view() {
+    refresh_printers();
+    update_printer_list();
+}
+
+void ModernApp::update_printer_list() {
+    if (!printer_tree) return;
+    printer_tree->clear();
+    const auto rows = printer_rows(printers, config());
+    for (const auto& row : rows) {
+        auto* item = new QTreeWidgetItem(printer_tree);
+        for (int i = 0; i < static_cast<int>(row.values.size()); ++i) {
+            item->setText(i, qs(row.values[i]));
+            if (i < ID_COLUMN) item->setTextAlignment(i, PRINTER_COLUMNS[i].alignment | Qt::AlignVCenter);
+        }
+    }
+    if (auto index = default_row(rows, config())) {
+        QTreeWidgetItem* item = printer_tree->topLevelItem(static_cast<int>(*index));
+        printer_tree->setCurrentItem(item);
+        item->setSelected(true);
+        printer_tree->scrollToItem(item);
+        selected_printer_id = row_printer_id(rows[*index].values);
+    }
+}
+
+void ModernApp::on_printer_select() {
+    if (!printer_tree) return;
+    const auto selected = printer_tree->selectedItems();
+    if (selected.isEmpty()) return;
+    std::vector<std::string> values;
+    for (int i = 0; i < selected.front()->columnCount(); ++i) values.push_back(selected.front()->text(i).toStdString());
+    if (auto id = row_printer_id(values)) selected_printer_id = id;
+}
+
+void ModernApp::test_default_printer() {
+    const auto target = test_default_target(config());
+    if (target.dialog) return report(*target.dialog);
+    test_printer_by_name(*target.printer_name);
+}
+
+void ModernApp::test_selected_printer() {
+    const auto target = test_selected_target(printers, selected_printer_id);
+    if (target.dialog) return report(*target.dialog);
+    test_printer_by_name(*target.printer_name);
+}
+
+void ModernApp::set_default_printer() {
+    const auto outcome = gui::set_default_printer(config(), printers, selected_printer_id);
+    if (outcome.changed) {
+        save_config();
+        if (current_page == "printers") {
+            update_printer_list();
+        } else if (current_page == "dashboard") {
+            show_dashboard();
+        }
+    }
+    report(outcome.dialog);
+}
+
+}  // namespace vellora::gui

@@ -1,0 +1,279 @@
+#include "gui/modern_app.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "platform/login_name.h"
+#include "printer/diagnostics.h"
+#include "utils/config.h"
+
+namespace vellora::gui {
+
+namespace {
+
+QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+template <class Widget>
+Widget* with_role(Widget* widget, const char* role, const char* font_role = nullptr) {
+    widget->setProperty("role", role);
+    if (font_role != nullptr) widget->setProperty("fontrole", font_role);
+    return widget;
+}
+
+QFrame* frame(QWidget* parent, const char* role) {
+    auto* f = with_role(new QFrame(parent), role);
+    f->setFrameShape(QFrame::NoFrame);
+    return f;
+}
+
+// Cards sit side by side from the left in position order, 15 pixels apart.
+void place_card(QWidget* row, QFrame* card, int position) {
+    constexpr int GAP = 15;
+    constexpr int ROW_PADDING = 10;
+    card->move(position * (card->width() + GAP), ROW_PADDING);
+    row->setFixedHeight(std::max(row->minimumHeight(), card->height() + 2 * ROW_PADDING));
+    card->show();
+}
+
+}  // namespace
+
+ModernApp::Hooks ModernApp::system_hooks() {
+    Hooks hooks;
+    hooks.show_dialog = [](const Dialog& d) {
+        const auto icon = d.kind == Dialog::Kind::information ? QMessageBox::Information
+                          : d.kind == Dialog::Kind::warning   ? QMessageBox::Warning
+                                                              : QMessageBox::Critical;
+        QMessageBox box(icon, qs(d.title), qs(d.text), QMessageBox::Ok, QApplication::activeWindow());
+        box.exec();
+    };
+    hooks.print_test = [](const std::string& name) { return vellora::print_test(name); };
+    hooks.open_url = [](const std::string& url) { QDesktopServices::openUrl(QUrl(qs(url))); };
+    hooks.login_name = [] { return platform::login_name(); };
+    return hooks;
+}
+
+ModernApp::ModernApp(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std::move(hooks)) {
+    setWindowTitle(QStringLiteral("Vellora Dashboard - ASCII Universel"));
+    resize(1000, 650);
+    setMinimumSize(900, 600);
+    fonts_ = load_fonts();
+    current_page = "dashboard";
+    setup_layout();
+    setup_styles();
+    printers.clear();
+    selected_printer_id.reset();
+    refresh_printers();
+    show_dashboard();
+}
+
+ModernApp::~ModernApp() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void ModernApp::report(const Dialog& dialog) {
+    if (hooks_.show_dialog) hooks_.show_dialog(dialog);
+}
+
+void ModernApp::setup_styles() {
+    // The plain flat theme when the toolkit has it; the native one otherwise.
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(style_sheet(fonts_));
+}
+
+void ModernApp::setup_layout() {
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    auto* main_frame = frame(this, role::MAIN_FRAME);
+    root->addWidget(main_frame);
+    auto* main_layout = new QHBoxLayout(main_frame);
+    main_layout->setContentsMargins(0, 0, 0, 0);
+    main_layout->setSpacing(0);
+
+    // Sidebar: 200 pixels whatever its contents.
+    sidebar = frame(main_frame, role::SIDEBAR_FRAME);
+    sidebar->setFixedWidth(200);
+    main_layout->addWidget(sidebar);
+    auto* side = new QVBoxLayout(sidebar);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(0);
+
+    auto* logo = frame(sidebar, role::SIDEBAR_FRAME);
+    auto* logo_row = new QHBoxLayout(logo);
+    logo_row->setContentsMargins(10, 20, 10, 20);
+    logo_row->setSpacing(5);
+    logo_row->addWidget(with_role(new QLabel(QStringLiteral("Vellora"), logo), role::TITLE_LABEL, fontrole::HEADING));
+    auto* badge = with_role(new QLabel(QStringLiteral("ASCII"), logo), role::SECONDARY_LABEL, fontrole::SMALL);
+    logo_row->addWidget(badge, 0, Qt::AlignVCenter);
+    logo_row->addStretch();
+    side->addWidget(logo);
+
+    create_menu(side);
+
+    auto* rule_holder = frame(sidebar, role::SIDEBAR_FRAME);
+    auto* rule_layout = new QVBoxLayout(rule_holder);
+    rule_layout->setContentsMargins(10, 10, 10, 10);
+    rule_layout->addWidget(frame(rule_holder, role::SEPARATOR));
+    side->addWidget(rule_holder);
+    side->addStretch();
+
+    auto* bottom = frame(sidebar, role::SIDEBAR_FRAME);
+    auto* bottom_layout = new QVBoxLayout(bottom);
+    bottom_layout->setContentsMargins(10, 10, 10, 10);
+    bottom_layout->addWidget(with_role(new QLabel(QStringLiteral("Version 1.0.0 - ASCII"), bottom), role::SECONDARY_LABEL),
+                             0, Qt::AlignLeft);
+    side->addWidget(bottom);
+
+    // Content: header, then the page area.
+    auto* content = frame(main_frame, role::MAIN_FRAME);
+    main_layout->addWidget(content, 1);
+    auto* content_layout = new QVBoxLayout(content);
+    content_layout->setContentsMargins(0, 0, 0, 0);
+    content_layout->setSpacing(0);
+
+    auto* header = frame(content, role::MAIN_FRAME);
+    auto* header_layout = new QVBoxLayout(header);
+    header_layout->setContentsMargins(30, 30, 30, 0);
+    header_layout->setSpacing(0);
+    const auto login = hooks_.login_name ? hooks_.login_name() : std::nullopt;
+    greeting_label = with_role(new QLabel(qs(greeting(login)), header), role::TITLE_LABEL);
+    header_layout->addWidget(greeting_label, 0, Qt::AlignLeft);
+    header_layout->addWidget(
+        with_role(new QLabel(QStringLiteral("voici votre tableau de bord d'impression ASCII universel."), header),
+                  role::SECONDARY_LABEL, fontrole::SUBHEADING),
+        0, Qt::AlignLeft);
+    content_layout->addWidget(header);
+
+    page_container = frame(content, role::MAIN_FRAME);
+    auto* page_layout = new QVBoxLayout(page_container);
+    page_layout->setContentsMargins(30, 20, 30, 20);
+    page_layout->setSpacing(0);
+    content_layout->addWidget(page_container, 1);
+}
+
+void ModernApp::create_menu(QVBoxLayout* sidebar_layout) {
+    auto* menu = frame(sidebar, role::SIDEBAR_FRAME);
+    auto* layout = new QVBoxLayout(menu);
+    layout->setContentsMargins(10, 5, 10, 5);
+    layout->setSpacing(10);
+    const std::map<std::string, void (ModernApp::*)()> builders = {
+        {"dashboard", &ModernApp::show_dashboard},
+        {"printers", &ModernApp::show_printers},
+        {"settings", &ModernApp::show_settings},
+        {"logs", &ModernApp::show_logs},
+    };
+    for (const auto& entry : MENU_ENTRIES) {
+        const std::string id = entry.page_id;
+        auto* button = new QPushButton(qs(entry.label), menu);
+        with_role(button, id == "dashboard" ? role::ACTIVE_MENU_BUTTON : role::MENU_BUTTON);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &QPushButton::clicked, this, [this, builder = builders.at(id)] { (this->*builder)(); });
+        layout->addWidget(button);
+        menu_buttons[id] = button;
+    }
+    sidebar_layout->addWidget(menu);
+}
+
+void ModernApp::update_menu_selection(const std::string& page_id) {
+    for (auto& [id, button] : menu_buttons) {
+        button->setProperty("role", id == page_id ? role::ACTIVE_MENU_BUTTON : role::MENU_BUTTON);
+        // A changed property takes effect only after the style is applied again.
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
+    current_page = page_id;
+}
+
+void ModernApp::clear_page_container() {
+    printer_tree = nullptr;
+    port_field = nullptr;
+    url_field = nullptr;
+    encoding_list = nullptr;
+    log_text = nullptr;
+    for (QWidget* child : page_container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
+}
+
+QVBoxLayout* ModernApp::begin_page(const std::string& page_id, const QString& title) {
+    update_menu_selection(page_id);
+    clear_page_container();
+    auto* page = frame(page_container, role::MAIN_FRAME);
+    page->setObjectName(qs(page_id) + QStringLiteral("_page"));
+    page_container->layout()->addWidget(page);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(with_role(new QLabel(title, page), role::HEADING_LABEL), 0, Qt::AlignLeft);
+    layout->addSpacing(20);
+    return layout;
+}
+
+QFrame* ModernApp::create_stat_card(QWidget* row, const QString& title, const QString& value, int position) {
+    auto* card = frame(row, role::CARD_FRAME);
+    card->setFixedSize(200, 120);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(15, 15, 15, 0);
+    layout->setSpacing(5);
+    layout->addWidget(with_role(new QLabel(title, card), role::CARD_LABEL, fontrole::NORMAL), 0, Qt::AlignLeft);
+    layout->addWidget(with_role(new QLabel(value, card), role::CARD_LABEL, fontrole::HEADING), 0, Qt::AlignLeft);
+    layout->addStretch();
+    place_card(row, card, position);
+    return card;
+}
+
+QFrame* ModernApp::create_action_card(QWidget* row, const QString& title, const QString& description,
+                                      std::function<void()> action, int position) {
+    auto* card = frame(row, role::CARD_FRAME);
+    card->setFixedSize(200, 150);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(15, 15, 15, 15);
+    layout->setSpacing(5);
+    layout->addWidget(with_role(new QLabel(title, card), role::CARD_LABEL, fontrole::SUBHEADING));
+    auto* text = with_role(new QLabel(description, card), role::CARD_LABEL, fontrole::SMALL);
+    text->setWordWrap(true);
+    text->setMaximumWidth(170);
+    layout->addWidget(text);
+    layout->addSpacing(5);
+    layout->addStretch();
+    auto* run = new QPushButton(QStringLiteral("Exécuter"), card);
+    run->setCursor(Qt::PointingHandCursor);
+    connect(run, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+    layout->addWidget(run, 0, Qt::AlignLeft | Qt::AlignBottom);
+    place_card(row, card, position);
+    return card;
+}
+
+void ModernApp::open_browser() {
+    if (hooks_.open_url) hooks_.open_url(api_url(config()));
+}
+
+void centre_on_screen(QWidget& window) {
+    QCoreApplication::processEvents();  // pending layout first
+    const QScreen* screen = window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect area = screen->geometry();
+    window.move(area.x() + area.width() / 2 - window.width() / 2, area.y() + area.height() / 2 - window.height() / 2);
+}
+
+int launch_config_gui(int argc, char** argv, const std::function<void(QWidget&)>& on_shown) {
+    QApplication app(argc, argv);
+    ModernApp window;
+    centre_on_screen(window);
+    window.show();
+    if (on_shown) on_shown(window);
+    return app.exec();
+}
+
+}  // namespace vellora::gui

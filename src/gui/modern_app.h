@@ -1,0 +1,113 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include "gui/dashboard_model.h"
+#include "gui/theme.h"
+#include "printer/printer_discovery.h"
+
+class QVBoxLayout;
+
+namespace vellora::gui {
+
+// The dashboard window: sidebar menu, header with the greeting, and the page
+// area into which the four pages draw. Pages are rebuilt on every visit from
+// the settings map and `printers`.
+class ModernApp : public QWidget {
+public:
+    // What the window calls outside itself; tests put doubles here.
+    struct Hooks {
+        std::function<void(const Dialog&)> show_dialog;              // modal message box
+        std::function<bool(const std::string&)> print_test;          // on the worker thread
+        std::function<void(const std::string&)> open_url;            // system browser
+        std::function<std::optional<std::string>()> login_name;
+    };
+    static Hooks system_hooks();
+
+    explicit ModernApp(Hooks hooks = system_hooks(), QWidget* parent = nullptr);
+    // Waits for a running test ticket: the process ends only after it returns.
+    ~ModernApp() override;
+
+    // State (see the pages).
+    std::string current_page = "dashboard";
+    std::vector<PrinterRecord> printers;
+    std::optional<int> selected_printer_id;
+    std::map<std::string, QPushButton*> menu_buttons;
+    QFrame* page_container = nullptr;
+
+    // Shell.
+    void update_menu_selection(const std::string& page_id);
+    void clear_page_container();
+    QFrame* create_stat_card(QWidget* row, const QString& title, const QString& value, int position);
+    QFrame* create_action_card(QWidget* row, const QString& title, const QString& description,
+                               std::function<void()> action, int position);
+    void open_browser();
+
+    // Dashboard and printers pages.
+    void show_dashboard();
+    void show_printers();
+    bool refresh_printers();
+    void refresh_printers_view();
+    void update_printer_list();
+    void on_printer_select();
+    void test_default_printer();
+    void test_selected_printer();
+    void test_printer_by_name(const std::string& printer_name);
+    void set_default_printer();
+
+    // Settings and logs pages.
+    void show_settings();
+    void apply_port_setting();
+    void save_all_settings();
+    void show_logs();
+    void load_logs();
+
+    // Widgets of the page on show (null when that page is not on show).
+    QPointer<QTreeWidget> printer_tree;
+    QPointer<QLineEdit> port_field;
+    QPointer<QLineEdit> url_field;
+    QPointer<QComboBox> encoding_list;
+    QPointer<QPlainTextEdit> log_text;
+    QPointer<QDialog> progress_window;
+    QFrame* sidebar = nullptr;
+    QLabel* greeting_label = nullptr;
+    const Fonts& fonts() const { return fonts_; }
+
+private:
+    void setup_layout();
+    void create_menu(QVBoxLayout* sidebar_layout);
+    void setup_styles();
+    // A fresh page frame in page_container, with its title.
+    QVBoxLayout* begin_page(const std::string& page_id, const QString& title);
+    void report(const Dialog& dialog);
+
+    Hooks hooks_;
+    Fonts fonts_;
+    std::thread worker_;
+    std::string encoding_choice_;  // the value shown while the drop-down has no pick
+};
+
+// Centres a window on its screen by its current size (halves rounded down).
+void centre_on_screen(QWidget& window);
+
+// Creates the window, centres it and runs the event loop until it is closed.
+// `on_shown`, when given, runs once the window is shown (benchmarks use it).
+int launch_config_gui(int argc, char** argv, const std::function<void(QWidget&)>& on_shown = {});
+
+}  // namespace vellora::gui

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "installer/install_steps.h"
+
+namespace vellora::installer {
+
+// One entry of the step list: the bar's value once it has ended, the label
+// logged before it, and the step itself.
+struct InstallStep {
+    int progress;
+    std::string label;
+    std::function<bool(const LogFn&)> run;
+};
+
+// The seven steps over one machine, in the order they run.
+std::vector<InstallStep> installation_steps(platform::InstallerSystem& sys, const InstallPlan& plan);
+
+// The worker's body: every step runs whatever happened before it; a step
+// that reports failure or lets an error escape makes the whole run a failure.
+bool run_installation(const std::vector<InstallStep>& steps, const LogFn& log,
+                      const std::function<void(int)>& set_progress);
+
+// What the window shows once the steps have ended.
+struct InstallSummary {
+    std::vector<std::string> lines;
+    std::string main_button;
+    bool close_button = false;                // "  Fermer  " under the main button
+    std::optional<std::string> dialog_title;  // information dialog, success only
+    std::string dialog_text;
+};
+InstallSummary install_summary(bool success);
+
+}  // namespace vellora::installer

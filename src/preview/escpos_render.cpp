@@ -1,0 +1,392 @@
+#include "preview/escpos_render.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "preview/font_a.h"
+#include "printer/escpos_arguments.h"
+
+namespace vellora {
+
+namespace {
+
+// Default line spacing of 8-dot-per-mm printers (ESC 2): 30 dots, 3.75 mm.
+constexpr int LINE_SPACING = 30;
+// The code page table whose glyphs we have; jobs select it in their opening.
+constexpr int TABLE_CP858 = 14;
+// Cut line: dashes of 8 dots with gaps of 4, 2 dots thick. A partial cut
+// leaves the middle of the paper uncut, as the cutter does.
+constexpr int CUT_DASH = 8;
+constexpr int CUT_GAP = 4;
+constexpr int CUT_THICKNESS = 2;
+constexpr int PARTIAL_CUT_BRIDGE = 32;
+
+// A byte of a table other than code page 858 above 7F: we have no glyph for
+// it, so it prints as an outlined box rather than as a guess.
+constexpr std::uint16_t BOX_ROWS[FONT_A_HEIGHT] = {
+    0, 0, 0, 0, 0x7FE0, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020,
+    0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x7FE0, 0, 0, 0, 0, 0};
+
+struct PlacedChar {
+    const std::uint16_t* rows;
+    int x;  // from the start of the line
+    std::uint8_t width_factor;
+    std::uint8_t height_factor;
+    bool emphasis;
+};
+
+// Runs a job once to measure it (how many rows it touches, nothing drawn),
+// or to draw it into rows allocated up front, so that a long receipt is not
+// copied again and again while it grows.
+class Renderer {
+public:
+    Renderer(int paper_width, std::optional<int> rows_to_draw) : paper_(std::max(paper_width, FONT_A_WIDTH)) {
+        image_.width = paper_;
+        // Two spare bytes: a glyph drawn at the right edge spills up to 16 bits.
+        image_.stride = static_cast<std::size_t>((paper_ + 7) / 8 + 2);
+        if (rows_to_draw) {
+            drawing_ = true;
+            ensure_rows(*rows_to_draw);
+        }
+    }
+
+    void run(std::string_view job);
+    // Rows the picture needs: every row drawn, and the picture's own height.
+    int rows_needed() const { return std::max(rows_touched_, picture_height()); }
+    ReceiptPicture finish();
+
+private:
+    bool command(std::string_view job, std::size_t& i);
+    void raster(std::string_view job, std::size_t& i);
+    void select_modes(unsigned char n);
+    void character(unsigned char byte);
+    void print_line();
+    void print_and_feed(int lines);
+    void cut(bool partial);
+    bool advance(int dots);
+
+    std::uint8_t* row(int y) { return image_.dots.data() + static_cast<std::size_t>(y) * image_.stride; }
+    void ensure_rows(int end) {
+        rows_touched_ = std::max(rows_touched_, end);
+        if (drawing_ && end > image_.height) {
+            image_.height = end;
+            image_.dots.resize(static_cast<std::size_t>(end) * image_.stride);
+        }
+    }
+    void set_dot(int x, int y) {
+        if (x >= 0 && x < paper_) row(y)[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+    }
+    void draw_char(const PlacedChar& c, int x, int top);
+    int justified_x(int used) const {
+        if (justification_ == 1) return std::max(0, (paper_ - used) / 2);
+        if (justification_ == 2) return std::max(0, paper_ - used);
+        return 0;
+    }
+
+    int picture_height() const { return std::max(1, stopped_ ? MAX_PICTURE_HEIGHT : cut_end_.value_or(y_)); }
+
+    const int paper_;
+    bool drawing_ = false;
+    int rows_touched_ = 0;
+    DotImage image_;
+    int y_ = 0;  // top of the next line
+    bool emphasis_ = false;
+    int width_factor_ = 1;
+    int height_factor_ = 1;
+    int justification_ = 0;
+    int table_ = TABLE_CP858;
+    std::vector<PlacedChar> line_;
+    int line_width_ = 0;
+    std::optional<int> cut_end_;
+    int skipped_ = 0;
+    bool stopped_ = false;
+};
+
+void Renderer::run(std::string_view job) {
+    std::size_t i = 0;
+    while (i < job.size() && !stopped_) {
+        const auto b = static_cast<unsigned char>(job[i]);
+        if (b == 0x1B || b == 0x1D) {
+            if (!command(job, i)) break;
+        } else if (b == '\n') {
+            print_and_feed(1);
+            ++i;
+        } else if (b == '\r') {
+            ++i;  // carriage return: no effect while automatic line feed is off
+        } else if (b < 0x20) {
+            ++skipped_;
+            ++i;
+        } else {
+            character(b);
+            ++i;
+        }
+    }
+}
+
+// One ESC or GS command at job[i]; moves i past it. False when the job ends
+// inside the command.
+bool Renderer::command(std::string_view job, std::size_t& i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(job[k]); };
+    const bool esc = at(i) == 0x1B;
+    if (i + 1 >= job.size()) {
+        ++skipped_;
+        return false;
+    }
+    const unsigned char c = at(i + 1);
+    if (!esc && c == 'v' && i + 2 < job.size() && at(i + 2) == '0') {
+        raster(job, i);
+        return !stopped_;
+    }
+    const bool has_next = i + 2 < job.size();
+    const int count = esc ? esc_argument_count(c) : gs_argument_count(c, has_next ? at(i + 2) : 0, has_next);
+    if (count < 0) {
+        ++skipped_;
+        i += 2;
+        return true;
+    }
+    if (i + 2 + static_cast<std::size_t>(count) > job.size()) {
+        ++skipped_;
+        return false;
+    }
+    const unsigned char n = count > 0 ? at(i + 2) : 0;
+    i += 2 + static_cast<std::size_t>(count);
+
+    if (esc) {
+        switch (c) {
+            case '@':
+                line_.clear();
+                line_width_ = 0;
+                emphasis_ = false;
+                width_factor_ = height_factor_ = 1;
+                justification_ = 0;
+                // The character table stays: the power-on table is a printer
+                // setting, and every job we compose selects its own.
+                return true;
+            case 't': table_ = n; return true;
+            case 'E': emphasis_ = (n & 1) != 0; return true;
+            case '!': select_modes(n); return true;
+            case 'a':
+                // Justification counts only at the start of a line.
+                if (line_.empty() && (n <= 2 || (n >= '0' && n <= '2'))) {
+                    justification_ = n % '0';
+                    return true;
+                }
+                break;
+            case 'd': print_and_feed(n); return true;
+            default: break;
+        }
+    } else {
+        switch (c) {
+            case '!':
+                if ((n & 0x88) == 0) {
+                    width_factor_ = (n >> 4) + 1;
+                    height_factor_ = (n & 0x07) + 1;
+                    return true;
+                }
+                break;
+            case 'V': {
+                // A cut happens at the start of a line only.
+                if (!line_.empty()) break;
+                const unsigned char m = n;
+                if (m == 65 || m == 66) {
+                    // GS V m n: feed by n dots to the cut (the distance from
+                    // the head to the cutter is the printer's own, not drawn).
+                    if (!advance(at(i - 1))) return false;
+                    cut(m == 66);
+                    return true;
+                }
+                if (m == 0 || m == 48 || m == 1 || m == 49) {
+                    cut(m == 1 || m == 49);
+                    return true;
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+    ++skipped_;
+    return true;
+}
+
+// ESC ! n: bit 3 emphasis, bit 4 double height, bit 5 double width (font B
+// and underline, bits 0 and 7, are not drawn). Emphasis is one setting with
+// ESC E: the last command received wins.
+void Renderer::select_modes(unsigned char n) {
+    emphasis_ = (n & 0x08) != 0;
+    height_factor_ = (n & 0x10) ? 2 : 1;
+    width_factor_ = (n & 0x20) ? 2 : 1;
+}
+
+// GS v 0 m xL xH yL yH and the raster rows, placed by the justification.
+void Renderer::raster(std::string_view job, std::size_t& i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(job[k]); };
+    if (i + 8 > job.size()) {
+        ++skipped_;
+        i = job.size();
+        return;
+    }
+    const unsigned m = at(i + 3) & 3u;
+    const std::size_t row_bytes = at(i + 4) | (at(i + 5) << 8);
+    const std::size_t height = at(i + 6) | (at(i + 7) << 8);
+    const std::size_t size = row_bytes * height;
+    const std::size_t available = std::min(size, job.size() - (i + 8));
+    const std::size_t data = i + 8;
+    i = data + available;
+    // A raster image prints only from the start of a line.
+    if (!line_.empty() || row_bytes == 0) {
+        ++skipped_;
+        return;
+    }
+    const int sx = (m & 1) ? 2 : 1;
+    const int sy = (m & 2) ? 2 : 1;
+    const int rows = static_cast<int>(available / row_bytes);
+    const int shown_width = static_cast<int>(row_bytes) * 8 * sx;
+    const int x0 = justified_x(shown_width);
+    const int top = y_;
+    if (!advance(static_cast<int>(height) * sy)) return;
+    ensure_rows(top + rows * sy);
+    if (!drawing_) return;
+    // Dots past the paper's edge are not printed.
+    const std::size_t visible_bytes = std::min(row_bytes, static_cast<std::size_t>((paper_ + 7) / 8 - x0 / 8));
+    for (int r = 0; r < rows; ++r) {
+        const unsigned char* src = reinterpret_cast<const unsigned char*>(job.data()) + data + r * row_bytes;
+        for (int dy = 0; dy < sy; ++dy) {
+            const int y = top + r * sy + dy;
+            if (sx == 1 && x0 % 8 == 0) {
+                std::uint8_t* dst = row(y) + x0 / 8;
+                for (std::size_t k = 0; k < visible_bytes; ++k) dst[k] |= src[k];
+                continue;
+            }
+            for (std::size_t k = 0; k < row_bytes; ++k) {
+                if (src[k] == 0) continue;
+                for (int bit = 0; bit < 8; ++bit) {
+                    if (!(src[k] & (0x80 >> bit))) continue;
+                    const int x = x0 + (static_cast<int>(k) * 8 + bit) * sx;
+                    for (int dx = 0; dx < sx; ++dx) set_dot(x + dx, y);
+                }
+            }
+        }
+    }
+}
+
+void Renderer::character(unsigned char byte) {
+    const int w = FONT_A_WIDTH * width_factor_;
+    if (line_width_ + w > paper_ && !line_.empty()) print_and_feed(1);  // the line is full
+    if (stopped_) return;
+    const std::uint16_t* rows = byte >= 0x80 && table_ != TABLE_CP858 ? BOX_ROWS : font_a_glyph(byte);
+    line_.push_back({rows, line_width_, static_cast<std::uint8_t>(width_factor_),
+                     static_cast<std::uint8_t>(height_factor_), emphasis_});
+    line_width_ += w;
+}
+
+void Renderer::draw_char(const PlacedChar& c, int x, int top) {
+    for (int r = 0; r < FONT_A_HEIGHT; ++r) {
+        std::uint32_t bits = c.rows[r];
+        if (c.emphasis) bits |= bits >> 1;  // emphasis widens every stroke by one dot
+        if (bits == 0) continue;
+        if (c.width_factor == 1 && c.height_factor == 1) {
+            // Bit 15 lands on dot x; the row's spare bytes take any spill.
+            const std::uint32_t shifted = bits << (16 - (x & 7));
+            std::uint8_t* p = row(top + r) + (x >> 3);
+            p[0] |= static_cast<std::uint8_t>(shifted >> 24);
+            p[1] |= static_cast<std::uint8_t>(shifted >> 16);
+            p[2] |= static_cast<std::uint8_t>(shifted >> 8);
+            continue;
+        }
+        for (int dy = 0; dy < c.height_factor; ++dy) {
+            const int y = top + r * c.height_factor + dy;
+            for (int col = 0; col < 16; ++col) {
+                if (!(bits & (0x8000u >> col))) continue;
+                for (int dx = 0; dx < c.width_factor; ++dx) set_dot(x + col * c.width_factor + dx, y);
+            }
+        }
+    }
+}
+
+// Prints the line buffer: characters on a common baseline, placed by the
+// justification; the paper then moves by the line spacing or the tallest
+// character, whichever is more.
+void Renderer::print_line() {
+    if (line_.empty()) {
+        advance(LINE_SPACING);
+        return;
+    }
+    int line_height = 0;
+    for (const PlacedChar& c : line_) line_height = std::max(line_height, FONT_A_HEIGHT * c.height_factor);
+    const int x0 = justified_x(line_width_);
+    const int top = y_;
+    if (advance(std::max(LINE_SPACING, line_height))) {
+        ensure_rows(top + line_height);
+        for (const PlacedChar& c : line_) {
+            if (!drawing_) break;
+            draw_char(c, x0 + c.x, top + line_height - FONT_A_HEIGHT * c.height_factor);
+        }
+    }
+    line_.clear();
+    line_width_ = 0;
+}
+
+// LF is print_and_feed(1); ESC d n prints the buffer and feeds n lines in all.
+void Renderer::print_and_feed(int lines) {
+    if (lines == 0) {
+        if (!line_.empty()) print_line();
+        return;
+    }
+    print_line();
+    for (int k = 1; k < lines && !stopped_; ++k) advance(LINE_SPACING);
+}
+
+void Renderer::cut(bool partial) {
+    // A cut straight after another (the job closing sends a full and a
+    // partial one) falls on the same place of the paper.
+    if (cut_end_ == y_) y_ -= CUT_THICKNESS;
+    ensure_rows(y_ + CUT_THICKNESS);
+    const int bridge_start = (paper_ - PARTIAL_CUT_BRIDGE) / 2;
+    for (int x = 0; x < paper_ && drawing_; ++x) {
+        if ((x % (CUT_DASH + CUT_GAP)) >= CUT_DASH) continue;
+        if (partial && x >= bridge_start && x < bridge_start + PARTIAL_CUT_BRIDGE) continue;
+        for (int t = 0; t < CUT_THICKNESS; ++t) set_dot(x, y_ + t);
+    }
+    if (advance(CUT_THICKNESS)) cut_end_ = y_;
+}
+
+// Moves the paper; false, and rendering stops, past the longest picture.
+bool Renderer::advance(int dots) {
+    if (y_ + dots > MAX_PICTURE_HEIGHT) {
+        y_ = MAX_PICTURE_HEIGHT;
+        stopped_ = true;
+        return false;
+    }
+    y_ += dots;
+    return true;
+}
+
+ReceiptPicture Renderer::finish() {
+    ReceiptPicture picture;
+    picture.truncated = stopped_;
+    const int height = picture_height();
+    image_.height = height;
+    image_.dots.resize(static_cast<std::size_t>(height) * image_.stride);
+    picture.image = std::move(image_);
+    picture.skipped_commands = skipped_;
+    return picture;
+}
+
+}  // namespace
+
+int paper_dots(std::string_view printer_width) {
+    return printer_width == "80mm" ? PAPER_80MM_DOTS : PAPER_58MM_DOTS;
+}
+
+ReceiptPicture render_escpos(std::string_view job, int paper_width_dots) {
+    Renderer measure(paper_width_dots, std::nullopt);
+    measure.run(job);
+    Renderer renderer(paper_width_dots, measure.rows_needed());
+    renderer.run(job);
+    return renderer.finish();
+}
+
+}  // namespace vellora

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string_view>
+
+#include "preview/dot_image.h"
+
+namespace vellora {
+
+// Printable width at 8 dots per mm.
+inline constexpr int PAPER_58MM_DOTS = 384;
+inline constexpr int PAPER_80MM_DOTS = 576;
+
+// The printable width for a paper width text: exactly "80mm" is 80 mm paper,
+// every other text 58 mm, as for the receipt's line width.
+int paper_dots(std::string_view printer_width);
+
+// Longest picture drawn: 12.5 m of paper. A job that feeds further (a large
+// raw text, thousands of feed commands) stops there, so its picture stays a
+// few megabytes whatever the job holds.
+inline constexpr int MAX_PICTURE_HEIGHT = 100000;
+
+struct ReceiptPicture {
+    DotImage image;
+    // Commands and control bytes passed over without drawing anything: those
+    // of known length are skipped whole, an ESC or GS command of unknown
+    // length by its two bytes only.
+    int skipped_commands = 0;
+    bool truncated = false;  // the job went past MAX_PICTURE_HEIGHT
+};
+
+// What a thermal printer with the given printable width would print for an
+// ESC/POS job: Font A text in code page 858 (emphasis, double height and
+// width, GS ! sizes, justification), line feeds and ESC d feeds, GS v 0 raster
+// images, full and partial cuts drawn as dashed lines. The picture ends at
+// the last cut, or after the last feed of a job without one. Never throws
+// (except when memory runs out).
+ReceiptPicture render_escpos(std::string_view job, int paper_width_dots);
+
+}  // namespace vellora

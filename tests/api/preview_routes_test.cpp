@@ -1,0 +1,149 @@
+// POST /preview, served in this process: the job /print would send, as a PNG
+// picture, with /print's validation and error answers, and no printer.
+#include <gtest/gtest.h>
+
+#include "platform/fake/spooler_fake.h"
+#include "preview/escpos_render.h"
+#include "preview/png_writer.h"
+#include "printer/text_encoding.h"
+#include "receipt/receipt_composer.h"
+#include "../printer/png_fixture.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "test_server.h"
+#include "utils/paths.h"
+
+namespace vellora {
+namespace {
+
+using testing::SettingGuard;
+
+std::string expected_png(const Bytes& job, const char* width) {
+    return encode_png(render_escpos(job, paper_dots(width)).image);
+}
+
+class PreviewRoute : public ::testing::Test {
+protected:
+    PreviewRoute() : app_(testing::app_in(dir_.path())), server_(app_) {}
+
+    httplib::Result post(const std::string& body, const httplib::Headers& headers = {},
+                         const char* content_type = "application/json") {
+        return server_.client().Post("/preview", headers, body, content_type);
+    }
+    static Json json(const httplib::Result& r) { return Json::parse(r->body); }
+
+    // No printer at all: a preview must not need one.
+    platform::FakeSpooler spooler;
+    testing::LogCapture log;
+
+private:
+    platform::ScopedSpoolerOverride spooler_override_{spooler};
+    testing::TempDir dir_;
+    Application app_;
+    testing::TestServer server_;
+};
+
+TEST_F(PreviewRoute, AnswersThePictureOfTheJobPrintWouldSend) {
+    const Json data = {{"header", {{"business_name", "Le Comptoir"}}},
+                       {"items", {{{"name", "Café crème"}, {"price", 3.5}, {"quantity", 2}}}}};
+    struct Case {
+        Json body;
+        Bytes job;
+        const char* width;
+    };
+    SettingGuard default_width("default_printer_width", "80mm");
+    const Case cases[] = {
+        {{{"printer_width", "58mm"}, {"receipt_type", "food"}, {"data", data}},
+         format_receipt(data, "food", "58mm", "ascii", ""), "58mm"},
+        // Without printer_width, the default width of the settings.
+        {{{"data", data}, {"printer_id", 7}}, format_receipt(data, "standard", "80mm", "ascii", ""), "80mm"},
+        {{{"type", "raw"}, {"text", "Réservation 12\n"}, {"printer_width", "58mm"}},
+         safe_encode_french("Réservation 12\n", "ascii", ""), "58mm"},
+    };
+    for (const Case& c : cases) {
+        auto r = post(c.body.dump());
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200) << r->body;
+        EXPECT_EQ(r->get_header_value("Content-Type"), "image/png");
+        EXPECT_TRUE(r->body == expected_png(c.job, c.width)) << c.body.dump();
+    }
+    EXPECT_TRUE(log.has("INFO", "Requête d'aperçu reçue, type: raw"));
+    EXPECT_TRUE(spooler.jobs().empty());
+}
+
+TEST_F(PreviewRoute, RefusesAsPrintDoes) {
+    struct Case {
+        std::string body;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"{}", 400, "Aucune donnée reçue"},
+        {"null", 400, "Aucune donnée reçue"},
+        {R"({"data": {"items": [{"name": "x", "price": "12", "quantity": 1}]}})", 400, "Données invalides"},
+        {R"({"type": "raw", "text": 5})", 500, "'text' doit être un texte"},
+        {R"({"data": {"items": [], "currency_decimals": null}})", 500, ""},  // composition failure
+        {R"({"type": "raw", "text": )", 500, ""},                             // not JSON
+        {R"([1, 2])", 500, "le corps de la requête doit être un objet JSON"},
+        // A job longer than any receipt: refused rather than drawn for ever.
+        {Json({{"type", "raw"}, {"text", std::string(MAX_PICTURE_HEIGHT / 30 + 1, '\n')}}).dump(), 400,
+         "Aperçu impossible: le ticket dépasse 100000 points de hauteur (12,5 m de papier)"},
+    };
+    for (const Case& c : cases) {
+        auto r = post(c.body);
+        ASSERT_TRUE(r) << c.body;
+        EXPECT_EQ(r->status, c.status) << c.body;
+        EXPECT_EQ(r->get_header_value("Content-Type"), "application/json") << c.body;
+        EXPECT_EQ(json(r)["status"], "error") << c.body;
+        if (!c.message.empty()) {
+            EXPECT_EQ(json(r)["message"], c.message) << c.body;
+        }
+    }
+    EXPECT_EQ(json(post(R"({"data": {"items": [{"name": "x", "price": "12", "quantity": 1}]}})"))["errors"],
+              Json::array({"Item 0: 'price' doit être un nombre"}));
+    EXPECT_EQ(log.count_containing("Erreur lors de l'aperçu: "), 4);
+}
+
+TEST_F(PreviewRoute, NeverReadsAFileOfThisMachineForTheCaller) {
+    // A dark 40 x 12 picture, as a file and embedded.
+    const std::string png = testing::make_png(40, 12, 1, [](int, int) { return std::vector<std::uint8_t>{0}; });
+    testing::TempDir files;
+    const auto file = files.path() / "logo.png";
+    testing::write_file(file, png);
+    const auto preview = [&](const Json& logo) {
+        Json sections = Json::array({{{"type", "text"}, {"text", "Le Comptoir"}}});
+        if (!logo.is_null()) sections.push_back(logo);
+        auto r = post(Json({{"printer_width", "58mm"}, {"data", {{"sections", sections}}}}).dump());
+        EXPECT_EQ(r->status, 200) << r->body;
+        return r->body;
+    };
+    const std::string without_logo = preview(nullptr);
+    const std::string path = path_to_utf8(file);
+    EXPECT_TRUE(preview({{"type", "logo"}, {"path", path}}) == without_logo);
+    EXPECT_TRUE(preview({{"type", "logo"}, {"image", path}}) == without_logo);
+    EXPECT_TRUE(preview({{"type", "logo"}, {"image", "data:image/png;base64," + path}}) == without_logo);
+    // An embedded picture is drawn, and a path beside it changes nothing.
+    const std::string embedded = preview({{"type", "logo"}, {"image", testing::base64_encode(png)}});
+    EXPECT_FALSE(embedded == without_logo);
+    EXPECT_TRUE(preview({{"type", "logo"}, {"image", testing::base64_encode(png)}, {"path", path}}) == embedded);
+}
+
+TEST_F(PreviewRoute, GoesThroughTheFrame) {
+    SettingGuard key("api_key", "secret-de-test");
+    const std::string body = R"({"type": "raw", "text": "x"})";
+    auto r = post(body);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 401);
+    r = post(body, {{"X-API-Key", "secret-de-test"}, {"Origin", "http://localhost:5173"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->get_header_value("Access-Control-Allow-Origin"), "http://localhost:5173");
+    // A cross-site form post is no JSON body.
+    r = post(body, {{"X-API-Key", "secret-de-test"}}, "text/plain");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_EQ(json(r)["message"], "Aucune donnée reçue");
+}
+
+}  // namespace
+}  // namespace vellora

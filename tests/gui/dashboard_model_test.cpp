@@ -1,0 +1,287 @@
+// The dashboard's rules, without a window: cards, table rows, selection,
+// what each action writes to the settings map, and the dialogs.
+#include "gui/dashboard_model.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <variant>
+
+#include "support/temp_dir.h"
+
+namespace vellora::gui {
+namespace {
+
+using Kind = Dialog::Kind;
+
+PrinterRecord printer(int id, std::string name, bool system_default = false, std::string width = "58mm",
+                      std::string encoding = "ascii") {
+    PrinterRecord p;
+    p.id = id;
+    p.name = std::move(name);
+    p.port = "USB00" + std::to_string(id + 1);
+    p.is_default = system_default;
+    p.width = std::move(width);
+    p.encoding = std::move(encoding);
+    return p;
+}
+
+// Keys whose value differs between two settings maps (added keys included).
+std::vector<std::string> changed_keys(const Json& before, const Json& after) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : after.items()) {
+        if (!before.contains(key) || before.at(key) != value) keys.push_back(key);
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+TEST(Greeting, CapitalisesTheLoginNameOrSaysUtilisateur) {
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {"cAISSE", "Hey Caisse,"},
+        {"jean-PAUL", "Hey Jean-paul,"},
+        {"élodie", "Hey Élodie,"},
+        {"ÉMILE", "Hey Émile,"},
+        {"", "Hey utilisateur,"},
+        {std::nullopt, "Hey utilisateur,"},
+    };
+    for (const auto& [login, expected] : cases) EXPECT_EQ(greeting(login), expected) << login.value_or("(none)");
+}
+
+TEST(StatCards, ShowTheSettingsAsTheDashboardReadsThem) {
+    struct Case {
+        const char* what;
+        Json settings;
+        std::size_t printers;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"defaults, nothing saved", default_config(), 0, {"0", "Non définie\n(58mm)", "5789", "ASCII pour toutes"}},
+        {"keys absent", Json::object(), 3, {"3", "Non définie\n(58mm)", "5789", "ASCII pour toutes"}},
+        {"saved default",
+         {{"default_printer_name", "Caisse"}, {"default_printer_width", "80mm"}, {"port", 8080}},
+         2,
+         {"2", "Caisse\n(80mm)", "8080", "ASCII pour toutes"}},
+        {"empty name", {{"default_printer_name", ""}}, 1, {"1", "Non définie\n(58mm)", "5789", "ASCII pour toutes"}},
+        {"not forced, ascii",
+         {{"force_ascii_for_all", false}, {"default_encoding", "ascii"}},
+         0,
+         {"0", "Non définie\n(58mm)", "5789", "ASCII (universel)"}},
+        {"not forced, cp1252",
+         {{"force_ascii_for_all", false}, {"default_encoding", "cp1252"}},
+         0,
+         {"0", "Non définie\n(58mm)", "5789", "cp1252 → ASCII"}},
+    };
+    const char* titles[] = {"Imprimantes", "Imprimante par défaut", "Port API", "Encodage"};
+    for (const auto& c : cases) {
+        const auto cards = stat_cards(c.settings, c.printers);
+        ASSERT_EQ(cards.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(cards[i].title, titles[i]);
+            EXPECT_EQ(cards[i].value, c.values[i]) << c.what;
+        }
+    }
+}
+
+TEST(PrinterRows, StatusAndDefaultRowFollowTheSavedIdOnly) {
+    // Printer 1 is the system's default printer.
+    const std::vector<PrinterRecord> printers = {printer(0, "Bar"), printer(1, "Caisse", true),
+                                                 printer(2, "Cuisine", false, "", "")};
+    struct Case {
+        Json default_id;
+        std::vector<std::string> statuses;
+        std::optional<std::size_t> selected_row;
+    };
+    const Case cases[] = {
+        {nullptr, {"Disponible", "Système", "Disponible"}, std::nullopt},
+        {0, {"Par défaut", "Système", "Disponible"}, 0},
+        {1, {"Disponible", "Par défaut", "Disponible"}, 1},  // "Par défaut" wins over "Système"
+        {7, {"Disponible", "Système", "Disponible"}, std::nullopt},  // beyond the list
+        {"1", {"Disponible", "Système", "Disponible"}, std::nullopt},  // not a whole number
+    };
+    for (const auto& c : cases) {
+        const Json settings = {{"default_printer_id", c.default_id}};
+        const auto rows = printer_rows(printers, settings);
+        ASSERT_EQ(rows.size(), 3u);
+        for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].values[1], c.statuses[i]) << c.default_id;
+        EXPECT_EQ(default_row(rows, settings), c.selected_row) << c.default_id;
+    }
+    const auto rows = printer_rows(printers, Json::object());
+    EXPECT_EQ(rows[2].values, (std::vector<std::string>{"Cuisine", "Disponible", "58mm", "ascii", "USB003", "2"}));
+}
+
+TEST(PrinterRows, MatchByIdWhateverTheNameWhenTheListChangesOrder) {
+    const Json settings = {{"default_printer_id", 1}, {"default_printer_name", "Caisse"}};
+    const auto rows = printer_rows({printer(0, "Caisse"), printer(1, "Bar")}, settings);
+    ASSERT_EQ(default_row(rows, settings), 1u);
+    EXPECT_EQ(rows[1].values[0], "Bar");
+    EXPECT_EQ(rows[1].values[1], "Par défaut");
+}
+
+TEST(Selection, ReadsTheHiddenIdOfACompleteRow) {
+    const std::pair<std::vector<std::string>, std::optional<int>> cases[] = {
+        {{"Bar", "Disponible", "58mm", "ascii", "USB001", "4"}, 4},
+        {{"Bar", "Disponible", "58mm", "ascii", "USB001"}, std::nullopt},
+        {{"Bar", "Disponible", "58mm", "ascii", "USB001", "x"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& [values, id] : cases) EXPECT_EQ(row_printer_id(values), id) << values.size();
+}
+
+TEST(SetDefaultPrinter, WritesTheThreeKeysOfTheChosenRecordOnly) {
+    const std::vector<PrinterRecord> printers = {printer(0, "Bar", false, "80mm", "cp858"),
+                                                 printer(1, "Cuisine", false, "", "")};
+    Json settings = default_config();
+    const Json before = settings;
+
+    auto outcome = set_default_printer(settings, printers, 0);
+    EXPECT_TRUE(outcome.changed);
+    EXPECT_EQ(changed_keys(before, settings),
+              (std::vector<std::string>{"default_printer_id", "default_printer_name", "default_printer_width"}));
+    EXPECT_EQ(settings["default_printer_id"], 0);
+    EXPECT_EQ(settings["default_printer_name"], "Bar");
+    EXPECT_EQ(settings["default_printer_width"], "80mm");
+    EXPECT_EQ(outcome.dialog, (Dialog{Kind::information, "Imprimante par défaut",
+                                      "Bar définie comme imprimante par défaut.\nLargeur détectée: 80mm\n"
+                                      "Encodage: cp858 (ASCII universel)\nConversion française automatique activée."}));
+
+    // A record without width or encoding: 58mm is saved, ascii is quoted.
+    outcome = set_default_printer(settings, printers, 1);
+    EXPECT_EQ(settings["default_printer_width"], "58mm");
+    EXPECT_NE(outcome.dialog.text.find("Encodage: ascii (ASCII universel)"), std::string::npos);
+}
+
+TEST(SetDefaultPrinter, RefusesWithoutAValidSelectionAndChangesNothing) {
+    const std::vector<PrinterRecord> printers = {printer(0, "Bar"), printer(1, "")};
+    const std::pair<std::optional<int>, Dialog> cases[] = {
+        {std::nullopt,
+         {Kind::warning, "Aucune sélection", "Veuillez sélectionner une imprimante à définir par défaut."}},
+        {5, {Kind::error, "Erreur", "Imprimante introuvable."}},
+        {1, {Kind::error, "Erreur", "Imprimante introuvable."}},  // empty name
+    };
+    for (const auto& [selected, dialog] : cases) {
+        Json settings = default_config();
+        const auto outcome = set_default_printer(settings, printers, selected);
+        EXPECT_EQ(outcome.dialog, dialog);
+        EXPECT_FALSE(outcome.changed);
+        EXPECT_EQ(settings, default_config());
+    }
+}
+
+TEST(TestTicket, ChoosesThePrinterOrTheDialog) {
+    const Dialog no_default{Kind::warning, "Aucune imprimante",
+                            "Aucune imprimante par défaut définie.\nVeuillez d'abord définir une imprimante par défaut."};
+    EXPECT_EQ(test_default_target(Json::object()).dialog, no_default);
+    EXPECT_EQ(test_default_target({{"default_printer_name", nullptr}}).dialog, no_default);
+    // An empty saved name is not missing: the test runs with it.
+    EXPECT_EQ(test_default_target({{"default_printer_name", ""}}).printer_name, "");
+    EXPECT_EQ(test_default_target({{"default_printer_name", "Caisse"}}).printer_name, "Caisse");
+
+    const std::vector<PrinterRecord> printers = {printer(0, "Bar"), printer(1, "Caisse")};
+    EXPECT_EQ(test_selected_target(printers, std::nullopt).dialog,
+              (Dialog{Kind::warning, "Aucune sélection", "Veuillez sélectionner une imprimante à tester."}));
+    EXPECT_EQ(test_selected_target(printers, 2).dialog, (Dialog{Kind::error, "Erreur", "Imprimante introuvable."}));
+    EXPECT_EQ(test_selected_target(printers, 1).printer_name, "Caisse");
+
+    EXPECT_EQ(test_result_dialog(true, "Bar"),
+              (Dialog{Kind::information, "Test ASCII réussi",
+                      "Test d'impression ASCII envoyé à Bar.\nConversion française appliquée automatiquement.\n"
+                      "Vérifiez que les accents sont correctement convertis."}));
+    EXPECT_EQ(test_result_dialog(false, "Bar"),
+              (Dialog{Kind::error, "Erreur", "Échec du test d'impression sur Bar."}));
+    EXPECT_EQ(printers_error_dialog("spooler arrêté"),
+              (Dialog{Kind::error, "Erreur", "Impossible de récupérer les imprimantes: spooler arrêté"}));
+}
+
+TEST(ApplyPort, AcceptsWholeNumbersFrom1024To65535) {
+    const char* invalid = "Veuillez entrer un numéro de port valide.";
+    const char* range = "Le port doit être compris entre 1024 et 65535.";
+    const std::pair<const char*, std::variant<int, const char*>> cases[] = {
+        {"1024", 1024},  {"65535", 65535}, {" 8080 ", 8080},    {"+8080", 8080},   {"\t9000\n", 9000},
+        {"1023", range}, {"65536", range}, {"-5", range},       {"0", range},      {"99999999999999999999999", range},
+        {"abc", invalid}, {"", invalid},   {"   ", invalid},    {"80 80", invalid}, {"8080.0", invalid},
+        {"-", invalid},  {"0x1F90", invalid},
+    };
+    for (const auto& [text, expected] : cases) {
+        Json settings = default_config();
+        const auto outcome = apply_port_setting(settings, text);
+        if (const int* port = std::get_if<int>(&expected)) {
+            EXPECT_EQ(outcome.new_port, *port) << text;
+            EXPECT_EQ(settings["port"], *port) << text;
+            EXPECT_EQ(outcome.dialog.title, "Port modifié");
+        } else {
+            EXPECT_EQ(outcome.dialog, (Dialog{Kind::error, "Erreur", std::get<const char*>(expected)})) << text;
+            EXPECT_FALSE(outcome.new_port) << text;
+            EXPECT_EQ(settings, default_config()) << text;
+        }
+    }
+    Json settings = default_config();
+    EXPECT_EQ(apply_port_setting(settings, "8080").dialog.text,
+              "Le port a été changé pour 8080.\nVeuillez redémarrer l'application pour appliquer ce changement.");
+    EXPECT_EQ(api_url(settings), "http://localhost:8080");
+    EXPECT_EQ(stat_cards(settings, 0)[2].value, "8080");
+}
+
+TEST(SaveAllSettings, AsciiWritesFourKeysAnyOtherEncodingOne) {
+    Json start = default_config();
+    start["force_ascii_for_all"] = false;
+    start["pos58_encoding"] = "cp850";
+    start["standard_encoding"] = "cp850";
+    start["default_encoding"] = "latin1";
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"ascii", {"default_encoding", "force_ascii_for_all", "pos58_encoding", "standard_encoding"}},
+        {"cp437", {"default_encoding"}},
+        {"utf-16", {"default_encoding"}},  // a value outside the list, kept from the file
+    };
+    for (const auto& [encoding, keys] : cases) {
+        Json settings = start;
+        const auto outcome = save_all_settings(settings, encoding);
+        EXPECT_EQ(changed_keys(start, settings), keys) << encoding;
+        EXPECT_EQ(settings["default_encoding"], encoding);
+        EXPECT_EQ(outcome.dialog, (Dialog{Kind::information, "Paramètres enregistrés",
+                                          "Tous les paramètres ont été enregistrés.\n"
+                                          "ASCII universel avec conversion française activé."}));
+    }
+}
+
+TEST(SettingsPage, ShowsTheCurrentValues) {
+    Json settings = default_config();
+    auto v = settings_page_values(settings);
+    EXPECT_EQ(v.port, "5789");
+    EXPECT_EQ(v.width, "58mm");
+    EXPECT_EQ(v.encoding, "ascii");
+    EXPECT_EQ(v.ascii_mode, "✅ Activé (toutes imprimantes)");
+    EXPECT_EQ(v.url, "http://localhost:5789");
+    settings["force_ascii_for_all"] = false;
+    settings["default_encoding"] = "utf-16";
+    v = settings_page_values(settings);
+    EXPECT_EQ(v.ascii_mode, "❌ Désactivé");
+    EXPECT_EQ(v.encoding, "utf-16");
+}
+
+TEST(LoadLogs, ShowsTheNewestDailyFileWhole) {
+    testing::TempDir dir("vellora-logs");
+    const auto logs = dir.path() / "logs";
+    const std::string none = "Aucun fichier journal trouvé.";
+    EXPECT_EQ(load_logs(logs), none);  // no folder
+
+    std::filesystem::create_directories(logs);
+    testing::write_file(logs / "service_error.log", "Erreur critique\n");
+    testing::write_file(logs / "notes_stampelo_20991231.log", "x");
+    EXPECT_EQ(load_logs(logs), none);  // only other files
+
+    testing::write_file(logs / "stampelo_20260101.log", "premier jour\n");
+    const std::string newest = "2026-01-02 08:00:00,000 - INFO - Café prêt\nligne 2\n";
+    testing::write_file(logs / "stampelo_20260102.log", newest);
+    EXPECT_EQ(load_logs(logs), newest);
+
+    testing::write_file(logs / "stampelo_20260103.log", "");
+    EXPECT_EQ(load_logs(logs), "");
+
+    testing::write_file(logs / "stampelo_20260104.log", "caf\xe9\n");  // Latin-1, not UTF-8
+    EXPECT_EQ(load_logs(logs), "Erreur lors de la lecture du journal: le fichier n'est pas en UTF-8 valide "
+                               "(octet 0xE9 à la position 3)");
+}
+
+}  // namespace
+}  // namespace vellora::gui

@@ -1,0 +1,309 @@
+// The dashboard window on the offscreen platform: pages, sizes, dialogs, the
+// test-ticket progress window, and screenshots of each page.
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "platform/fake/spooler_fake.h"
+#include "support/temp_dir.h"
+#include "utils/config.h"
+#include "view_support.h"
+
+namespace vellora::gui {
+namespace {
+
+using Kind = Dialog::Kind;
+using testing::click;
+using testing::find_button;
+
+class DashboardWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::test_application();
+        // Bar is the system's default printer.
+        spooler.add_printer({"Bar", "Thermal Bar", "USB001", "POS58 Printer", {}, false, false, false});
+        spooler.add_printer({"Caisse_TM-T88", "Caisse", "USB002", "EPSON TM-T88V", {}, false, false, false});
+        spooler.set_default_printer("Bar");
+        config() = default_config();
+    }
+
+    std::unique_ptr<ModernApp> open(std::function<bool(const std::string&)> print = {}) {
+        auto app = std::make_unique<ModernApp>(testing::test_hooks(dialogs, std::move(print)));
+        app->show();
+        QCoreApplication::processEvents();
+        return app;
+    }
+    void go(ModernApp& app, const std::string& page) {
+        click(app.menu_buttons.at(page));
+        QCoreApplication::processEvents();  // lay the new page out
+    }
+
+    // Rows of the printer table as shown (five columns) plus the hidden id.
+    static std::vector<std::vector<std::string>> rows(QTreeWidget* tree) {
+        std::vector<std::vector<std::string>> out;
+        for (int r = 0; r < tree->topLevelItemCount(); ++r) {
+            std::vector<std::string> row;
+            for (int c = 0; c < tree->columnCount(); ++c) row.push_back(tree->topLevelItem(r)->text(c).toStdString());
+            out.push_back(row);
+        }
+        return out;
+    }
+    static void select_row(QTreeWidget* tree, int row) {
+        QTreeWidgetItem* item = tree->topLevelItem(row);
+        ASSERT_FALSE(tree->visualItemRect(item).isEmpty());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    }
+    static Json saved_settings() {
+        return Json::parse(testing::read_file(settings_paths().config_file));
+    }
+
+    platform::FakeSpooler spooler;
+    platform::ScopedSpoolerOverride spooler_override{spooler};
+    testing::DialogLog dialogs;
+};
+
+TEST_F(DashboardWindow, OpensOnTheDashboardWithTheGreetingAndTheMenu) {
+    auto app = open();
+    EXPECT_EQ(app->windowTitle(), "Vellora Dashboard - ASCII Universel");
+    EXPECT_EQ(app->size(), QSize(1000, 650));
+    EXPECT_EQ(app->greeting_label->text(), "Hey Caisse,");
+    EXPECT_EQ(app->current_page, "dashboard");
+    EXPECT_EQ(app->printers.size(), 2u);
+    const std::vector<std::string> labels = {"Tableau de bord", "Imprimantes", "Paramètres", "Journaux"};
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(app->menu_buttons.at(MENU_ENTRIES[i].page_id)->text().toStdString(), labels[i]);
+    }
+    // The four stat cards, fixed 200 x 120, their values from the settings and the list.
+    std::vector<QString> card_texts;
+    for (auto* frame : app->page_container->findChildren<QFrame*>()) {
+        if (frame->property("role") == role::CARD_FRAME && frame->size() == QSize(200, 120)) {
+            for (auto* label : frame->findChildren<QLabel*>()) card_texts.push_back(label->text());
+        }
+    }
+    EXPECT_EQ(card_texts, (std::vector<QString>{"Imprimantes", "2", "Imprimante par défaut", "Non définie\n(58mm)",
+                                                "Port API", "5789", "Encodage", "ASCII pour toutes"}));
+    EXPECT_EQ(find_button(*app->page_container, "Exécuter")->parentWidget()->size(), QSize(200, 150));
+    EXPECT_TRUE(dialogs.dialogs.empty());
+}
+
+TEST_F(DashboardWindow, MenuRebuildsEachPageFromTheCurrentState) {
+    auto app = open();
+    go(*app, "printers");
+    EXPECT_EQ(app->current_page, "printers");
+    EXPECT_EQ(app->menu_buttons.at("printers")->property("role"), role::ACTIVE_MENU_BUTTON);
+    EXPECT_EQ(app->menu_buttons.at("dashboard")->property("role"), role::MENU_BUTTON);
+    QPointer<QTreeWidget> first_table = app->printer_tree.data();
+    ASSERT_TRUE(first_table);
+    EXPECT_EQ(rows(first_table), (std::vector<std::vector<std::string>>{
+                                     {"Bar", "Système", "58mm", "ascii", "USB001", "0"},
+                                     {"Caisse_TM-T88", "Disponible", "80mm", "ascii", "USB002", "1"}}));
+    EXPECT_TRUE(first_table->isColumnHidden(5));
+    EXPECT_EQ(first_table->columnWidth(0), 200);
+    EXPECT_EQ(first_table->selectionMode(), QAbstractItemView::SingleSelection);
+
+    go(*app, "dashboard");
+    EXPECT_FALSE(first_table) << "leaving the page destroys its widgets";
+    EXPECT_FALSE(app->printer_tree);
+
+    // The list in memory changes (no refresh from the spooler): the table follows it.
+    app->printers.pop_back();
+    go(*app, "printers");
+    ASSERT_TRUE(app->printer_tree);
+    EXPECT_EQ(rows(app->printer_tree).size(), 1u);
+
+    go(*app, "settings");
+    EXPECT_EQ(app->current_page, "settings");
+    EXPECT_TRUE(app->port_field);
+    go(*app, "logs");
+    EXPECT_EQ(app->current_page, "logs");
+    EXPECT_FALSE(app->port_field);
+    // This process's own daily log is the newest one.
+    ASSERT_TRUE(app->log_text);
+    EXPECT_TRUE(app->log_text->toPlainText().contains("Configuration chargée"));
+}
+
+TEST_F(DashboardWindow, KeepsItsMinimumSizeAndA200PixelSidebar) {
+    auto app = open();
+    for (QSize asked : {QSize(500, 300), QSize(900, 600), QSize(1000, 650), QSize(1600, 1000)}) {
+        app->resize(asked);
+        QCoreApplication::processEvents();
+        EXPECT_GE(app->width(), 900);
+        EXPECT_GE(app->height(), 600);
+        EXPECT_EQ(app->sidebar->width(), 200) << asked.width();
+    }
+}
+
+TEST_F(DashboardWindow, PrintersPageActionsShowTheirDialogsAndSaveTheDefault) {
+    auto app = open();
+    go(*app, "printers");
+    click(find_button(*app, "Tester ASCII"));
+    click(find_button(*app, "Définir par défaut"));
+    EXPECT_EQ(dialogs.dialogs,
+              (std::vector<Dialog>{
+                  {Kind::warning, "Aucune sélection", "Veuillez sélectionner une imprimante à tester."},
+                  {Kind::warning, "Aucune sélection", "Veuillez sélectionner une imprimante à définir par défaut."}}));
+
+    select_row(app->printer_tree, 1);
+    EXPECT_EQ(app->selected_printer_id, 1);
+    click(find_button(*app, "Définir par défaut"));
+    EXPECT_EQ(dialogs.dialogs.back().title, "Imprimante par défaut");
+    const Json saved = saved_settings();
+    EXPECT_EQ(saved["default_printer_id"], 1);
+    EXPECT_EQ(saved["default_printer_name"], "Caisse_TM-T88");
+    EXPECT_EQ(saved["default_printer_width"], "80mm");
+    EXPECT_EQ(rows(app->printer_tree)[1][1], "Par défaut");
+    EXPECT_EQ(app->printer_tree->selectedItems().value(0), app->printer_tree->topLevelItem(1));
+
+    // The list shrinks: the saved default id now lies beyond it.
+    platform::FakeSpooler shorter;
+    shorter.add_printer({"Bar", "Thermal Bar", "USB001", "POS58 Printer", {}, false, false, false});
+    platform::ScopedSpoolerOverride shorter_override{shorter};
+    click(find_button(*app, "Actualiser"));
+    EXPECT_EQ(app->selected_printer_id, 1);
+    click(find_button(*app, "Tester ASCII"));
+    EXPECT_EQ(dialogs.dialogs.back(), (Dialog{Kind::error, "Erreur", "Imprimante introuvable."}));
+}
+
+TEST_F(DashboardWindow, SettingsPageAppliesThePortAndSavesTheEncoding) {
+    auto app = open();
+    go(*app, "settings");
+    EXPECT_EQ(app->url_field->text(), "http://localhost:5789");
+    EXPECT_TRUE(app->url_field->isReadOnly());
+    EXPECT_EQ(app->encoding_list->currentText(), "ascii");
+
+    app->port_field->setText("abc");
+    click(find_button(*app, "Appliquer"));
+    app->port_field->setText(" 8080 ");
+    click(find_button(*app, "Appliquer"));
+    EXPECT_EQ(dialogs.dialogs[0], (Dialog{Kind::error, "Erreur", "Veuillez entrer un numéro de port valide."}));
+    EXPECT_EQ(dialogs.dialogs[1].title, "Port modifié");
+    EXPECT_EQ(app->url_field->text(), "http://localhost:8080");
+    EXPECT_EQ(saved_settings()["port"], 8080);
+
+    // cp437 writes default_encoding alone.
+    app->encoding_list->setCurrentText("cp437");
+    click(find_button(*app, "Enregistrer tous les paramètres"));
+    EXPECT_EQ(dialogs.dialogs.back().title, "Paramètres enregistrés");
+    Json expected = default_config();
+    expected["port"] = 8080;
+    expected["default_encoding"] = "cp437";
+    EXPECT_EQ(saved_settings(), expected);
+
+    // The dashboard shows the new port the next time it is built.
+    go(*app, "dashboard");
+    bool port_card = false;
+    for (auto* label : app->page_container->findChildren<QLabel*>()) port_card |= label->text() == "8080";
+    EXPECT_TRUE(port_card);
+}
+
+TEST_F(DashboardWindow, AnEncodingOutsideTheChoicesIsShownAndKept) {
+    config()["default_encoding"] = "utf-16";
+    auto app = open();
+    go(*app, "settings");
+    EXPECT_EQ(app->encoding_list->currentIndex(), -1);
+    EXPECT_EQ(app->encoding_list->placeholderText(), "utf-16");
+    click(find_button(*app, "Enregistrer tous les paramètres"));
+    EXPECT_EQ(saved_settings()["default_encoding"], "utf-16");
+}
+
+TEST_F(DashboardWindow, DialogsAreModalMessageBoxesWithTheirTitleAndText) {
+    auto hooks = testing::test_hooks(dialogs);
+    hooks.show_dialog = ModernApp::system_hooks().show_dialog;
+    ModernApp app(hooks);
+    app.show();
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        testing::wait_until([] { return QApplication::activeModalWidget() != nullptr; });
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            box->accept();
+        }
+    });
+    app.test_default_printer();  // returns once the box is closed
+    EXPECT_EQ(title, "Aucune imprimante");
+    EXPECT_EQ(text, "Aucune imprimante par défaut définie.\nVeuillez d'abord définir une imprimante par défaut.");
+    EXPECT_EQ(icon, QMessageBox::Warning);
+}
+
+TEST_F(DashboardWindow, ProgressWindowHoldsTheGrabAndClosesBeforeTheResult) {
+    std::promise<bool> release;
+    std::shared_future<bool> result = release.get_future().share();
+    auto app = open([result](const std::string&) { return result.get(); });
+    go(*app, "printers");
+    select_row(app->printer_tree, 0);
+    bool window_gone_at_dialog = false;
+    dialogs.on_dialog = [&](const Dialog&) { window_gone_at_dialog = !app->progress_window; };
+    click(find_button(*app, "Tester ASCII"));
+
+    ASSERT_TRUE(app->progress_window);
+    QDialog* progress = app->progress_window;
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), progress);
+    EXPECT_EQ(progress->windowTitle(), "Impression ASCII en cours");
+    EXPECT_EQ(progress->size(), QSize(350, 120));
+    EXPECT_EQ(progress->parentWidget(), app.get());
+    QStringList texts;
+    for (auto* label : progress->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_EQ(texts, (QStringList{"Impression ASCII sur Bar...", "Conversion française automatique"}));
+    QTest::qWait(50);
+    EXPECT_TRUE(dialogs.dialogs.empty()) << "no result while the printer works";
+    testing::save_screenshot(*progress, "progress_window");
+
+    release.set_value(true);
+    ASSERT_TRUE(testing::wait_until([&] { return !dialogs.dialogs.empty(); }));
+    EXPECT_TRUE(window_gone_at_dialog);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(dialogs.dialogs[0].title, "Test ASCII réussi");
+}
+
+TEST_F(DashboardWindow, AFailingOrThrowingTestEndsWithTheFailureDialog) {
+    const std::function<bool(const std::string&)> outcomes[] = {
+        [](const std::string&) { return false; },
+        [](const std::string&) -> bool { throw std::runtime_error("pilote absent"); },
+    };
+    for (const auto& print : outcomes) {
+        dialogs.dialogs.clear();
+        config()["default_printer_name"] = "";  // empty is tried, not refused
+        auto app = open(print);
+        click(find_button(*app, "Exécuter"));  // "Tester l'impression ASCII"
+        ASSERT_TRUE(testing::wait_until([&] { return !dialogs.dialogs.empty(); }));
+        EXPECT_EQ(dialogs.dialogs[0], (Dialog{Kind::error, "Erreur", "Échec du test d'impression sur ."}));
+        EXPECT_FALSE(app->progress_window);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST_F(DashboardWindow, ScreenshotsOfEveryPageAtBothSizes) {
+    config()["default_printer_id"] = 1;
+    config()["default_printer_name"] = "Caisse_TM-T88";
+    config()["default_printer_width"] = "80mm";
+    auto app = open();
+    for (QSize size : {QSize(1000, 650), QSize(900, 600)}) {
+        app->resize(size);
+        for (const auto& entry : MENU_ENTRIES) {
+            go(*app, entry.page_id);
+            const auto file = testing::save_screenshot(
+                *app, std::string(entry.page_id) + "_" + std::to_string(size.width()) + "x" +
+                          std::to_string(size.height()));
+            QImage shot(QString::fromStdString(file.string()));
+            EXPECT_EQ(shot.size(), size) << file;
+            // The window background is DARK_BG and the sidebar keeps its width in the picture too.
+            EXPECT_EQ(shot.pixelColor(5, size.height() - 5), QColor(DARK_BG)) << file;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vellora::gui

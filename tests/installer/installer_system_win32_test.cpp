@@ -1,0 +1,180 @@
+// The installer's Win32 machine, for real (under Wine here): cmd.exe with
+// both pipes and the time-out, the registry, files, links, digests.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+// After windows.h:
+#include <objbase.h>
+#include <shobjidl.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/installer_system.h"
+#include "platform/windows/wide_string.h"
+#include "support/temp_dir.h"
+#include "utils/paths.h"
+
+namespace vellora::platform {
+namespace {
+
+using vellora::testing::TempDir;
+
+std::string utf8(const std::filesystem::path& p) { return path_to_utf8(p); }
+
+TEST(InstallerSystemWin32, RunCapturesExitCodeAndBothPipes) {
+    auto sys = make_system_installer_system();
+    struct Case {
+        const char* line;
+        int code;
+        std::string output, error;
+    };
+    const Case cases[] = {
+        {"echo bonjour", 0, "bonjour\r\n", ""},
+        {"echo oups>&2& exit /b 3", 3, "", "oups\r\n"},
+        // A line that starts with a quoted program keeps its quotes.
+        {"\"C:\\windows\\system32\\cmd.exe\" /c echo entre guillemets", 0, "entre guillemets\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const CommandResult r = sys->run(c.line, 30);
+        EXPECT_EQ(r.exit_code, c.code);
+        EXPECT_EQ(r.output, c.output);
+        EXPECT_EQ(r.error, c.error);
+    }
+    // Far more than a pipe holds, on both pipes at once: neither may stall.
+    TempDir dir;
+    std::string out_text, err_text;
+    for (int i = 1; i <= 3000; ++i) {
+        out_text += "ligne de sortie " + std::to_string(i) + "\r\n";
+        err_text += "ligne d'erreur " + std::to_string(i) + "\r\n";
+    }
+    vellora::testing::write_file(dir.path() / "sortie.txt", out_text);
+    vellora::testing::write_file(dir.path() / "erreur.txt", err_text);
+    const CommandResult big = sys->run("type \"" + utf8(dir.path() / "sortie.txt") + "\" & type \"" +
+                                           utf8(dir.path() / "erreur.txt") + "\" 1>&2",
+                                       60);
+    EXPECT_EQ(big.exit_code, 0);
+    EXPECT_EQ(big.output, out_text);
+    EXPECT_EQ(big.error, err_text);
+}
+
+// The shell and what it started are stopped: the grandchild never gets to
+// write its file.
+TEST(InstallerSystemWin32, TimeOutStopsTheWholeProcessTree) {
+    TempDir dir;
+    const std::string late = utf8(dir.path() / "tard.txt");
+    auto sys = make_system_installer_system();
+    const CommandResult r =
+        sys->run("cmd /c \"ping -n 6 127.0.0.1 >nul & echo tard>" + late + "\"", 1);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.error, "Commande expiree apres 1s");
+    Sleep(8000);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "tard.txt"));
+}
+
+TEST(InstallerSystemWin32, RegistryStringsReadBackWithRegQuery) {
+    auto sys = make_system_installer_system();
+    const std::string key = "SOFTWARE\\VelloraTest\\Chrome\\InsecurePrivateNetworkRequestsAllowedForUrls";
+    sys->set_registry_strings(key, {{"1", "https://[*.]orvanta.app"}, {"2", "https://orvanta.app"}});
+    sys->set_registry_strings(key, {{"2", "https://orvanta.app"}});  // overwriting is no error
+    const CommandResult r = sys->run("reg query \"HKLM\\" + key + "\"", 30);
+    sys->run("reg delete \"HKLM\\SOFTWARE\\VelloraTest\" /f", 30);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.output.find("REG_SZ"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("https://[*.]orvanta.app"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("https://orvanta.app"), std::string::npos) << r.output;
+}
+
+TEST(InstallerSystemWin32, FilesBehaveAsTheStepsExpect) {
+    TempDir dir;
+    auto sys = make_system_installer_system();
+    const std::string root = utf8(dir.path() / "Program Files" / "Vellora");
+    sys->create_directories(root + "\\static", true);
+    EXPECT_THROW(sys->create_directories(root, false), InstallerSystemError);
+    EXPECT_NO_THROW(sys->create_directories(root, true));
+
+    sys->write_file(root + "\\abc.txt", "abc");
+    EXPECT_EQ(sys->read_file(root + "\\abc.txt"), "abc");
+    EXPECT_EQ(sys->sha256_file(root + "\\abc.txt"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+
+    // The 8.3 form has no blank; a missing file has none at all.
+    const std::string short_form = sys->short_path_name(root + "\\abc.txt");
+    EXPECT_FALSE(short_form.empty());
+    EXPECT_EQ(short_form.find(' '), std::string::npos) << short_form;
+    EXPECT_EQ(sys->short_path_name(root + "\\absent.exe"), "");
+
+    // Copies keep the last-write time.
+    HANDLE h = CreateFileW(widen(root + "\\abc.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    FILETIME old_time{0x12345600u, 0x01d00000u};
+    SetFileTime(h, nullptr, nullptr, &old_time);
+    CloseHandle(h);
+    sys->copy_file(root + "\\abc.txt", root + "\\copie.txt");
+    EXPECT_EQ(std::filesystem::last_write_time(dir.path() / "Program Files" / "Vellora" / "copie.txt"),
+              std::filesystem::last_write_time(dir.path() / "Program Files" / "Vellora" / "abc.txt"));
+
+    // An open program file stops the removal there; the rest goes.
+    sys->write_file(root + "\\Vellora.exe", "MZ");
+    HANDLE locked = CreateFileW(widen(root + "\\Vellora.exe").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    EXPECT_THROW(sys->remove_tree(root), InstallerSystemError);
+    EXPECT_THROW(sys->copy_file(root + "\\abc.txt", root + "\\Vellora.exe"), InstallerSystemError);
+    CloseHandle(locked);
+    EXPECT_TRUE(sys->exists(root + "\\Vellora.exe"));
+    EXPECT_FALSE(sys->exists(root + "\\abc.txt"));
+    EXPECT_FALSE(sys->exists(root + "\\static"));
+    sys->remove_tree(root);
+    EXPECT_FALSE(sys->exists(root));
+}
+
+TEST(InstallerSystemWin32, ShortcutReadsBackThroughTheShell) {
+    TempDir dir;
+    auto sys = make_system_installer_system();
+    const std::string link_path = utf8(dir.path() / "Tavilo Orvanta v1.0.0.lnk");
+    const std::string target = utf8(dir.path() / "Vellora_Config.exe");
+    const std::string icon = utf8(dir.path() / "icon.ico");
+    sys->write_file(target, "MZ");
+    {
+        auto links = sys->open_shell_links();
+        EXPECT_FALSE(links->desktop_folder().empty());
+        links->save({link_path, target, utf8(dir.path()), "Configurer les imprimantes thermiques", icon});
+    }
+    ASSERT_TRUE(sys->exists(link_path));
+
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkW* link = nullptr;
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                           reinterpret_cast<void**>(&link))));
+    IPersistFile* file = nullptr;
+    link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    ASSERT_TRUE(SUCCEEDED(file->Load(widen(link_path).c_str(), STGM_READ)));
+    wchar_t text[MAX_PATH];
+    int index = -1;
+    link->GetPath(text, MAX_PATH, nullptr, 0);
+    EXPECT_EQ(narrow(text), target);
+    link->GetDescription(text, MAX_PATH);
+    EXPECT_EQ(narrow(text), "Configurer les imprimantes thermiques");
+    link->GetWorkingDirectory(text, MAX_PATH);
+    EXPECT_EQ(narrow(text), utf8(dir.path()));
+    link->GetIconLocation(text, MAX_PATH, &index);
+    EXPECT_EQ(narrow(text), icon);
+    file->Release();
+    link->Release();
+    CoUninitialize();
+}
+
+TEST(InstallerSystemWin32, FailedDownloadLeavesNoFile) {
+    TempDir dir;
+    auto sys = make_system_installer_system();
+    const std::string path = utf8(dir.path() / "mkcert.exe");
+    EXPECT_THROW(sys->download("https://127.0.0.1:9/mkcert.exe", path), InstallerSystemError);
+    EXPECT_THROW(sys->download("http://127.0.0.1:9/mkcert.exe", path), InstallerSystemError);
+    EXPECT_FALSE(sys->exists(path));
+}
+
+}  // namespace
+}  // namespace vellora::platform

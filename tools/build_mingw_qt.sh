@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Builds Qt (qtbase only) as static libraries for 64-bit Windows with the
+# project's mingw-w64 toolchain, once per machine, for the Windows dashboard
+# Vellora_Config.exe. Debian ships no mingw Qt, so we cross-build Debian's own
+# qt6-base source package, the same version as the Linux Qt, with Qt's host
+# tools (moc, rcc, uic) taken from qt6-base-dev-tools.
+#
+#   nice -n 19 tools/build_mingw_qt.sh      # prints the install prefix at the end
+#
+# Result: ${VELLORA_CACHE_DIR:-/var/cache/vellora}/qt6-mingw-<version>-<options hash>/
+# with a stamp file; a second run with the same version and options does nothing.
+# Takes roughly 25-35 minutes of two cores. Needs root only for the apt steps
+# of tools/setup.sh and for writing the cache folder.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+
+version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null || true)
+if [ -z "$version" ]; then
+  echo "qt6-base-dev-tools is not installed (run tools/setup.sh)" >&2
+  exit 1
+fi
+
+# What the dashboard needs: Core, Gui, Widgets and the Windows platform plugin.
+# tabletevent is off because Debian's tarball lacks wintab.h; Qt 6.4's Windows
+# platform plugin does not compile without OpenGL, so desktop OpenGL stays on.
+options=(
+  -DCMAKE_BUILD_TYPE=Release
+  -DBUILD_SHARED_LIBS=OFF
+  -DQT_BUILD_EXAMPLES=OFF
+  -DQT_BUILD_TESTS=OFF
+  -DQT_BUILD_BENCHMARKS=OFF
+  -DFEATURE_sql=OFF
+  -DFEATURE_network=OFF
+  -DFEATURE_dbus=OFF
+  -DFEATURE_printsupport=OFF
+  -DFEATURE_concurrent=OFF
+  -DFEATURE_xml=OFF
+  -DFEATURE_system_zlib=OFF
+  -DFEATURE_system_pcre2=OFF
+  -DFEATURE_system_freetype=OFF
+  -DFEATURE_system_harfbuzz=OFF
+  -DFEATURE_system_libpng=OFF
+  -DFEATURE_system_jpeg=OFF
+  -DFEATURE_tabletevent=OFF
+  -DINPUT_opengl=desktop
+)
+toolchain="$repo/cmake/toolchain-mingw64.cmake"
+# Keyed by what changes the libraries: Qt's version, the options and the
+# cross compiler's version (not the toolchain file's text, which other builds edit).
+compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
+hash=$( { echo "$version"; printf '%s\n' "${options[@]}"; echo "$compiler"; } | sha256sum | cut -c1-12)
+upstream=${version%%+*}
+cache=${VELLORA_CACHE_DIR:-/var/cache/vellora}
+prefix="$cache/qt6-mingw-$upstream-$hash"
+stamp="$prefix/.vellora-built"
+
+if [ -f "$stamp" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+mkdir -p "$cache"
+exec 9>"$prefix.lock"
+flock 9
+[ -f "$stamp" ] && { echo "$prefix"; exit 0; }
+
+work="$prefix.work"
+rm -rf "$work" "$prefix"
+mkdir -p "$work/apt/lists/partial" "$work/apt/archives/partial" "$work/apt/parts"
+
+# The source package comes through apt, from the same archives as the
+# machine's binary packages (their entries, read as deb-src, in a private apt
+# state so the system's configuration is left as it is). apt checks the
+# downloaded files against the signed archive index, dpkg-source against the .dsc.
+for f in /etc/apt/sources.list.d/*.sources; do
+  [ -f "$f" ] && sed -n '/^Types:/,/^$/p' "$f" | sed 's/^Types:.*/Types: deb-src/'; echo
+done > "$work/apt/parts/src.sources"
+if [ -f /etc/apt/sources.list ]; then
+  sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list > "$work/apt/src.list"
+else
+  : > "$work/apt/src.list"
+fi
+apt_opts=(
+  -o "Dir::Etc::SourceList=$work/apt/src.list"
+  -o "Dir::Etc::SourceParts=$work/apt/parts"
+  -o "Dir::State::Lists=$work/apt/lists"
+  -o "Dir::Cache::Archives=$work/apt/archives"
+  -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
+  -o "APT::Sandbox::User=root"
+)
+apt-get "${apt_opts[@]}" -q update
+(cd "$work" && apt-get "${apt_opts[@]}" -q --download-only source "qt6-base=$version")
+dsc=$(ls "$work"/qt6-base_*.dsc)
+(cd "$work" && dpkg-source -x "$dsc" src >/dev/null)
+
+cmake -G Ninja -S "$work/src" -B "$work/build" \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_INSTALL_PREFIX="$prefix" \
+  -DQT_HOST_PATH=/usr \
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+  "${options[@]}"
+cmake --build "$work/build" -j "${VELLORA_QT_JOBS:-2}"
+cmake --install "$work/build"
+
+{ echo "qt6-base $version"; echo "mingw g++ $compiler"; printf '%s\n' "${options[@]}"; } > "$stamp"
+rm -rf "$work"
+echo "$prefix"
