@@ -50,11 +50,16 @@ TEST(WindowsService, RunsUnderTheServiceManagerAndStopsCleanly) {
     fs::create_directories(exe.parent_path());
     fs::copy_file(program.binary(), exe);
     // The service sees the machine's data folder, not the caller's environment.
+    // Wine 8 gives services C:\users\Public as PROGRAMDATA (programs started by
+    // hand get C:\ProgramData): the settings go to both, so that the service
+    // never falls back to the default port on every interface.
     const int port = free_loopback_port();
-    const fs::path data = program.data_folder({});
-    fs::remove_all(data);
-    fs::create_directories(data);
-    write_file(data / "printer_config.json", Json{{"host", "127.0.0.1"}, {"port", port}}.dump(4));
+    const fs::path service_data = program.wine_prefix() / "drive_c" / "users" / "Public" / "Vellora";
+    for (const fs::path& data : {program.data_folder({}), service_data}) {
+        fs::remove_all(data);
+        fs::create_directories(data);
+        write_file(data / "printer_config.json", Json{{"host", "127.0.0.1"}, {"port", port}}.dump(4));
+    }
 
     run_wine_tool({"sc", "delete", "Vellora"});  // a leftover of an earlier run
     Registration cleanup;
