@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config git
+  clang libclang-rt-14-dev
   nlohmann-json3-dev libssl-dev libstb-dev
   unicode-data
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace vellora::fuzz {
+
+// Once per process: a private data folder (PROGRAMDATA) and working folder in
+// a temp folder removed at exit, the settings module set up there, and no
+// log handler (a fuzz run writes millions of lines).
+void prepare_process();
+
+inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+}  // namespace vellora::fuzz
