@@ -6,6 +6,7 @@
 # VELLORA_FUZZ_SECONDS sets the time per target (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 
 seconds=${VELLORA_FUZZ_SECONDS:-60}
 targets=(receipt raster_logo settings print_routes)
@@ -17,13 +18,13 @@ nice -n 19 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}
 failed=()
 for t in "${targets[@]}"; do
   # New inputs go to build-fuzz/corpus; the committed seeds are only read.
-  work=build-fuzz/corpus/$t
-  findings=build-fuzz/findings/$t
+  work=$root/build-fuzz/corpus/$t
+  findings=$root/build-fuzz/findings/$t
   log=build-fuzz/fuzz_$t.log
   mkdir -p "$work" "$findings"
   echo "== fuzz_$t (${seconds} s)"
   if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-     "build-fuzz/tests/fuzz/fuzz_$t" "$work" "tests/fuzz/corpus/$t" \
+     "build-fuzz/tests/fuzz/fuzz_$t" "$work" "$root/tests/fuzz/corpus/$t" \
        -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 -max_len=65536 \
        -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1; then
     grep -E '^#[0-9]+.*DONE|^stat::number_of_executed_units|^stat::peak_rss_mb' "$log" || true

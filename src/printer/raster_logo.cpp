@@ -109,6 +109,12 @@ std::optional<GrayImage> decode_gray(std::string_view bytes, int max_width_px, s
     // The printed size is known from the header: a picture that cannot be
     // printed is refused before its pixels are decoded.
     (void)raster_size(width, height, max_width_px);
+    // No block the decoder needs is larger than twice the picture at 4
+    // channels of 16 bits, or twice the file: a length field that announces
+    // more is a lie, refused as an allocation failure.
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const image_buffers::ScopedBlockLimit limit(2 * (pixels * 8 + static_cast<std::size_t>(height) + bytes.size()) +
+                                                (std::size_t{1} << 20));
     std::unique_ptr<stbi_uc, void (*)(void*)> decoded(
         stbi_load_from_memory(data, length, &width, &height, &channels, 0), stbi_image_free);
     if (!decoded) {
@@ -121,7 +127,6 @@ std::optional<GrayImage> decode_gray(std::string_view bytes, int max_width_px, s
     const bool color_key_only = bytes.size() > 25 && bytes.substr(0, 8) == "\x89PNG\r\n\x1a\n" &&
                                 bytes.substr(12, 4) == "IHDR" && (bytes[25] == 0 || bytes[25] == 2);
     if (color_key_only && (channels == 2 || channels == 4)) {
-        const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
         stbi_uc* q = decoded.get();
         for (std::size_t i = 0; i < pixels; ++i) q[channels * i + channels - 1] = 255;
     }

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "api/app.h"
@@ -88,7 +89,12 @@ struct Process {
     Process() {
         fuzz::prepare_process();
         config()["default_printer_id"] = 0;
+        // create_app writes static/ under the working folder: the private one,
+        // and back at once (libFuzzer reads corpus files by relative names).
+        const auto previous = std::filesystem::current_path();
+        std::filesystem::current_path(fuzz::private_folder());
         app = create_app();
+        std::filesystem::current_path(previous);
     }
 };
 

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     load_config();
 
     const Json& settings = config();
-    for (const auto& [key, value] : default_config().items())
+    static const Json defaults = default_config();
+    for (const auto& [key, value] : defaults.items())
         if (!settings.contains(key)) std::abort();
     const auto port = config_integer("port");
     if (!settings["port"].is_number_integer() || !port || *port < 1024 || *port > 65535) std::abort();

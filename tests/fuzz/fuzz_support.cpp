@@ -19,11 +19,12 @@ std::filesystem::path& folder() {
 
 void remove_folder() {
     std::error_code ignored;
-    std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
     std::filesystem::remove_all(folder(), ignored);
 }
 
 }  // namespace
+
+const std::filesystem::path& private_folder() { return folder(); }
 
 void prepare_process() {
     static const bool done = [] {
@@ -32,7 +33,6 @@ void prepare_process() {
         folder() = pattern;
         std::atexit(remove_folder);
         ::setenv("PROGRAMDATA", pattern.c_str(), 1);
-        std::filesystem::current_path(folder());
         (void)config();                // the module sets itself up in the private folder
         configure_root_logging({});    // then logs nowhere
         return true;

@@ -245,14 +245,14 @@ TEST(RasterLogo, HeightBeyondTwoBytesIsRefused) {
 // A PNG whose header announces a size and whose pixel data is garbage: only
 // a refusal taken from the header can name the size; decoding would fail on
 // the data first.
-std::string header_only_png(std::uint32_t width, std::uint32_t height) {
+std::string header_only_png(std::uint32_t width, std::uint32_t height, std::uint32_t idat_length = 8) {
     const auto be32 = [](std::uint32_t v) {
         return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
                            static_cast<char>(v)};
     };
     std::string png = "\x89PNG\r\n\x1a\n";
     png += be32(13) + "IHDR" + be32(width) + be32(height) + std::string("\x08\x00\x00\x00\x00", 5) + be32(0);
-    png += be32(8) + "IDAT" + "garbage!" + be32(0);
+    png += be32(idat_length) + "IDAT" + "garbage!" + be32(0);
     png += be32(0) + "IEND" + be32(0);
     return png;
 }
@@ -297,6 +297,16 @@ TEST(RasterLogo, NetworkAndDevicePathsAreNeverOpened) {
                   1)
             << path;
     }
+}
+
+TEST(RasterLogo, ChunkLengthsBeyondThePictureAreNotAllocated) {
+    // A 100-byte PNG whose data chunk announces 1.8 GB: the decoder would
+    // reserve that much before finding the data missing ("outofdata").
+    LogCapture log;
+    EXPECT_FALSE(image_to_escpos(ImageBytes{header_only_png(8, 8, 0x6C000000)}));
+    EXPECT_EQ(log.count_containing("Erreur conversion image ESC/POS: les octets ne sont pas une image reconnue "
+                                   "(outofmem)"),
+              1);
 }
 
 TEST(Base64, DecodesStandardAlphabetSkippingOtherCharacters) {

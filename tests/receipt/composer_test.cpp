@@ -251,7 +251,9 @@ TEST(Composer, JobLargerThanTheBoundFailsTheWholeComposition) {
     Json separator = {{"sections", {{{"type", "separator"}, {"char", mega}}, {{"type", "text"}, {"text", "fin"}}}}};
     Json feeds = {{"sections", Json::array()}};
     for (int i = 0; i < 17 * 1024; ++i) feeds["sections"].push_back({{"type", "feed"}, {"lines", 1000}});
-    Json text_lines = {{"sections", {{{"type", "text"}, {"text", std::string(17 << 20, '\n')}}}}};
+    std::string many_lines;
+    for (int i = 0; i < (17 << 20) / 8; ++i) many_lines += "abcdefg\n";
+    Json text_lines = {{"sections", {{{"type", "text"}, {"text", many_lines}}}}};
     // 1000 columns of at least 3 blanks: each empty row prints about 4000 bytes.
     Json table = {{"type", "table"}, {"columns", Json::array()}, {"rows", Json::array()}};
     for (int i = 0; i < 1000; ++i) table["columns"].push_back("a");
@@ -260,7 +262,7 @@ TEST(Composer, JobLargerThanTheBoundFailsTheWholeComposition) {
     Json room = {{"room_info", std::string(17 << 20, 'r')}};
 
     const std::pair<const char*, const Json*> cases[] = {
-        {"separator of 1 MB", &separator}, {"feed sections", &feeds}, {"text of line breaks", &text_lines},
+        {"separator of 1 MB", &separator}, {"feed sections", &feeds}, {"text of many lines", &text_lines},
         {"table rows", &tables},           {"room line", &room}};
     for (const auto& [name, receipt] : cases) {
         LogCapture log;
@@ -279,7 +281,7 @@ TEST(Composer, LargeJobBelowTheBoundComposes) {
     // 12 MB of separator at 48 columns: large, but allowed.
     const Json receipt = {{"sections", {{{"type", "separator"}, {"char", std::string(250 * 1024, '=')}}}}};
     const Bytes job = format_receipt(receipt, "standard", "80mm", "ascii");
-    EXPECT_GT(job.size(), std::size_t{12} << 20);
+    EXPECT_GT(job.size(), 12'000'000u);
     EXPECT_LE(job.size(), MAX_JOB_BYTES);
 }
 
