@@ -6,6 +6,7 @@
 #   bench/http_bench.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/health_rates.sh
 build=${1:-build}
 rounds=${ROUNDS:-3}
 for t in Vellora bench_http_bare bench_http_startup; do
@@ -41,24 +42,15 @@ bare_port=$("$startup" free-port)
 pids+=("$!")
 for _ in $(seq 100); do curl -sf "http://127.0.0.1:$bare_port/health" >/dev/null && break; sleep 0.05; done
 
-rate() {
-  wrk -t2 -c16 -d5s "http://127.0.0.1:$1/health" | awk '/^Requests\/sec/ {print $2}'
-}
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-vellora_rates=()
-bare_rates=()
-for _ in $(seq "$rounds"); do
-  vellora_rates+=("$(rate "$port")")
-  bare_rates+=("$(rate "$bare_port")")
-done
+compare_health_rates "$port" "$bare_port" "$rounds"
 sleep 2
 after_rss=$(rss_kb "$vellora_pid")
 
-v=$(printf '%s\n' "${vellora_rates[@]}" | median)
-b=$(printf '%s\n' "${bare_rates[@]}" | median)
+v=$median_a
+b=$median_b
 echo "GET /health, wrk -t2 -c16 -d5s, $rounds rounds, median requests/s"
-echo "  Vellora:           $v   (rounds: ${vellora_rates[*]})"
-echo "  bare cpp-httplib:  $b   (rounds: ${bare_rates[*]})"
+echo "  Vellora:           $v   (rounds: ${rates_a[*]})"
+echo "  bare cpp-httplib:  $b   (rounds: ${rates_b[*]})"
 awk -v v="$v" -v b="$b" 'BEGIN {printf "  ratio:             %.1f %%   (target: at least 90 %%)\n", 100*v/b}'
 echo "first /health answer after start: $first_ms ms   (target: at most 50 ms)"
 awk -v k="$idle_rss" 'BEGIN {printf "resident memory idle after start: %.1f MB   (target: at most 8 MB)\n", k/1024}'

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git dpkg-dev
   clang libclang-rt-14-dev
   nlohmann-json3-dev libssl-dev libstb-dev
   unicode-data
@@ -12,6 +12,7 @@ packages=(
   libcups2-dev libbluetooth-dev
   cups cups-client cups-daemon socat mkcert wrk curl
   chromium nodejs
+  lintian acl adduser systemd openssl ca-certificates
   g++-mingw-w64-x86-64-posix wine64 wine
 )
 

@@ -7,19 +7,23 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 version=0.11.4+ds-1+deb12u1
-pool=http://deb.debian.org/debian/pool/main/c/cpp-httplib
+# The files apt fetches must also be the exact ones this copy was made from.
 declare -A sha256=(
   [cpp-httplib_0.11.4+ds.orig.tar.xz]=8b1a5df569003b6a4f24c68489bbda5c64aec94697bdc9ebba5d79408b2ae7eb
   [cpp-httplib_${version}.debian.tar.xz]=a0adf8a38610806f6d94ba69839438635e5e6580775e28ff31d6a081e34f1484
 )
+./tools/enable_deb_src.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-curl -fsS -o "$work/cpp-httplib_${version}.dsc" "$pool/cpp-httplib_${version}.dsc"
+# Only through apt's configured sources; apt checks each file against the
+# signed source index.
+chmod 0777 "$work"
+(cd "$work" && apt-get source --download-only -q "cpp-httplib=$version")
 for f in "${!sha256[@]}"; do
-  curl -fsS -o "$work/$f" "$pool/$f"
   echo "${sha256[$f]}  $work/$f" | sha256sum -c --quiet
 done
-(cd "$work" && dpkg-source --no-check -x "cpp-httplib_${version}.dsc" src >/dev/null)
+# dpkg-source checks every file against the .dsc's checksums.
+(cd "$work" && dpkg-source -x "cpp-httplib_${version}.dsc" src >/dev/null)
 (cd "$work/src" && python3 ./split.py -o "$work/out" >/dev/null)
 grep -q '^static SSLInit sslinit_;$' "$work/out/httplib.cc"
 sed -i 's|^static SSLInit sslinit_;$|// Vellora: no OpenSSL start-up here; OpenSSL 3 initialises itself on first use.|' \

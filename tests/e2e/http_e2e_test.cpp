@@ -1,5 +1,6 @@
 // The real Vellora program, copied into a temp program folder so the test
-// controls its cert.pem/key.pem and static/, talked to over HTTP(S).
+// controls its cert.pem/key.pem and static/, talked to over HTTP(S): the Linux
+// program, or the Windows Vellora.exe under Wine (see program_under_test.h).
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -12,6 +13,7 @@
 #include "api/build_constants.h"
 #include "api/home_page.h"
 #include "child_process.h"
+#include "program_under_test.h"
 #include "support/http_checks.h"
 #include "support/temp_dir.h"
 #include "utils/config.h"
@@ -24,35 +26,43 @@ namespace fs = std::filesystem;
 const std::string kAllowed = "https://app." + std::string(PLATFORM_WEB_DOMAIN);
 const std::string kKey = "e2e-cle-9";
 
+const ProgramUnderTest& under_test() { return program_under_test(); }
+
 // A program folder with a copy of the binary and a data folder whose settings
 // name 127.0.0.1 and a free port.
 class ProgramFolder {
 public:
-    explicit ProgramFolder(Json settings = Json::object()) : root_("vellora-e2e-http"), port_(free_loopback_port()) {
+    explicit ProgramFolder(Json settings = Json::object())
+        : root_("vellora-e2e-http"), port_(free_loopback_port()), data_(under_test().data_folder(root_.path() / "programdata")) {
         fs::create_directories(program());
-        fs::copy_file(VELLORA_BINARY, program() / "Vellora");
+        fs::copy_file(under_test().binary(), program() / under_test().file_name());
         settings["host"] = "127.0.0.1";
         settings["port"] = port_;
-        fs::create_directories(root_.path() / "programdata" / "Vellora");
-        write_file(root_.path() / "programdata" / "Vellora" / "printer_config.json", settings.dump(4));
+        fs::remove_all(data_);
+        fs::create_directories(data_);
+        write_file(data_ / "printer_config.json", settings.dump(4));
     }
 
     fs::path program() const { return root_.path() / "program"; }
     int port() const { return port_; }
-    std::string console() const { return read_file(root_.path() / "console.log"); }
+    // What the program wrote; a Windows program writes CR LF line ends.
+    std::string console() const {
+        std::string text = read_file(root_.path() / "console.log");
+        std::erase(text, '\r');
+        return text;
+    }
     std::string log_text() const {
         std::string all;
-        for (const auto& e : fs::directory_iterator(root_.path() / "programdata" / "Vellora" / "logs"))
-            all += read_file(e.path());
+        for (const auto& e : fs::directory_iterator(data_ / "logs")) all += read_file(e.path());
         return all;
     }
 
     std::unique_ptr<ChildProcess> start() const {
         return std::make_unique<ChildProcess>(
-            std::vector<std::string>{(program() / "Vellora").string()},
-            std::map<std::string, std::string>{{"PROGRAMDATA", (root_.path() / "programdata").string()},
-                                               {"LOCALAPPDATA", (root_.path() / "local").string()},
-                                               {"TEMP", (root_.path() / "temp").string()}},
+            under_test().command(program() / under_test().file_name()),
+            under_test().environment({{"PROGRAMDATA", (root_.path() / "programdata").string()},
+                                      {"LOCALAPPDATA", (root_.path() / "local").string()},
+                                      {"TEMP", (root_.path() / "temp").string()}}),
             (root_.path() / "console.log").string());
     }
 
@@ -64,7 +74,7 @@ public:
     }
 
     bool answers_health() const {
-        return wait_until(std::chrono::seconds(20), [&] {
+        return wait_until(std::chrono::seconds(60), [&] {
             auto r = client().Get("/health");
             return r && r->status == 200;
         });
@@ -73,6 +83,7 @@ public:
 private:
     TempDir root_;
     int port_;
+    fs::path data_;
 };
 
 // One program with an API key serves every plain-HTTP case.
@@ -180,13 +191,24 @@ TEST_F(HttpProgram, StaticFilesAndNothingOutsideTheirFolder) {
     ASSERT_TRUE(menu);
     EXPECT_EQ(menu->status, 200);
     EXPECT_EQ(menu->body, "Carte du jour");
-    for (const char* path : {"/static/../Vellora", "/static/%2e%2e/Vellora", "/static/..%2f..%2fprogramdata"}) {
+    const std::string exe = under_test().file_name();
+    for (const std::string& path : {"/static/../" + exe, "/static/%2e%2e/" + exe, std::string("/static/..%2f..%2fprogram")}) {
         httplib::Client c = client();
         c.set_url_encode(false);
-        auto res = c.Get(path, {{"X-API-Key", kKey}});
+        auto res = c.Get(path.c_str(), {{"X-API-Key", kKey}});
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 404) << path;
     }
+}
+
+TEST_F(HttpProgram, StartedByHandOnWindowsPrintsTheFixedBanner) {
+    if (!under_test().under_wine()) GTEST_SKIP() << "the console banner is the Windows console mode's";
+    // Fixed text: port 5789 and plain HTTP whatever the settings say (here another port).
+    EXPECT_NE(folder_->console().find("[Vellora] Demarrage en mode console...\n"
+                                      "[Vellora] API disponible sur http://localhost:5789\n"
+                                      "[Vellora] Appuyez sur Ctrl+C pour arreter.\n\n"),
+              std::string::npos)
+        << folder_->console();
 }
 
 TEST_F(HttpProgram, LogsTheAddressItListensOn) {
@@ -217,7 +239,7 @@ TEST(HttpsProgram, ServesTlsWithTheProgramFolderPair) {
     tls.set_ca_cert_path((caroot.path() / "rootCA.pem").string().c_str());
     tls.enable_server_certificate_verification(true);
     tls.set_connection_timeout(2);
-    ASSERT_TRUE(wait_until(std::chrono::seconds(20), [&] {
+    ASSERT_TRUE(wait_until(std::chrono::seconds(60), [&] {
         auto r = tls.Get("/health");
         return r && r->status == 200;
     })) << folder.console();
@@ -251,10 +273,19 @@ TEST(ProgramStart, PortInUseEndsWithOneCriticalEntry) {
     ASSERT_EQ(::listen(fd, 4), 0);
 
     auto process = folder.start();
-    EXPECT_TRUE(wait_until(std::chrono::seconds(20), [&] { return !process->running(); }))
-        << "the program kept running without its port";
+    const fs::path error_log = folder.program() / "logs" / "service_error.log";
+    if (under_test().under_wine()) {
+        // On Windows the console mode goes to its idle wait after a failed start.
+        EXPECT_TRUE(wait_until(std::chrono::seconds(60), [&] {
+            return fs::exists(error_log) && read_file(error_log).find("\nTrace") != std::string::npos;
+        })) << folder.console();
+        EXPECT_TRUE(process->running()) << "the console mode ended after a failed start";
+    } else {
+        EXPECT_TRUE(wait_until(std::chrono::seconds(20), [&] { return !process->running(); }))
+            << "the program kept running without its port";
+    }
     ::close(fd);
-    const std::string log = read_file(folder.program() / "logs" / "service_error.log");
+    const std::string log = read_file(error_log);
     const std::regex entry("\n\\[[-0-9: ]{19}\\] Erreur critique du serveur web \\(cpp-httplib\\) : "
                            "impossible d'écouter sur 127\\.0\\.0\\.1:" + std::to_string(folder.port()) +
                            " \\(adresse déjà utilisée\\)\nTrace[^\n]*\n(  [^\n]*\n)+");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "cups/private_cupsd.h"
+#include "cups/program_under_test.h"
 #include "cups/vellora_service.h"
 #include "fake_printer_server.h"
 #include "platform/environment.h"
@@ -82,6 +83,8 @@ class CupsPrinting : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (geteuid() != 0) GTEST_SKIP() << "a private cupsd needs root to run its backends";
+        if (testing::program_under_test().under_wine())
+            GTEST_SKIP() << "Wine's spooler shows queues its own way: windows_spooler_e2e_test.cpp";
         cupsd_ = new PrivateCupsd();
         // Width keywords match anywhere in the port name, so a device address
         // holding "80" or "58" would change the expected widths: pick another port.

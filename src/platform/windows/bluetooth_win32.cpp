@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/bluetooth.h"
+#include "platform/windows/bluetooth_inquiry_filter.h"
 #include "platform/windows/system_message.h"
 #include "platform/windows/wide_string.h"
 
@@ -98,12 +99,14 @@ public:
         params.fReturnRemembered = TRUE;
         params.fReturnUnknown = TRUE;
         params.fReturnConnected = TRUE;
-        params.fIssueInquiry = TRUE;  // a fresh inquiry rather than the cached list
+        params.fIssueInquiry = TRUE;  // a fresh inquiry; the list is then filtered to what it saw
         // The multiplier counts in units of 1.28 s (at most 48).
         params.cTimeoutMultiplier =
             static_cast<UCHAR>(std::clamp(static_cast<int>(std::lround(duration.count() / 1.28)), 1, 48));
         params.hRadio = nullptr;  // every radio
 
+        SYSTEMTIME inquiry_start{};
+        GetSystemTime(&inquiry_start);
         BLUETOOTH_DEVICE_INFO info{};
         info.dwSize = sizeof(info);
         HBLUETOOTH_DEVICE_FIND found = BluetoothFindFirstDevice(&params, &info);
@@ -116,11 +119,13 @@ public:
             return result;
         }
         for (;;) {
-            BluetoothDeviceInfo entry;
-            for (std::size_t i = 0; i < 6; ++i) entry.address[i] = info.Address.rgBytes[5 - i];
-            entry.device_class = info.ulClassofDevice & 0xFFFFFF;
-            entry.name = narrow(std::wstring(info.szName, wcsnlen(info.szName, BLUETOOTH_MAX_NAME_SIZE)));
-            result.devices.push_back(std::move(entry));
+            if (seen_by_inquiry(info, inquiry_start)) {
+                BluetoothDeviceInfo entry;
+                for (std::size_t i = 0; i < 6; ++i) entry.address[i] = info.Address.rgBytes[5 - i];
+                entry.device_class = info.ulClassofDevice & 0xFFFFFF;
+                entry.name = narrow(std::wstring(info.szName, wcsnlen(info.szName, BLUETOOTH_MAX_NAME_SIZE)));
+                result.devices.push_back(std::move(entry));
+            }
 
             info = BLUETOOTH_DEVICE_INFO{};
             info.dwSize = sizeof(info);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/windows/spooler_raw_document.h"
 #include "platform/windows/system_message.h"
 #include "platform/windows/wide_string.h"
 
@@ -16,21 +17,7 @@ namespace {
 
 std::string text_of(const wchar_t* value) { return value ? narrow(value) : std::string(); }
 
-// One OpenPrinter handle, closed on every path.
-class PrinterHandle {
-public:
-    explicit PrinterHandle(const std::string& name) {
-        std::wstring wide = widen(name);
-        if (!OpenPrinterW(wide.data(), &handle_, nullptr)) fail("OpenPrinter");
-    }
-    ~PrinterHandle() { ClosePrinter(handle_); }
-    PrinterHandle(const PrinterHandle&) = delete;
-    PrinterHandle& operator=(const PrinterHandle&) = delete;
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_ = nullptr;
-};
+const RawDocumentCalls kSpooler{};  // the real winspool calls
 
 class Win32Spooler final : public Spooler {
 public:
@@ -62,7 +49,7 @@ public:
     }
 
     SpoolerPrinterDetails printer_details(const std::string& printer_name) override {
-        PrinterHandle printer(printer_name);
+        PrinterHandle printer(kSpooler, printer_name);
         DWORD needed = 0;
         GetPrinterW(printer.get(), 2, nullptr, 0, &needed);
         if (needed == 0) fail("GetPrinter");
@@ -90,33 +77,7 @@ public:
 
     void print_raw_document(const std::string& printer_name, const std::string& document_name,
                             std::string_view data) override {
-        PrinterHandle printer(printer_name);
-        std::wstring title = widen(document_name);
-        std::wstring datatype = L"RAW";
-        DOC_INFO_1W doc{};
-        doc.pDocName = title.data();
-        doc.pOutputFile = nullptr;
-        doc.pDatatype = datatype.data();
-        if (StartDocPrinterW(printer.get(), 1, reinterpret_cast<BYTE*>(&doc)) == 0) fail("StartDocPrinter");
-        // EndDocPrinter follows a started document even when a page step failed.
-        bool ok = StartPagePrinter(printer.get()) != 0;
-        std::string failed_call = "StartPagePrinter";
-        DWORD error = ok ? 0 : GetLastError();
-        if (ok) {
-            DWORD written = 0;
-            ok = WritePrinter(printer.get(), const_cast<char*>(data.data()), static_cast<DWORD>(data.size()),
-                              &written) != 0;
-            if (!ok) {
-                failed_call = "WritePrinter";
-                error = GetLastError();
-            } else if (!EndPagePrinter(printer.get())) {
-                ok = false;
-                failed_call = "EndPagePrinter";
-                error = GetLastError();
-            }
-        }
-        if (!EndDocPrinter(printer.get()) && ok) fail("EndDocPrinter");
-        if (!ok) throw SpoolerError(failed_call + " " + system_message(error));
+        send_raw_document(kSpooler, printer_name, document_name, data);
     }
 };
 

@@ -79,8 +79,9 @@ void ChildProcess::stop() {
     pid_ = -1;
 }
 
-int run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
-    pid_t pid = spawn(argv, env, "/dev/null");
+int run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                const std::string& output_file) {
+    pid_t pid = spawn(argv, env, output_file);
     if (pid < 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);

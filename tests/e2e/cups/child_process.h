@@ -28,8 +28,10 @@ private:
     pid_t pid_ = -1;
 };
 
-// Runs a program to its end; returns its exit status (-1 when it could not start).
-int run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env);
+// Runs a program to its end; returns its exit status (-1 when it could not
+// start). Its output (standard output and error) goes to `output_file`.
+int run_program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                const std::string& output_file = "/dev/null");
 
 // A loopback port nothing listens on right now.
 int free_loopback_port();

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "program_under_test.h"
+
 namespace vellora::testing {
 
 namespace fs = std::filesystem;
@@ -11,15 +13,18 @@ VelloraService::VelloraService(const Json& settings, const std::map<std::string,
     Json file = settings;
     file["port"] = port_;
     file["host"] = "127.0.0.1";
-    fs::create_directories(root_.path() / "programdata" / "Vellora");
-    write_file(root_.path() / "programdata" / "Vellora" / "printer_config.json", file.dump(4));
+    const ProgramUnderTest& program = program_under_test();
+    const fs::path data = program.data_folder(root_.path() / "programdata");
+    fs::remove_all(data);
+    fs::create_directories(data);
+    write_file(data / "printer_config.json", file.dump(4));
     std::map<std::string, std::string> all = env;
     all["PROGRAMDATA"] = (root_.path() / "programdata").string();
     all["LOCALAPPDATA"] = (root_.path() / "local").string();
     all["TEMP"] = (root_.path() / "temp").string();
-    process_ = std::make_unique<ChildProcess>(std::vector<std::string>{VELLORA_BINARY}, all,
+    process_ = std::make_unique<ChildProcess>(program.command(program.binary()), program.environment(all),
                                               (root_.path() / "console.log").string());
-    const bool up = wait_until(std::chrono::seconds(20), [&] {
+    const bool up = wait_until(std::chrono::seconds(60), [&] {
         auto c = client();
         auto r = c.Get("/health");
         return r && r->status == 200;

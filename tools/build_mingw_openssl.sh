@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Builds OpenSSL's static libraries for mingw-w64 (the Windows HTTPS server)
+# from Debian's own source package, once per machine, into
+#   ${VELLORA_CACHE_DIR:-/var/cache/vellora}/openssl-mingw-<version>
+# The version is preferably the one of Debian's libssl-dev, so Linux and
+# Windows builds share one OpenSSL. A stamp file makes later runs instant. The sources come
+# only through apt; dpkg-source checks them against the .dsc's checksums.
+# Prints the install folder on its last line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cache_root=${VELLORA_CACHE_DIR:-/var/cache/vellora}
+prefix_tool=x86_64-w64-mingw32-
+options=(no-shared no-tests no-module)
+# OpenSSL reads openssl.cnf from this folder at start-up. The default would be
+# the build prefix, which on Windows names a folder (C:\var\cache\...) that
+# any user may create: it must be one that only administrators can write.
+openssldir='C:/Program Files/Vellora/ssl'
+
+
+command -v ${prefix_tool}gcc >/dev/null || { echo "build_mingw_openssl.sh: ${prefix_tool}gcc missing (run tools/setup.sh)" >&2; exit 1; }
+command -v dpkg-source >/dev/null || { echo "build_mingw_openssl.sh: dpkg-source missing (run tools/setup.sh)" >&2; exit 1; }
+
+# Preferred: the version of libssl-dev that apt installs (the Linux build's
+# OpenSSL); then every other openssl source version apt knows, newest first,
+# for when a mirror lacks a file of the preferred one.
+candidate=$(apt-cache policy libssl-dev 2>/dev/null | sed -n 's/^ *Candidate: //p')
+versions() {
+  if [ -n "$candidate" ] && [ "$candidate" != "(none)" ]; then echo "$candidate"; fi
+  apt-cache showsrc openssl 2>/dev/null | sed -n 's/^Version: //p' | sort -Vru
+}
+for v in $(versions); do
+  if [ -f "$cache_root/openssl-mingw-$v/.built" ]; then
+    echo "$cache_root/openssl-mingw-$v"
+    exit 0
+  fi
+done
+
+./tools/enable_deb_src.sh >&2
+
+mkdir -p "$cache_root"
+work=$(mktemp -d "$cache_root/.openssl-build.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# apt-get source downloads as the _apt user when it can.
+chmod 0777 "$work"
+version=
+for v in $(versions | awk '!seen[$0]++'); do
+  rm -rf "$work/get" && mkdir -m 0777 "$work/get"
+  if (cd "$work/get" && apt-get source --download-only -q "openssl=$v" >&2); then
+    version=$v
+    break
+  fi
+  echo "build_mingw_openssl.sh: openssl $v could not be fetched, trying an older one" >&2
+done
+[ -n "$version" ] || { echo "build_mingw_openssl.sh: no openssl source package could be fetched" >&2; exit 1; }
+# No --no-check: dpkg-source refuses any file whose checksum differs from the .dsc.
+(cd "$work/get" && dpkg-source -x openssl_*.dsc "$work/src" >&2)
+dest="$cache_root/openssl-mingw-$version"
+stamp="$dest/.built"
+
+jobs=${VELLORA_BUILD_JOBS:-$(nproc)}
+(
+  cd "$work/src"
+  # Debian's patches are applied by dpkg-source; the build is OpenSSL's own, for mingw64.
+  nice -n 19 ./Configure mingw64 --cross-compile-prefix="$prefix_tool" \
+    --prefix="$work/install" --libdir=lib "${options[@]}" \
+    --openssldir="$openssldir" >&2
+  nice -n 19 make -j"$jobs" build_libs >&2
+  make install_dev >&2
+)
+rm -rf "$dest"
+mkdir -p "$(dirname "$dest")"
+mv "$work/install" "$dest"
+printf '%s\n' "openssl $version" "${options[*]}" "openssldir=$openssldir" >"$stamp"
+echo "$dest"

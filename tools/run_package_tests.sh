@@ -1,0 +1,294 @@
+#!/usr/bin/env bash
+# Builds the Debian package and tests it on this machine, as root: lintian;
+# installation without then with mkcert; the account, folders, modes and browser
+# policies it leaves; the program started as its systemd unit starts it; the
+# browser's view (certificate trust, local network access before and after);
+# removal, reinstallation and purge. The machine is left as it was found, also
+# on failure. There is no running systemd here: each dpkg call sees a recording
+# stand-in for systemctl and deb-systemd-invoke, so the start and stop requests
+# of the maintainer scripts are checked too.
+#   tools/run_package_tests.sh [BUILD_DIR]
+set -uo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+build=$(realpath -m "${1:-build}")
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "run_package_tests.sh installs a package: run it as root" >&2
+  exit 2
+fi
+if dpkg-query -W -f='${db:Status-Abbrev}' vellora 2>/dev/null | grep -q '^[ir]'; then
+  echo "vellora is already on this machine; purge it first (dpkg -P vellora)" >&2
+  exit 2
+fi
+
+failures=0
+pass() { echo "ok    $1"; }
+fail() {
+  echo "FAIL  $1"
+  failures=$((failures + 1))
+}
+check() {
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+refuses() { ! "$@"; }
+starts_with() { [ "${2#"$1"}" != "$2" ]; }
+quietly() { "$@" >/dev/null 2>&1; }
+contains() { [ "${1#*"$2"}" != "$1" ]; }
+check_eq() {
+  if [ "$2" = "$3" ]; then pass "$1"; else fail "$1: expected [$2], got [$3]"; fi
+}
+
+work=$(mktemp -d /tmp/vellora-package-test.XXXXXX)
+chmod 755 "$work"
+service_pid=
+bluetooth_group_before=$(getent group bluetooth || true)
+# base-files makes /opt and /etc/opt without owning them, so dpkg removes them
+# with the package's own folders when purge leaves them empty.
+restore_dirs=
+for dir in /opt /etc/opt; do [ -d "$dir" ] && restore_dirs="$restore_dirs $dir"; done
+cleanup() {
+  [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null
+  if dpkg-query -W -f='${db:Status-Abbrev}' vellora 2>/dev/null | grep -q '^[ir]'; then
+    dpkg -P vellora >/dev/null 2>&1 || echo "cleanup: dpkg -P vellora failed" >&2
+  fi
+  # postinst makes this group when bluez has not, and purge leaves it for bluez.
+  if [ -z "$bluetooth_group_before" ] && getent group bluetooth >/dev/null; then
+    groupdel bluetooth || true
+  fi
+  for dir in $restore_dirs; do [ -d "$dir" ] || install -d -m 0755 "$dir"; done
+  if [ -e "$work/data-folder-before" ]; then
+    rm -rf /var/lib/Vellora
+    mv "$work/data-folder-before" /var/lib/Vellora
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+# A data folder that a program run as root left before the test is not the package's.
+[ -e /var/lib/Vellora ] && mv /var/lib/Vellora "$work/data-folder-before"
+
+echo "== build"
+[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release || exit 1
+cmake --build "$build" --target deb -j2 || exit 1
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+domain=$(cache PLATFORM_WEB_DOMAIN)
+loopback=$(cache LOOPBACK_HOST_NAME)
+deb="$build/packages/vellora_$(cache CMAKE_PROJECT_VERSION)_amd64.deb"
+check "the package is $(basename "$deb")" test -f "$deb"
+
+echo "== control"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for lib in libc6 libstdc++6 libssl3; do
+  check "Depends has $lib from dpkg-shlibdeps" contains ", $depends" ", $lib (>= "
+done
+check_eq "Recommends" "cups, mkcert, bluez" "$(dpkg-deb -f "$deb" Recommends)"
+check_eq "conffiles: the three policy files" \
+  "$(printf '%s\n' /etc/chromium/policies/managed/vellora.json /etc/opt/chrome/policies/managed/vellora.json \
+    /etc/opt/edge/policies/managed/vellora.json)" "$(dpkg-deb -I "$deb" conffiles)"
+lintian --fail-on error --display-level '>=warning' "$deb"
+check "lintian reports no error" test $? -eq 0
+
+# The programs and checks below.
+api_port() { node -e "const s=require('net').createServer().listen(0,'127.0.0.1',()=>{console.log(s.address().port);s.close()})"; }
+browser() { timeout 180 node "$repo/tests/package/package_browser_check.mjs" "$@"; }
+wait_for() { # CURL_ARGS...: up to 20 s for an answer with "status": "ok"
+  local i
+  for i in $(seq 1 100); do
+    curl -s --max-time 2 "$@" 2>/dev/null | grep -q '"status": *"ok"' && return 0
+    sleep 0.2
+  done
+  return 1
+}
+stop_service() {
+  [ -n "$service_pid" ] || return 0
+  kill "$service_pid" 2>/dev/null
+  timeout 10 tail --pid="$service_pid" -f /dev/null
+  service_pid=
+}
+
+echo "== local network access before the package"
+port=$(api_port)
+mkdir -p "$work/bare/program" "$work/bare/data/Vellora"
+cp "$build/src/service/Vellora" "$work/bare/program/"
+printf '{"host": "127.0.0.1", "port": %s}\n' "$port" >"$work/bare/data/Vellora/printer_config.json"
+PROGRAMDATA="$work/bare/data" LOCALAPPDATA="$work/bare/local" TEMP="$work/bare/temp" \
+  "$work/bare/program/Vellora" >/dev/null 2>&1 &
+service_pid=$!
+check "a bare Vellora answers on 127.0.0.1:$port" wait_for "http://127.0.0.1:$port/health"
+check "a public https://app.$domain page is refused the loopback API" \
+  browser lna refused "$domain" "http://127.0.0.1:$port/health"
+stop_service
+
+# Stand-ins for a running systemd, visible only to the dpkg call they serve.
+mkdir -p "$work/fake-systemd"
+# Offline calls (systemctl --root=/ preset, which enables the unit) go to the real systemctl.
+printf '#!/bin/sh\ncase "$*" in *--root=*) exec %s "$@" ;; esac\necho "systemctl $*" >>%s/systemd-calls\n' \
+  "$(command -v systemctl)" "$work" >"$work/fake-systemd/systemctl"
+printf '#!/bin/sh\necho "deb-systemd-invoke $*" >>%s/systemd-calls\n' "$work" >"$work/fake-systemd/deb-systemd-invoke"
+chmod 755 "$work/fake-systemd/systemctl" "$work/fake-systemd/deb-systemd-invoke"
+dpkg_call() { # [--hide-mkcert] DPKG_ARGS...: output in $work/dpkg.out, systemd requests in $work/systemd-calls
+  local hide=
+  if [ "$1" = --hide-mkcert ]; then
+    hide='mount --bind /dev/null /usr/bin/mkcert;'
+    shift
+  fi
+  : >"$work/systemd-calls"
+  unshare --mount --propagation private -- env PATH="$work/fake-systemd:$PATH" sh -c \
+    "$hide mount -t tmpfs tmpfs /run/systemd && mkdir /run/systemd/system && exec dpkg \"\$@\"" dpkg "$@" \
+    >"$work/dpkg.out" 2>&1
+  local rc=$?
+  cat "$work/dpkg.out"
+  return $rc
+}
+systemd_calls() { tr '\n' ';' <"$work/systemd-calls"; }
+
+unit=/lib/systemd/system/vellora.service
+unit_value() { sed -n "s/^$1=//p" "$unit" | head -n 1; }
+# The program as its unit starts it: user, groups, environment, folder, umask,
+# and the sandbox's file system (read-only but for ReadWritePaths, private /tmp).
+start_as_unit() {
+  local user passwd home shell
+  user=$(unit_value User)
+  passwd=$(getent passwd "$user")
+  home=$(cut -d: -f6 <<<"$passwd")
+  shell=$(cut -d: -f7 <<<"$passwd")
+  unshare --mount --propagation private -- sh -c '
+    for p in $1; do mount --bind "$p" "$p" || exit 1; done
+    mount -t tmpfs tmpfs /tmp && mount -o remount,bind,ro / || exit 1
+    cd "$2" && umask "$3" && shift 3 && exec "$@"' sh \
+    "$(unit_value ReadWritePaths)" "$(unit_value WorkingDirectory)" "$(unit_value UMask)" \
+    setpriv --reuid="$user" --regid="$(unit_value Group)" --groups="$(unit_value SupplementaryGroups | tr ' ' ,)" \
+    --no-new-privs --inh-caps=-all --bounding-set=-all \
+    env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" USER="$user" \
+    LOGNAME="$user" SHELL="$shell" $(unit_value Environment) $(unit_value ExecStart) >"$work/service.out" 2>&1 &
+  service_pid=$!
+}
+as_member() { setpriv --reuid=nobody --regid=nogroup --groups=vellora "$@"; }
+as_outsider() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+mode_of() { stat -c '%U:%G %a' "$1"; }
+
+echo "== install without mkcert"
+# As a dashboard started as root before the installation leaves it; the package takes it over.
+install -d -m 0755 /var/lib/Vellora/logs
+check "dpkg -i (mkcert hidden)" dpkg_call --hide-mkcert -i "$deb"
+check "postinst says the API stays on HTTP" grep -q "mkcert n'est pas installé ; pas de certificat local, l'API tournera en HTTP" \
+  "$work/dpkg.out"
+check_eq "systemd asked to reload and start the unit" \
+  "systemctl --system daemon-reload;deb-systemd-invoke start vellora.service;" "$(systemd_calls)"
+check "the unit is enabled" test "$(readlink /etc/systemd/system/multi-user.target.wants/vellora.service)" = "$unit"
+check "the unit's sandbox: systemd rates its exposure 3.0 or lower" \
+  quietly systemd-analyze security --offline=yes --threshold=30 --no-pager "$unit"
+verify=$(systemd-analyze verify "$unit" 2>&1)
+check "systemd-analyze verify: no complaint${verify:+ ($verify)}" test -z "$verify"
+
+passwd=$(getent passwd vellora)
+check "vellora is a system user" test "$(cut -d: -f3 <<<"$passwd")" -lt 1000
+check_eq "vellora's home and shell" "/var/lib/Vellora:/usr/sbin/nologin" "$(cut -d: -f6,7 <<<"$passwd")"
+check_eq "vellora's primary group" vellora "$(id -gn vellora)"
+for g in lp dialout bluetooth; do check "group $g exists for the unit" getent group "$g"; done
+check_eq "unit account" "vellora vellora lp dialout bluetooth" \
+  "$(unit_value User) $(unit_value Group) $(unit_value SupplementaryGroups)"
+
+check_eq "/opt/Vellora" "root:root 755" "$(mode_of /opt/Vellora)"
+check_eq "/opt/Vellora/Vellora" "root:root 755" "$(mode_of /opt/Vellora/Vellora)"
+check_eq "/opt/Vellora/static" "vellora:vellora 755" "$(mode_of /opt/Vellora/static)"
+check_eq "/opt/Vellora/logs" "vellora:vellora 755" "$(mode_of /opt/Vellora/logs)"
+check_eq "/var/lib/Vellora" "vellora:vellora 2770" "$(mode_of /var/lib/Vellora)"
+check "new files in the data folder inherit group write (default ACL)" \
+  grep -qx 'default:group:vellora:rwx' <(getfacl -p /var/lib/Vellora 2>/dev/null)
+check "no certificate without mkcert" test ! -e /opt/Vellora/cert.pem -a ! -e /opt/Vellora/key.pem
+
+policy=$(printf '{\n  "InsecurePrivateNetworkRequestsAllowedForUrls": ["https://[*.]%s", "https://%s"],\n  "LocalNetworkAccessAllowedForUrls": ["https://[*.]%s", "https://%s"]\n}' \
+  "$domain" "$domain" "$domain" "$domain")
+for dir in /etc/chromium/policies/managed /etc/opt/chrome/policies/managed /etc/opt/edge/policies/managed; do
+  check_eq "$dir/vellora.json" "$policy" "$(cat "$dir/vellora.json")"
+  check_eq "$dir/vellora.json mode" "root:root 644" "$(mode_of "$dir/vellora.json")"
+  check "$dir/vellora.json is valid JSON" node -e "JSON.parse(require('fs').readFileSync('$dir/vellora.json','utf8'))"
+done
+
+# A user added to the vellora group saves the settings (as the dashboard does); others cannot read them.
+port=$(api_port)
+check "a vellora group member writes printer_config.json" as_member sh -c \
+  "printf '{\"host\": \"127.0.0.1\", \"port\": $port}\n' >/var/lib/Vellora/printer_config.json"
+check "someone outside the group cannot read it" refuses as_outsider cat /var/lib/Vellora/printer_config.json 2>/dev/null
+
+start_as_unit
+check "the service started as its unit answers over HTTP" wait_for "http://127.0.0.1:$port/health"
+check "it rewrote its home page" test -s /opt/Vellora/static/index.html
+log=$(ls /var/lib/Vellora/logs/stampelo_*.log 2>/dev/null | head -n 1)
+check "its daily log is in the data folder" test -n "$log"
+check_eq "the logs folder it made keeps the group's access" "vellora:vellora 2770" "$(mode_of /var/lib/Vellora/logs)"
+check "a group member may write the log the service made" as_member test -w "$log"
+check "the platform's page reaches the installed API (policy)" \
+  browser lna allowed "$domain" "http://127.0.0.1:$port/health"
+stop_service
+settings=$(sha256sum </var/lib/Vellora/printer_config.json)
+
+echo "== install again, with mkcert"
+check "dpkg -i over the installed package" dpkg_call -i "$deb"
+check_eq "systemd asked to restart the unit" \
+  "systemctl --system daemon-reload;deb-systemd-invoke restart vellora.service;" "$(systemd_calls)"
+check_eq "printer_config.json kept" "$settings" "$(sha256sum </var/lib/Vellora/printer_config.json)"
+check_eq "cert.pem: the service's only" "vellora:vellora 400" "$(mode_of /opt/Vellora/cert.pem)"
+check_eq "key.pem: the service's only" "vellora:vellora 400" "$(mode_of /opt/Vellora/key.pem)"
+check_eq "the local authority's folder is root's only" "root:root 700" "$(mode_of /opt/Vellora/ca)"
+check "the certificate is for printer.$loopback" \
+  openssl x509 -in /opt/Vellora/cert.pem -noout -checkhost "printer.$loopback" -ext subjectAltName
+check "the system trust store has the local authority" openssl verify -CApath /etc/ssl/certs /opt/Vellora/cert.pem
+ca_der=$(sed '/^-----/d' /opt/Vellora/ca/rootCA.pem | tr -d '\n')
+for dir in /etc/chromium/policies/managed /etc/opt/chrome/policies/managed /etc/opt/edge/policies/managed; do
+  check_eq "$dir/vellora-ca.json" "{\"CACertificates\":[\"$ca_der\"]}" \
+    "$(node -e "console.log(JSON.stringify(JSON.parse(require('fs').readFileSync('$dir/vellora-ca.json','utf8'))))")"
+done
+
+start_as_unit
+url="https://printer.$loopback:$port/health"
+check "the service answers over HTTPS, trusted by the system store" \
+  wait_for --resolve "printer.$loopback:$port:127.0.0.1" "$url"
+check "Chromium loads $url without a certificate error" browser trusted "$url"
+stop_service
+
+echo "== remove"
+check "dpkg -r" dpkg_call -r vellora
+# (deb-systemd-helper reloads systemd again when it masks the removed unit.)
+check "systemd asked to stop the unit first" starts_with "deb-systemd-invoke stop vellora.service;" "$(systemd_calls)"
+check "the programs and the unit are gone" test ! -e /opt/Vellora/Vellora -a ! -e "$unit"
+check_eq "printer_config.json kept" "$settings" "$(sha256sum </var/lib/Vellora/printer_config.json 2>/dev/null)"
+check "the account stays" getent passwd vellora
+
+echo "== install after removal"
+check "dpkg -i" dpkg_call -i "$deb"
+check_eq "printer_config.json kept" "$settings" "$(sha256sum </var/lib/Vellora/printer_config.json)"
+
+echo "== purge"
+ca_pem=$(cat /opt/Vellora/ca/rootCA.pem)
+vellora_uid=$(id -u vellora)
+check "dpkg -P" dpkg_call -P vellora
+for path in /opt/Vellora /etc/chromium/policies /etc/opt/chrome /etc/opt/edge \
+  /etc/systemd/system/multi-user.target.wants/vellora.service /etc/systemd/system/vellora.service; do
+  check "$path is gone" test ! -e "$path" -a ! -L "$path"
+done
+# Programs run as root elsewhere on this machine (other engineers' tests and
+# benchmarks) may make /var/lib/Vellora/logs again at any moment: what counts
+# is that nothing of the package's is left in it.
+data_folder_gone() {
+  [ ! -e /var/lib/Vellora ] && return 0
+  [ ! -e /var/lib/Vellora/printer_config.json ] && [ "$(stat -c %U /var/lib/Vellora)" = root ] &&
+    [ -z "$(find /var/lib/Vellora -uid "$vellora_uid" -print -quit)" ]
+}
+check "the data folder and the settings are gone" data_folder_gone
+check "the user vellora is gone" refuses getent passwd vellora
+check "the group vellora is gone" refuses getent group vellora
+check "the local authority left the system trust store" \
+  refuses grep -rqxF -- "$(sed -n 2p <<<"$ca_pem")" /usr/local/share/ca-certificates /etc/ssl/certs/ca-certificates.crt
+
+if [ "$failures" -eq 0 ]; then
+  echo "package tests: all passed"
+else
+  echo "package tests: $failures failed"
+  exit 1
+fi
