@@ -3,7 +3,9 @@
 # into build-fuzz/ and runs each one for a bounded time, starting from its
 # committed corpus. Fails on any crash, sanitizer report, leak, time-out or
 # memory excess; the input that caused it is kept in build-fuzz/findings/.
-# VELLORA_FUZZ_SECONDS sets the time per target (default 60).
+# VELLORA_FUZZ_SECONDS sets the time per target (default 60). The time-out
+# per input is 30 s: under ASan a logo at the decoder's pixel bound (2^25
+# pixels) takes about 14 s to decode and dither.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -25,7 +27,7 @@ for t in "${targets[@]}"; do
   echo "== fuzz_$t (${seconds} s)"
   if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
      "build-fuzz/tests/fuzz/fuzz_$t" "$work" "$root/tests/fuzz/corpus/$t" \
-       -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=10 -max_len=65536 \
+       -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=30 -max_len=65536 \
        -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1; then
     grep -E '^#[0-9]+.*DONE|^stat::number_of_executed_units|^stat::peak_rss_mb' "$log" || true
   else

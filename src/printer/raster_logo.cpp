@@ -71,6 +71,10 @@ struct RasterSize {
 // The size the picture prints at: scaled down to max_width_px when wider.
 // Throws when that size cannot be printed as one raster image.
 RasterSize raster_size(std::int64_t source_width, std::int64_t source_height, int max_width_px) {
+    // Some decoders accept a header of 0 x 0 pixels: there is nothing to print.
+    if (source_width < 1 || source_height < 1)
+        throw ConversionError{"image sans pixels (" + std::to_string(source_width) + "x" +
+                              std::to_string(source_height) + ")"};
     std::int64_t width = source_width, height = source_height;
     if (width > max_width_px) {
         if (max_width_px < 1) throw ConversionError{"largeur maximale invalide: " + std::to_string(max_width_px)};
