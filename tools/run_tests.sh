@@ -28,6 +28,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLORA_SANITIZE=ON -DVELLOR
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -L unit "${ctest_args[@]}"
+./tools/run_fuzz.sh  # libFuzzer targets under ASan+UBSan, about 60 s each
 
 # The Windows programs' code, cross-built with mingw-w64, its tests under Wine.
 ./tools/run_windows_tests.sh

@@ -99,7 +99,7 @@ std::optional<std::int64_t> requested_printer_id(const Json& body) {
     if (it == body.end()) return config_integer("default_printer_id");
     if (it->is_null()) return std::nullopt;
     if (!it->is_number_integer()) {
-        throw std::invalid_argument("printer_id doit être un nombre entier, reçu: " + it->dump());
+        throw std::invalid_argument("printer_id doit être un nombre entier, reçu: " + compact_json(*it));
     }
     return it->get<std::int64_t>();
 }
@@ -123,6 +123,7 @@ void print_endpoint(const httplib::Request& req, httplib::Response& res) {
         logger().info("Impression sur " + printer.name + " (" + connection + "), largeur: " + width);
 
         const Bytes job = print_request_job(*body, width, printer.name);
+
         if (!print_smart(printer, job)) {
             return send_json_error(res, 500, "Échec de l'impression sur " + printer.name);
         }
@@ -188,9 +189,11 @@ Bytes print_request_job(const Json& body, const std::string& width, const std::s
         if (!text.is_string()) throw std::invalid_argument("'text' doit être un texte");
         return safe_encode_french(text.get<std::string>(), "ascii", printer_name);
     }
-    auto data = body.find("data");
-    return format_receipt(data == body.end() ? Json::object() : *data, member_text(body, "receipt_type", "standard"),
-                          width, "ascii", printer_name);
+    // A reference, not a copy: copying a value costs a call per level of nesting.
+    static const Json no_data = Json::object();
+    const auto data = body.find("data");
+    const Json& receipt_data = data == body.end() ? no_data : *data;
+    return format_receipt(receipt_data, member_text(body, "receipt_type", "standard"), width, "ascii", printer_name);
 }
 
 void register_print_routes(Application& app) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -40,6 +41,11 @@ public:
     virtual void write_job(const std::string& device, std::string_view data, int baudrate,
                            std::chrono::milliseconds read_timeout) = 0;
 };
+
+// The Win32 device path of a COM port name: COMn (1 to 256, any case), with
+// or without the \\.\ prefix, gives \\.\COMn; any other text (a file, a
+// pipe, a network path) gives nothing and must not be opened as a port.
+std::optional<std::string> com_port_path(std::string_view name);
 
 // The system implementation (defined per platform).
 std::unique_ptr<SerialPorts> make_system_serial_ports();

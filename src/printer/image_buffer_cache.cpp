@@ -31,10 +31,16 @@ void* data_of(void* raw) { return static_cast<char*>(raw) + HEADER; }
 
 void* raw_of(void* block) { return static_cast<char*>(block) - HEADER; }
 
+thread_local std::size_t block_limit = static_cast<std::size_t>(-1);
+
 }  // namespace
 
+ScopedBlockLimit::ScopedBlockLimit(std::size_t max_block) : previous_(block_limit) { block_limit = max_block; }
+
+ScopedBlockLimit::~ScopedBlockLimit() { block_limit = previous_; }
+
 void* allocate(std::size_t size) {
-    if (size > static_cast<std::size_t>(-1) - HEADER) return nullptr;
+    if (size > block_limit || size > static_cast<std::size_t>(-1) - HEADER) return nullptr;
     if (size >= CACHED_FROM) {
         Cache& c = cache();
         std::lock_guard lock(c.mutex);

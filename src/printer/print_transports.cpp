@@ -78,6 +78,12 @@ bool print_smart(const PrinterRecord& printer_info, const Bytes& data) {
         const std::string ip = non_empty_or(printer_info.ip, printer_info.network_ip);
         const int tcp_port = printer_info.tcp_port.value_or(9100);
         if (ip.empty()) {
+            // Discovery types a spooler printer "network" when its description
+            // holds a full stop; it has no address but the spooler reaches it.
+            if (!printer_info.name.empty()) {
+                logger().info("Routage impression → spouleur Windows (" + connection + "): " + printer_info.name);
+                return print_raw(printer_info.name, data);
+            }
             logger().error("connection_type=network mais pas d'IP configuree dans printer_info");
             return false;
         }

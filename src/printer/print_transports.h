@@ -23,7 +23,9 @@ bool print_raw_com(const std::string& com_port, const Bytes& data, int baudrate 
 bool print_via_network(const std::string& host, const Bytes& data, int tcp_port = 9100,
                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-// Chooses the transport from the record's connection type.
+// Chooses the transport from the record's connection type. A "network"
+// record without an address goes to the spooler under its name (a spooler
+// printer typed by its description), and fails only when it has no name.
 bool print_smart(const PrinterRecord& printer_info, const Bytes& data);
 
 }  // namespace vellora

@@ -63,9 +63,39 @@ std::uint8_t luma(int r, int g, int b) {
 // Over opaque white, through the alpha channel.
 int over_white(int c, int alpha) { return (c * alpha + 255 * (255 - alpha) + 127) / 255; }
 
+struct RasterSize {
+    std::int64_t width;   // dots, before padding to whole bytes
+    std::int64_t height;  // dots
+};
+
+// The size the picture prints at: scaled down to max_width_px when wider.
+// Throws when that size cannot be printed as one raster image.
+RasterSize raster_size(std::int64_t source_width, std::int64_t source_height, int max_width_px) {
+    // Some decoders accept a header of 0 x 0 pixels: there is nothing to print.
+    if (source_width < 1 || source_height < 1)
+        throw ConversionError{"image sans pixels (" + std::to_string(source_width) + "x" +
+                              std::to_string(source_height) + ")"};
+    std::int64_t width = source_width, height = source_height;
+    if (width > max_width_px) {
+        if (max_width_px < 1) throw ConversionError{"largeur maximale invalide: " + std::to_string(max_width_px)};
+        width = max_width_px;
+        height = source_height * width / source_width;
+        if (height < 1)
+            throw ConversionError{"hauteur nulle après mise à l'échelle de " + std::to_string(source_width) + "x" +
+                                  std::to_string(source_height) + " à " + std::to_string(width) + " points"};
+    }
+    if (height > 0xFFFF)
+        throw ConversionError{"hauteur de " + std::to_string(height) +
+                              " points, au-delà des 65535 qu'une image raster peut porter"};
+    if ((width + 7) / 8 > 0xFFFF)
+        throw ConversionError{"largeur de " + std::to_string(width) +
+                              " points, au-delà de ce qu'une image raster peut porter"};
+    return {width, height};
+}
+
 // Decodes an image file's bytes to 8-bit grayscale, transparency composited
 // over white. Nothing (and the decoder's reason) when the bytes are no image.
-std::optional<GrayImage> decode_gray(std::string_view bytes, std::string& reason) {
+std::optional<GrayImage> decode_gray(std::string_view bytes, int max_width_px, std::string& reason) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
         reason = "aucune donnée d'image";
         return std::nullopt;
@@ -80,6 +110,15 @@ std::optional<GrayImage> decode_gray(std::string_view bytes, std::string& reason
     if (static_cast<std::int64_t>(width) * height > MAX_LOGO_PIXELS)
         throw ConversionError{"image trop grande (" + std::to_string(width) + "x" + std::to_string(height) +
                               " pixels)"};
+    // The printed size is known from the header: a picture that cannot be
+    // printed is refused before its pixels are decoded.
+    (void)raster_size(width, height, max_width_px);
+    // No block the decoder needs is larger than twice the picture at 4
+    // channels of 16 bits, or twice the file: a length field that announces
+    // more is a lie, refused as an allocation failure.
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const image_buffers::ScopedBlockLimit limit(2 * (pixels * 8 + static_cast<std::size_t>(height) + bytes.size()) +
+                                                (std::size_t{1} << 20));
     std::unique_ptr<stbi_uc, void (*)(void*)> decoded(
         stbi_load_from_memory(data, length, &width, &height, &channels, 0), stbi_image_free);
     if (!decoded) {
@@ -92,7 +131,6 @@ std::optional<GrayImage> decode_gray(std::string_view bytes, std::string& reason
     const bool color_key_only = bytes.size() > 25 && bytes.substr(0, 8) == "\x89PNG\r\n\x1a\n" &&
                                 bytes.substr(12, 4) == "IHDR" && (bytes[25] == 0 || bytes[25] == 2);
     if (color_key_only && (channels == 2 || channels == 4)) {
-        const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
         stbi_uc* q = decoded.get();
         for (std::size_t i = 0; i < pixels; ++i) q[channels * i + channels - 1] = 255;
     }
@@ -134,6 +172,8 @@ std::optional<GrayImage> decode_gray(std::string_view bytes, std::string& reason
 
 std::optional<std::string> read_image_file(std::string_view utf8_path) {
     if (utf8_path.empty() || utf8_path.find('\0') != std::string_view::npos) return std::nullopt;
+    if (is_network_or_device_path(utf8_path))
+        throw ConversionError{"chemin réseau ou de périphérique refusé: " + quoted_excerpt(utf8_path)};
     const std::filesystem::path path = path_from_utf8(utf8_path);
     std::error_code ec;
     // Only regular files: a device or a pipe would never end or never answer.
@@ -159,7 +199,7 @@ bool looks_like_html(std::string_view bytes) {
 }
 
 // Nothing means a refusal that has already been logged.
-std::optional<GrayImage> decode_text_source(std::string_view text) {
+std::optional<GrayImage> decode_text_source(std::string_view text, int max_width_px) {
     if (text.starts_with("data:")) {
         const auto comma = text.find(',');
         if (comma == std::string_view::npos) {
@@ -177,7 +217,7 @@ std::optional<GrayImage> decode_text_source(std::string_view text) {
                 "la partie base64 (sans le prefixe 'data:image/...;base64,')");
             return std::nullopt;
         }
-        if (auto image = decode_gray(*decoded, reason)) return image;
+        if (auto image = decode_gray(*decoded, max_width_px, reason)) return image;
     }
     const std::optional<std::string> file = read_image_file(text);
     if (!file) {
@@ -186,16 +226,16 @@ std::optional<GrayImage> decode_text_source(std::string_view text) {
         throw ConversionError{"ni du base64 valide ni un fichier lisible: " + quoted_excerpt(text)};
     }
     std::string file_reason;
-    if (auto image = decode_gray(*file, file_reason)) return image;
+    if (auto image = decode_gray(*file, max_width_px, file_reason)) return image;
     throw ConversionError{"le fichier " + quoted_excerpt(text) + " n'est pas une image reconnue (" + file_reason +
                           ")"};
 }
 
-std::optional<GrayImage> decode_byte_source(std::string_view bytes) {
+std::optional<GrayImage> decode_byte_source(std::string_view bytes, int max_width_px) {
     std::string reason;
     if (const std::optional<Bytes> decoded = decode_base64(bytes))
-        if (auto image = decode_gray(*decoded, reason)) return image;
-    if (auto image = decode_gray(bytes, reason)) return image;
+        if (auto image = decode_gray(*decoded, max_width_px, reason)) return image;
+    if (auto image = decode_gray(bytes, max_width_px, reason)) return image;
     throw ConversionError{"les octets ne sont pas une image reconnue (" + reason + ")"};
 }
 
@@ -281,35 +321,20 @@ std::optional<Bytes> image_to_escpos(const ImageSource& image_source, int max_wi
     try {
         std::optional<GrayImage> image;
         if (const auto* text = std::get_if<std::string_view>(&image_source)) {
-            image = decode_text_source(*text);
+            image = decode_text_source(*text, max_width_px);
         } else if (const auto* bytes = std::get_if<ImageBytes>(&image_source)) {
-            image = decode_byte_source(bytes->bytes);
+            image = decode_byte_source(bytes->bytes, max_width_px);
         } else {
             logger().error("image_source invalide");
             return std::nullopt;
         }
         if (!image) return std::nullopt;
 
-        dither(*image);
         const std::int64_t source_width = image->width, source_height = image->height;
-        std::int64_t width = source_width, height = source_height;
-        if (width > max_width_px) {
-            if (max_width_px < 1)
-                throw ConversionError{"largeur maximale invalide: " + std::to_string(max_width_px)};
-            width = max_width_px;
-            height = source_height * width / source_width;
-            if (height < 1)
-                throw ConversionError{"hauteur nulle après mise à l'échelle de " + std::to_string(source_width) + "x" +
-                                      std::to_string(source_height) + " à " + std::to_string(width) + " points"};
-        }
+        const auto [width, height] = raster_size(source_width, source_height, max_width_px);
+        dither(*image);
 
         const std::int64_t row_bytes = (width + 7) / 8;
-        if (height > 0xFFFF)
-            throw ConversionError{"hauteur de " + std::to_string(height) +
-                                  " points, au-delà des 65535 qu'une image raster peut porter"};
-        if (row_bytes > 0xFFFF)
-            throw ConversionError{"largeur de " + std::to_string(width) +
-                                  " points, au-delà de ce qu'une image raster peut porter"};
 
         const std::size_t data_size = static_cast<std::size_t>(row_bytes * height);
         Bytes out;

@@ -17,7 +17,8 @@ public:
     Bytes operator()(std::string_view text) const;
 
     // Appends the same bytes as operator() to the job buffer, without a
-    // temporary for text that fits code page 858.
+    // temporary for text that fits code page 858. Throws JobTooLarge when
+    // the job would pass MAX_JOB_BYTES.
     void append(Bytes& commands, std::string_view text) const;
 
     const std::string& encoding() const { return encoding_; }

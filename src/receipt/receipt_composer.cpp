@@ -1,5 +1,6 @@
 #include "receipt/receipt_composer.h"
 
+#include <algorithm>
 #include <climits>
 #include <exception>
 #include <new>
@@ -103,7 +104,8 @@ public:
     }
 
     void room_lines(const std::string& room_info) {
-        for (std::string_view line : split_lines(room_info)) {
+        LineSplitter lines(room_info);
+        for (std::string_view line; lines.next(line);) {
             const std::string_view trimmed = trim_white_space(line);
             if (trimmed.empty()) continue;
             encode_text_.append(commands_, trimmed);
@@ -219,7 +221,9 @@ std::size_t expected_size(const Json& receipt_data, int max_width) {
     if (const Json* items = member(receipt_data, "items"); items && items->is_array()) count += items->size();
     if (const Json* sections = member(receipt_data, "sections"); sections && sections->is_array())
         count += sections->size();
-    return 512 + count * static_cast<std::size_t>(max_width + 24);
+    // A first guess only: a list of many empty items must not reserve
+    // more than a real receipt could use.
+    return std::min<std::size_t>(512 + count * static_cast<std::size_t>(max_width + 24), std::size_t{1} << 20);
 }
 
 Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::optional<std::string_view> printer_width,

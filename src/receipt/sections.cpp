@@ -8,6 +8,7 @@
 #include "printer/raster_logo.h"
 #include "receipt/amounts.h"
 #include "receipt/body_lines.h"
+#include "receipt/job_size.h"
 #include "receipt/receipt_error.h"
 #include "receipt/text_layout.h"
 #include "receipt/value_text.h"
@@ -177,7 +178,8 @@ void _render_text_section(Bytes& commands, const Json& section, int max_width, c
     if (bold) commands += ESC_BOLD_ON;
     if (double_size) commands += ESC_DOUBLE_HEIGHT_ON;
     std::string line;
-    for (std::string_view part : split_lines(text)) {
+    LineSplitter parts(text);
+    for (std::string_view part; parts.next(part);) {
         line.clear();
         append_cut(line, part, static_cast<std::size_t>(max_width), "...");
         encode_text.append(commands, line);
@@ -268,6 +270,7 @@ void _render_logo_section(Bytes& commands, const Json& section, int /*max_width*
         logger().warning("Conversion logo echouee \u2014 section ignoree");
         return;
     }
+    ensure_job_room(commands, bytes->size());
     commands += *bytes;
 }
 
@@ -286,8 +289,12 @@ void _render_section(Bytes& commands, const Json& section, int max_width, const 
     } else if (type == "separator") {
         const Json* ch = member(section, "char");
         const std::string unit = ch ? text_form(*ch) : std::string("-");
+        const auto repeats = static_cast<std::size_t>(std::max(max_width, 0));
+        // The text is repeated across the line: the job's bound is checked
+        // before the line is built.
+        ensure_job_room(commands, unit.size() * repeats);
         std::string line;
-        line.reserve(unit.size() * static_cast<std::size_t>(std::max(max_width, 0)));
+        line.reserve(unit.size() * repeats);
         for (int i = 0; i < max_width; ++i) line += unit;
         encode_text.append(commands, line);
         append_lf(commands);
@@ -296,9 +303,13 @@ void _render_section(Bytes& commands, const Json& section, int max_width, const 
     } else if (type == "table") {
         _render_table_section(commands, section, max_width, encode_text, currency, decimals, printer_width);
     } else if (type == "feed") {
-        commands.append(static_cast<std::size_t>(line_count(section, 1)), '\n');
+        const auto lines = static_cast<std::size_t>(line_count(section, 1));
+        ensure_job_room(commands, lines);
+        commands.append(lines, '\n');
     } else if (type == "cut") {
-        commands.append(static_cast<std::size_t>(line_count(section, 3)), '\n');
+        const auto lines = static_cast<std::size_t>(line_count(section, 3));
+        ensure_job_room(commands, lines + 16);
+        commands.append(lines, '\n');
         commands += get_robust_cut_command();
     } else {
         logger().warning("Type de section inconnu: " + std::string(type));
@@ -316,6 +327,8 @@ void format_dynamic_content(Bytes& commands, const Json& receipt_data, int max_w
     for (const Json& section : *sections) {
         try {
             _render_section(commands, section, max_width, encode_text, currency, decimals, printer_width);
+        } catch (const JobTooLarge&) {
+            throw;  // the whole job fails, not just this section
         } catch (const std::exception& e) {
             logger().error("Erreur section '" + section_type_name(section) + "': " + e.what());
         }

@@ -111,18 +111,29 @@ std::vector<std::string_view> split_words(std::string_view text) {
     return words;
 }
 
+bool LineSplitter::next(std::string_view& line) {
+    if (done_) return false;
+    for (std::size_t pos = position_; pos < text_.size();) {
+        const std::size_t start = pos;
+        const char32_t cp = next_code_point(text_, pos);
+        if (!is_line_break(cp)) continue;
+        line = text_.substr(position_, start - position_);
+        if (cp == 0x0D && pos < text_.size() && text_[pos] == '\n') ++pos;
+        position_ = pos;
+        given_ = true;
+        return true;
+    }
+    // The rest after the last break, or the one line of a text without any.
+    done_ = true;
+    if (position_ >= text_.size() && given_) return false;
+    line = text_.substr(position_);
+    return true;
+}
+
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> lines;
-    std::size_t line_start = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        const char32_t cp = next_code_point(text, pos);
-        if (!is_line_break(cp)) continue;
-        lines.push_back(text.substr(line_start, start - line_start));
-        if (cp == 0x0D && pos < text.size() && text[pos] == '\n') ++pos;
-        line_start = pos;
-    }
-    if (line_start < text.size() || lines.empty()) lines.push_back(text.substr(line_start));
+    LineSplitter splitter(text);
+    for (std::string_view line; splitter.next(line);) lines.push_back(line);
     return lines;
 }
 

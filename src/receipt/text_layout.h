@@ -35,7 +35,20 @@ std::vector<std::string_view> split_words(std::string_view text);
 
 // Splits at LF, CR, CR LF, VT, FF, U+001C-U+001E, U+0085, U+2028, U+2029.
 // A final break adds no empty line; a text without a break (the empty text
-// included) is one line.
+// included) is one line. One line at a time: a text of millions of breaks
+// needs no list of them.
+class LineSplitter {
+public:
+    explicit LineSplitter(std::string_view text) : text_(text) {}
+    // The next line, or false when there is none left.
+    bool next(std::string_view& line);
+
+private:
+    std::string_view text_;
+    std::size_t position_ = 0;
+    bool given_ = false;  // a line was given
+    bool done_ = false;
+};
 std::vector<std::string_view> split_lines(std::string_view text);
 
 }  // namespace vellora

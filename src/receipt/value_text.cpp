@@ -17,34 +17,8 @@ constexpr double WHOLE_NUMBER_LIMIT = 1e15;
 
 }  // namespace
 
-namespace {
-
-// JSON text of a value. The writer recurses once per level of nesting, so a
-// value nested deeper than any receipt needs is shown as a placeholder
-// instead of exhausting the stack.
-constexpr std::size_t MAX_SHOWN_NESTING = 64;
-
-bool nested_deeper_than(const Json& value, std::size_t limit) {
-    std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 1}};
-    while (!pending.empty()) {
-        const auto [v, depth] = pending.back();
-        pending.pop_back();
-        if (!v->is_structured()) continue;
-        if (depth > limit) return true;
-        for (const Json& child : *v) pending.emplace_back(&child, depth + 1);
-    }
-    return false;
-}
-
-std::string json_text(const Json& value) {
-    if (nested_deeper_than(value, MAX_SHOWN_NESTING)) return value.is_array() ? "[...]" : "{...}";
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-}  // namespace
-
 std::string shown_value(const Json& value) {
-    std::string text = json_text(value);
+    std::string text = compact_json(value);
     if (code_point_count(text) > 40) text = std::string(first_code_points(text, 37)) + "...";
     return text;
 }
@@ -118,7 +92,7 @@ void append_text_form(std::string& out, const Json& value) {
         case Json::value_t::number_float: out += number_text(value.get<double>()); return;
         case Json::value_t::null: return;
         case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
-        default: out += json_text(value); return;
+        default: out += compact_json(value); return;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/local_time.h"
@@ -99,11 +101,28 @@ Json default_config() {
     return c;
 }
 
+bool json_nested_deeper_than(const Json& value, std::size_t levels) {
+    std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 1}};
+    while (!pending.empty()) {
+        const auto [v, depth] = pending.back();
+        pending.pop_back();
+        if (!v->is_structured()) continue;
+        if (depth > levels) return true;
+        for (const Json& child : *v) pending.emplace_back(&child, depth + 1);
+    }
+    return false;
+}
+
+std::string compact_json(const Json& value) {
+    if (json_nested_deeper_than(value, MAX_SHOWN_NESTING)) return value.is_array() ? "[...]" : "{...}";
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::string display_value(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_boolean()) return value.get<bool>() ? "True" : "False";
     if (value.is_null()) return "None";
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return compact_json(value);
 }
 
 std::string dump_settings(const Json& settings) {
@@ -122,7 +141,10 @@ void load_config() {
         text << in.rdbuf();
         Json loaded = Json::parse(text.str());
         if (!loaded.is_object()) throw std::runtime_error("le fichier ne contient pas un objet JSON");
-        for (auto& [key, value] : loaded.items()) cfg[key] = value;
+        // The map is copied and written back whole: no setting is nested this deep.
+        if (json_nested_deeper_than(loaded, MAX_SHOWN_NESTING))
+            throw std::runtime_error("valeurs imbriquées sur plus de " + std::to_string(MAX_SHOWN_NESTING) + " niveaux");
+        for (auto& [key, value] : loaded.items()) cfg[key] = std::move(value);
         logger().info("Configuration chargée");
         migrate_config_if_needed();
         validate_config();

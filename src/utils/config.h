@@ -53,8 +53,16 @@ std::string config_text(std::string_view key, std::string_view fallback);
 // Truthiness: absent gives the fallback; null, false, 0, "" and empty lists are false.
 bool config_flag(std::string_view key, bool fallback);
 
-// A setting as a log message shows it: text as is, booleans as True/False, null as None.
+// A setting as a log message shows it: text as is, booleans as True/False,
+// null as None, other values as compact JSON (see compact_json).
 std::string display_value(const Json& value);
+
+// Values from requests and files may be nested to any depth, and the JSON
+// writer (like a copy) recurses once per level. Beyond MAX_SHOWN_NESTING
+// levels a value is shown as "[...]" or "{...}" instead of exhausting the stack.
+inline constexpr std::size_t MAX_SHOWN_NESTING = 64;
+bool json_nested_deeper_than(const Json& value, std::size_t levels);
+std::string compact_json(const Json& value);
 
 // Log folder choice: the first candidate in which a probe file can be created
 // and deleted, or nothing.

@@ -1,10 +1,10 @@
 #include "utils/logging.h"
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <mutex>
 
+#include "platform/append_file.h"
 #include "platform/console.h"
 #include "platform/local_time.h"
 #include "utils/log_text.h"
@@ -66,15 +66,44 @@ LogHandler make_console_handler() {
     return [](std::string_view line) { platform::write_standard_output_line(line); };
 }
 
+namespace {
+
+// The daily log file. A failed write (disk full, file size limit) loses that
+// line only: the file is opened again for the next one, so a service that
+// runs for weeks never stops logging after one bad moment.
+class FileSink {
+public:
+    explicit FileSink(std::filesystem::path path) : path_(std::move(path)), file_(open()) {}
+
+    bool is_open() const { return file_ != nullptr; }
+
+    void write(std::string_view line) {
+        std::lock_guard lock(mutex_);
+        if (!file_) file_ = open();
+        if (!file_) return;
+        buffer_.assign(line);
+        buffer_ += '\n';
+        if (!file_->append_whole(buffer_)) file_.reset();
+    }
+
+private:
+    std::unique_ptr<platform::AppendFile> open() const {
+        auto file = std::make_unique<platform::AppendFile>(path_);
+        return file->is_open() ? std::move(file) : nullptr;
+    }
+
+    std::filesystem::path path_;
+    std::mutex mutex_;
+    std::unique_ptr<platform::AppendFile> file_;
+    std::string buffer_;
+};
+
+}  // namespace
+
 LogHandler make_file_handler(const std::string& utf8_path) {
-    auto stream = std::make_shared<std::ofstream>(path_from_utf8(utf8_path),
-                                                  std::ios::out | std::ios::app | std::ios::binary);
-    if (!*stream) return nullptr;
-    return [stream](std::string_view line) {
-        stream->write(line.data(), static_cast<std::streamsize>(line.size()));
-        stream->put('\n');
-        stream->flush();
-    };
+    auto sink = std::make_shared<FileSink>(path_from_utf8(utf8_path));
+    if (!sink->is_open()) return nullptr;
+    return [sink](std::string_view line) { sink->write(line); };
 }
 
 void configure_root_logging(std::vector<LogHandler> handlers) {

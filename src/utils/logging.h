@@ -23,7 +23,9 @@ using LogHandler = std::function<void(std::string_view line)>;
 
 // Handlers that write each line whole, from any thread.
 LogHandler make_console_handler();
-// Opens the file for appending in UTF-8; returns nothing when it cannot be opened.
+// Opens the file for appending in UTF-8; returns nothing when it cannot be
+// opened. Each line is written whole or not at all; after a failed write the
+// file is opened again for the next line.
 LogHandler make_file_handler(const std::string& utf8_path);
 
 // The root of the logging facility: every logger's records reach these

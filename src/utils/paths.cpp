@@ -17,6 +17,14 @@ std::string path_to_utf8(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+bool is_network_or_device_path(std::string_view utf8_path) {
+    // Windows reads / and \ alike.
+    const auto separator = [](char c) { return c == '/' || c == '\\'; };
+    if (utf8_path.size() >= 2 && separator(utf8_path[0]) && separator(utf8_path[1])) return true;
+    return utf8_path.size() >= 4 && separator(utf8_path[0]) && utf8_path.substr(1, 2) == "??" &&
+           separator(utf8_path[3]);
+}
+
 namespace {
 
 std::optional<fs::path> env_path(const char* name) {

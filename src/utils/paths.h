@@ -12,6 +12,13 @@ namespace vellora {
 std::filesystem::path path_from_utf8(std::string_view utf8);
 std::string path_to_utf8(const std::filesystem::path& path);
 
+// True for a path that names another computer or a device namespace rather
+// than a local file: two separators at the start (\\host\share, //host/share,
+// \\?\ and \\.\ included) or the \??\ prefix. Such a path given in a request
+// would make the service (LocalSystem on Windows) authenticate to a remote
+// server, so it is refused on every system.
+bool is_network_or_device_path(std::string_view utf8_path);
+
 // The machine-wide data folder: PROGRAMDATA (Windows default C:\ProgramData,
 // Linux default /var/lib) + "Vellora".
 std::filesystem::path resolve_data_dir();

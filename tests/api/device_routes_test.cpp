@@ -234,6 +234,24 @@ TEST_F(DeviceRoutes, BluetoothTestComPrintsTheTicketOrNamesThePort) {
     EXPECT_EQ(body_of(missing), (Json{{"status", "error"}, {"message", "Echec test BT sur COM3"}}));
 }
 
+TEST_F(DeviceRoutes, BluetoothComRoutesOpenNothingButTerminals) {
+    TempDir dir;
+    const fs::path file = dir.path() / "not-a-port";
+    testing::write_file(file, "unchanged");
+    LogCapture log;
+    auto printed = post("/bluetooth/print", Json{{"port", file.string()}, {"data", RECEIPT}}.dump());
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(printed->status, 500);
+    EXPECT_EQ(body_of(printed), (Json{{"status", "error"}, {"message", "Echec impression Bluetooth vers " + file.string()}}));
+    EXPECT_EQ(log.count_containing("Erreur impression port COM " + file.string() + ": ouverture de " + file.string() +
+                                   ": ce n'est pas un port série"),
+              1);
+    auto tested = get("/bluetooth/test-com//dev/null");
+    ASSERT_TRUE(tested);
+    EXPECT_EQ(tested->status, 500);
+    EXPECT_EQ(testing::read_file(file), "unchanged");
+}
+
 TEST_F(DeviceRoutes, BluetoothPortsListsEveryPortAndTheBluetoothOnes) {
     platform::FakeSerialPorts ports;
     platform::ScopedSerialPortsOverride use(ports);

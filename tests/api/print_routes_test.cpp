@@ -188,6 +188,17 @@ TEST_F(PrinterRoutes, MalformedBodiesAreCaughtFailures) {
     EXPECT_TRUE(spooler.jobs().empty());
 }
 
+TEST_F(PrinterRoutes, SpoolerPrinterTypedNetworkByItsDescriptionPrintsThroughTheSpooler) {
+    spooler.add_printer({"Terrasse", "EPSON TM-T20II Receipt5 v1.2", "USB004", "EPSON", {}});
+    auto r = post(R"({"printer_id": 3, "type": "raw", "text": "Table 4"})");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(json(r)["connection_type"], "network");  // the listing's type is unchanged
+    ASSERT_EQ(spooler.jobs().size(), 1u);
+    EXPECT_EQ(spooler.jobs()[0].printer_name, "Terrasse");
+    EXPECT_EQ(spooler.jobs()[0].data, "Table 4");
+}
+
 TEST_F(PrinterRoutes, ComposerFailureIsA500WithItsText) {
     auto r = post(R"({"printer_id": 0, "data": {"items": [], "currency_decimals": 9999999999}})");
     ASSERT_TRUE(r);
@@ -195,6 +206,17 @@ TEST_F(PrinterRoutes, ComposerFailureIsA500WithItsText) {
     EXPECT_EQ(r->status, 500);
     EXPECT_EQ(json(r)["message"], failure);
     EXPECT_TRUE(log.has("ERROR", "Erreur lors de l'impression: " + failure));
+    EXPECT_TRUE(spooler.jobs().empty());
+}
+
+TEST_F(PrinterRoutes, JobPastTheSizeBoundIsTheComposerFailureAnswer) {
+    const Json body = {{"printer_id", 0},
+                       {"data", {{"sections", {{{"type", "separator"}, {"char", std::string(1 << 20, '-')}}}}}}};
+    auto r = post(body.dump());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 500);
+    EXPECT_EQ(json(r), (Json{{"status", "error"},
+                            {"message", "Le ticket dépasse la taille maximale de 16 Mo une fois composé"}}));
     EXPECT_TRUE(spooler.jobs().empty());
 }
 

@@ -157,12 +157,19 @@ TEST_F(PrinterIoTest, PrintSmartRoutesBluetoothComToTheComPort) {
 
 TEST_F(PrinterIoTest, PrintSmartRoutesNetworkRecordsByAddress) {
     FakePrinterServer printer;
+    spooler.add_printer({"Salle", "EPSON TM-T20II v1.2", "USB001", "EPSON"});
     PrinterRecord record;
-    record.name = "Salle";
     record.connection_type = "network";
 
     EXPECT_FALSE(print_smart(record, JOB));
     EXPECT_TRUE(log.has("ERROR", "connection_type=network mais pas d'IP configuree dans printer_info"));
+
+    // Without an address, a named record is the spooler printer of that name.
+    record.name = "Salle";
+    ASSERT_TRUE(print_smart(record, JOB));
+    ASSERT_EQ(spooler.jobs().size(), 1u);
+    EXPECT_EQ(spooler.jobs()[0].printer_name, "Salle");
+    EXPECT_TRUE(log.has("INFO", "Routage impression → spouleur Windows (network): Salle"));
 
     record.ip = "";
     record.network_ip = "127.0.0.1";
@@ -171,7 +178,7 @@ TEST_F(PrinterIoTest, PrintSmartRoutesNetworkRecordsByAddress) {
     ASSERT_TRUE(printer.wait_for_jobs(1, std::chrono::seconds(5)));
     EXPECT_EQ(printer.jobs()[0], JOB);
     EXPECT_TRUE(log.has("INFO", "Routage impression → réseau TCP 127.0.0.1:" + std::to_string(printer.port())));
-    EXPECT_TRUE(spooler.jobs().empty());
+    EXPECT_EQ(spooler.jobs().size(), 1u);
 }
 
 }  // namespace

@@ -242,6 +242,73 @@ TEST(RasterLogo, HeightBeyondTwoBytesIsRefused) {
     EXPECT_TRUE(convert_png(make_png(1, 65535, 1, [](int, int) { return std::vector<std::uint8_t>{0}; })));
 }
 
+// A PNG whose header announces a size and whose pixel data is garbage: only
+// a refusal taken from the header can name the size; decoding would fail on
+// the data first.
+std::string header_only_png(std::uint32_t width, std::uint32_t height, std::uint32_t idat_length = 8) {
+    const auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string png = "\x89PNG\r\n\x1a\n";
+    png += be32(13) + "IHDR" + be32(width) + be32(height) + std::string("\x08\x00\x00\x00\x00", 5) + be32(0);
+    png += be32(idat_length) + "IDAT" + "garbage!" + be32(0);
+    png += be32(0) + "IEND" + be32(0);
+    return png;
+}
+
+TEST(RasterLogo, UnprintableSizesAreRefusedFromTheHeader) {
+    struct Case {
+        std::uint32_t width, height;
+        int max_width;
+        const char* message;
+    };
+    const Case cases[] = {
+        {2, 16777200, 384, "Erreur conversion image ESC/POS: hauteur de 16777200 points"},
+        {385, 1, 384, "Erreur conversion image ESC/POS: hauteur nulle après mise à l'échelle de 385x1"},
+        {400, 80000, 384, "Erreur conversion image ESC/POS: hauteur de 76800 points"},  // after scaling
+        {600000, 2, 1000000, "Erreur conversion image ESC/POS: largeur de 600000 points"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        LogCapture log;
+        EXPECT_FALSE(convert_png(header_only_png(c.width, c.height), c.max_width));
+        EXPECT_EQ(log.count_containing(c.message), 1);
+    }
+}
+
+TEST(RasterLogo, NetworkAndDevicePathsAreNeverOpened) {
+    // The file exists, so only the path check can refuse it: \\?\ on Windows
+    // and a leading "//" on Linux both still reach it.
+    testing::TempDir dir;
+    const std::filesystem::path file = dir.path() / "logo.png";
+    testing::write_file(file, make_png(8, 1, 3, BLACK_RGB));
+    const std::string local = path_to_utf8(file);
+    ASSERT_TRUE(image_to_escpos(std::string_view(local)));
+#ifdef _WIN32
+    const std::string same_file = R"(\\?\)" + local;
+#else
+    const std::string same_file = "/" + local;
+#endif
+    for (const std::string& path : {same_file, std::string(R"(\\host\share\logo.png)")}) {
+        LogCapture log;
+        EXPECT_FALSE(image_to_escpos(std::string_view(path))) << path;
+        EXPECT_EQ(log.count_containing("Erreur conversion image ESC/POS: chemin réseau ou de périphérique refusé"),
+                  1)
+            << path;
+    }
+}
+
+TEST(RasterLogo, ChunkLengthsBeyondThePictureAreNotAllocated) {
+    // A 100-byte PNG whose data chunk announces 1.8 GB: the decoder would
+    // reserve that much before finding the data missing ("outofdata").
+    LogCapture log;
+    EXPECT_FALSE(image_to_escpos(ImageBytes{header_only_png(8, 8, 0x6C000000)}));
+    EXPECT_EQ(log.count_containing("Erreur conversion image ESC/POS: les octets ne sont pas une image reconnue "
+                                   "(outofmem)"),
+              1);
+}
+
 TEST(Base64, DecodesStandardAlphabetSkippingOtherCharacters) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"", std::string()},

@@ -2,6 +2,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -109,6 +111,42 @@ TEST_F(PtyPort, RefusesAPortAnotherJobHolds) {
     ::close(holder);
     EXPECT_THROW(ports->write_job("/dev/absent-port", "x", 9600, std::chrono::seconds(5)), SerialError);
     EXPECT_THROW(ports->write_job(device_, "x", 12345, std::chrono::seconds(5)), SerialError);
+}
+
+TEST_F(PtyPort, ALinkToTheTerminalStillWorks) {
+    TempDir dir;
+    const fs::path link = dir.path() / "com";
+    fs::create_symlink(device_, link);
+    std::string received;
+    std::thread reader([&] { received = read_all(3); });
+    make_system_serial_ports()->write_job(link.string(), "abc", 9600, std::chrono::seconds(5));
+    reader.join();
+    EXPECT_EQ(received, "abc");
+}
+
+// Paths that are no terminal under /dev/ are refused before they are opened.
+TEST_F(PtyPort, OnlyTerminalsUnderDevAreOpened) {
+    TempDir dir;
+    const fs::path file = dir.path() / "ticket.bin";
+    write_file(file, "before");
+    std::vector<std::string> refused = {file.string(), dir.path().string(), "/dev/null", "/dev/zero",
+                                        "/dev/../" + file.string().substr(1)};
+    // The same terminal as a device node outside /dev/ (root only).
+    struct stat pty {};
+    ASSERT_EQ(::stat(device_.c_str(), &pty), 0);
+    const fs::path node = dir.path() / "pty-node";
+    if (::mknod(node.c_str(), S_IFCHR | 0600, pty.st_rdev) == 0) refused.push_back(node.string());
+
+    auto ports = make_system_serial_ports();
+    for (const std::string& path : refused) {
+        try {
+            ports->write_job(path, "x", 9600, std::chrono::seconds(5));
+            ADD_FAILURE() << path << " was written";
+        } catch (const SerialError& e) {
+            EXPECT_EQ(std::string(e.what()), "ouverture de " + path + ": ce n'est pas un port série (terminal sous /dev/)");
+        }
+    }
+    EXPECT_EQ(testing::read_file(file), "before");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "receipt/job_size.h"
 #include "receipt/receipt_error.h"
 #include "receipt_test_support.h"
 #include "support/log_capture.h"
@@ -257,6 +258,46 @@ TEST(Composer, ValuesThatAreNotCheckedWhereUnused) {
         ASSERT_NO_THROW(job = format_receipt(Json::parse(unchecked.first), unchecked.second, "58mm", "ascii"));
         EXPECT_EQ(dump(job), dump(format_receipt(Json::parse(plain.first), plain.second, "58mm", "ascii")));
     }
+}
+
+// Receipts that would compose to more than MAX_JOB_BYTES, each by another road.
+TEST(Composer, JobLargerThanTheBoundFailsTheWholeComposition) {
+    const std::string mega(1 << 20, 'x');
+    Json separator = {{"sections", {{{"type", "separator"}, {"char", mega}}, {{"type", "text"}, {"text", "fin"}}}}};
+    Json feeds = {{"sections", Json::array()}};
+    for (int i = 0; i < 17 * 1024; ++i) feeds["sections"].push_back({{"type", "feed"}, {"lines", 1000}});
+    std::string many_lines;
+    for (int i = 0; i < (17 << 20) / 8; ++i) many_lines += "abcdefg\n";
+    Json text_lines = {{"sections", {{{"type", "text"}, {"text", many_lines}}}}};
+    // 1000 columns of at least 3 blanks: each empty row prints about 4000 bytes.
+    Json table = {{"type", "table"}, {"columns", Json::array()}, {"rows", Json::array()}};
+    for (int i = 0; i < 1000; ++i) table["columns"].push_back("a");
+    for (int i = 0; i < 5000; ++i) table["rows"].push_back(Json::array());
+    const Json tables = {{"sections", {table}}};
+    Json room = {{"room_info", std::string(17 << 20, 'r')}};
+
+    const std::pair<const char*, const Json*> cases[] = {
+        {"separator of 1 MB", &separator}, {"feed sections", &feeds}, {"text of many lines", &text_lines},
+        {"table rows", &tables},           {"room line", &room}};
+    for (const auto& [name, receipt] : cases) {
+        LogCapture log;
+        try {
+            (void)format_receipt(*receipt, "standard", "80mm", "ascii");
+            ADD_FAILURE() << name << ": composed";
+        } catch (const JobTooLarge& e) {
+            EXPECT_EQ(std::string(e.what()), "Le ticket dépasse la taille maximale de 16 Mo une fois composé");
+            EXPECT_TRUE(log.has("ERROR", std::string("Erreur lors du formatage du reçu: ") + e.what())) << name;
+            EXPECT_EQ(log.count_containing("Erreur section"), 0) << name;  // not caught as one section's failure
+        }
+    }
+}
+
+TEST(Composer, LargeJobBelowTheBoundComposes) {
+    // 12 MB of separator at 48 columns: large, but allowed.
+    const Json receipt = {{"sections", {{{"type", "separator"}, {"char", std::string(250 * 1024, '=')}}}}};
+    const Bytes job = format_receipt(receipt, "standard", "80mm", "ascii");
+    EXPECT_GT(job.size(), 12'000'000u);
+    EXPECT_LE(job.size(), MAX_JOB_BYTES);
 }
 
 }  // namespace

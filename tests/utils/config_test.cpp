@@ -103,6 +103,8 @@ TEST_F(SettingsFile, BadFilesLeaveDefaultsWithTwoLines) {
         {"not an object", "[1, 2, 3]"},
         {"a bare number", "6000"},
         {"empty", ""},
+        // Copying or writing back a value recurses once per level.
+        {"nested 100000 levels", R"({"port": 6000, "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}"},
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);

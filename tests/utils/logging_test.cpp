@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <ctime>
 #include <tuple>
@@ -105,6 +112,40 @@ TEST(LogFile, AppendsWholeLinesFromManyThreads) {
 TEST(LogFile, UnopenableFileGivesNoHandler) {
     TempDir dir;
     EXPECT_FALSE(make_file_handler(path_to_utf8(dir.path() / "absent" / "x.log")));
+}
+
+// A file size limit stands in for a full disk. In a child process, so the
+// limit and the ignored SIGXFSZ stay there.
+TEST(LogFile, AFailedWriteLosesThatLineOnlyAndNeverHalfOfIt) {
+#ifdef _WIN32
+    GTEST_SKIP() << "file size limits (setrlimit) are a POSIX facility";
+#else
+    TempDir dir;
+    const std::string path = path_to_utf8(dir.path() / "stampelo_limite.log");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        auto handler = make_file_handler(path);
+        if (!handler) ::_exit(2);
+        handler("ligne 1");  // 8 bytes
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = 20;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+        handler("ligne 2, trop longue pour la limite");  // would pass 20 bytes
+        handler("l3");                                    // fits: the file still takes lines
+        if (::setrlimit(RLIMIT_FSIZE, &old) != 0) ::_exit(4);
+        handler("ligne 4, apres la limite levee");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(dir.path() / "stampelo_limite.log"), "ligne 1\nl3\nligne 4, apres la limite levee\n");
+#endif
 }
 
 TEST(LogFolder, FirstWritableCandidateWinsAndProbeIsRemoved) {

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -95,6 +97,34 @@ private:
     int fd_;
 };
 
+[[noreturn]] void not_a_port(const std::string& device) {
+    throw SerialError("ouverture de " + device + ": ce n'est pas un port série (terminal sous /dev/)");
+}
+
+// Unix98 pseudo-terminal slaves (/dev/pts/N) have these majors and no /sys entry.
+bool is_pty_slave_major(unsigned int major_number) { return major_number >= 136 && major_number <= 143; }
+
+// Before anything is opened: the path, symbolic links followed, must be a
+// character device under /dev/ that the kernel files as a terminal. Opening
+// is not harmless for every device (/dev/watchdog arms a watchdog on open),
+// so the kind of device is read from /sys, not from the open descriptor.
+dev_t terminal_device(const std::string& device) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(device, ec);
+    if (ec) fail("ouverture de " + device, ec.value());
+    if (real.string().rfind("/dev/", 0) != 0) not_a_port(device);
+    struct stat info {};
+    if (::stat(real.c_str(), &info) != 0) fail("ouverture de " + device, errno);
+    if (!S_ISCHR(info.st_mode)) not_a_port(device);
+    const unsigned int major_number = major(info.st_rdev), minor_number = minor(info.st_rdev);
+    if (!is_pty_slave_major(major_number)) {
+        const fs::path subsystem = fs::canonical(
+            "/sys/dev/char/" + std::to_string(major_number) + ":" + std::to_string(minor_number) + "/subsystem", ec);
+        if (ec || subsystem.filename() != "tty") not_a_port(device);
+    }
+    return info.st_rdev;
+}
+
 class LinuxSerialPorts final : public SerialPorts {
 public:
     bool available() const override { return true; }
@@ -104,9 +134,16 @@ public:
     void write_job(const std::string& device, std::string_view data, int baudrate,
                    std::chrono::milliseconds read_timeout) override {
         const speed_t speed = speed_for(baudrate);
+        const dev_t expected = terminal_device(device);
         // Non-blocking while opening so a port without carrier does not hang.
         FileDescriptor port(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
         if (port.get() < 0) fail("ouverture de " + device, errno);
+        // The path may have changed since it was checked: the descriptor must
+        // be that terminal.
+        struct stat opened {};
+        if (::fstat(port.get(), &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != expected ||
+            !::isatty(port.get()))
+            not_a_port(device);
         // One job at a time per port, as COM ports behave on Windows.
         if (::flock(port.get(), LOCK_EX | LOCK_NB) != 0) fail("ouverture de " + device, errno);
 

@@ -85,8 +85,12 @@ public:
 
     void write_job(const std::string& device, std::string_view data, int baudrate,
                    std::chrono::milliseconds read_timeout) override {
-        // \\.\ reaches COM10 and above too. No sharing: a second job fails to open.
-        const std::wstring path = widen("\\\\.\\" + device);
+        // Only COM ports: any other name could open a file, a pipe or a
+        // network path. \\.\ reaches COM10 and above too. No sharing: a
+        // second job fails to open.
+        const std::optional<std::string> com_path = com_port_path(device);
+        if (!com_path) throw SerialError("ouverture de " + device + ": ce n'est pas un port COM");
+        const std::wstring path = widen(*com_path);
         FileHandle port(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         if (port.get() == INVALID_HANDLE_VALUE) fail("ouverture de " + device);
 

@@ -20,6 +20,7 @@ public:
     VelloraService(const Json& settings, const std::map<std::string, std::string>& env);
     httplib::Client client() const;
     int port() const { return port_; }
+    pid_t pid() const { return process_->pid(); }
     std::string log_text() const;
 
 private:
