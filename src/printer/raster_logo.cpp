@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -313,8 +314,15 @@ bool is_embedded_image(std::string_view text) {
         text.remove_prefix(comma + 1);
     }
     const std::optional<Bytes> decoded = decode_base64(text);
+    if (!decoded || looks_like_html(*decoded)) return false;
     std::string reason;
-    return decoded && !looks_like_html(*decoded) && decode_gray(*decoded, reason).has_value();
+    try {
+        // No width bound here: any picture that decodes is embedded, whatever it prints at.
+        return decode_gray(*decoded, std::numeric_limits<int>::max(), reason).has_value();
+    } catch (const ConversionError&) {
+        // A picture refused for its size is still embedded data: no file is read for it.
+        return true;
+    }
 }
 
 std::optional<Bytes> image_to_escpos(const ImageSource& image_source, int max_width_px, std::string_view align) {

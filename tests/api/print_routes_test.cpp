@@ -158,11 +158,11 @@ TEST_F(PrinterRoutes, WithoutDefaultNoPrinterIsChosen) {
 // The reader's own message for a body that is not JSON.
 std::string parse_failure(const std::string& text) {
     try {
-        (void)Json::parse(text);
+        const Json parsed = Json::parse(text);
+        return "(lisible: " + parsed.dump() + ")";
     } catch (const Json::parse_error& e) {
         return e.what();
     }
-    return "(lisible)";
 }
 
 TEST_F(PrinterRoutes, MalformedBodiesAreCaughtFailures) {

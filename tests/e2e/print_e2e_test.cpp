@@ -229,8 +229,6 @@ TEST_F(CupsPrinting, RefusedJobsGetTheirErrorAnswers) {
         const char* message;
     };
     const Case cases[] = {
-        // Typed "network" by its description, with no address to reach.
-        {"POST", "/print", R"({"type": "raw", "text": "x", "printer_id": 2})", 500, "Échec de l'impression sur Salle"},
         // A stopped (disabled) queue.
         {"POST", "/print", R"({"type": "raw", "text": "x", "printer_id": 3})", 500, "Échec de l'impression sur Zinc"},
         {"GET", "/test-printer/3", "", 500, "Échec du test d'impression sur Zinc"},
@@ -267,6 +265,14 @@ TEST_F(CupsPrinting, RefusedJobsGetTheirErrorAnswers) {
     const Bytes marker = "fin des refus\n";
     ASSERT_TRUE(print_via_network("127.0.0.1", marker, printer_->port()));
     EXPECT_EQ(job_after(before), marker);
+
+    // Typed "network" by its description ("." in it) but with no address: it
+    // still prints, through its spooler queue.
+    auto salle = client().Post("/print", R"({"type": "raw", "text": "x", "printer_id": 2})", "application/json");
+    ASSERT_TRUE(salle);
+    EXPECT_EQ(salle->status, 200);
+    EXPECT_EQ(body_of(salle)["message"], "Donnees imprimees sur Salle");
+    EXPECT_EQ(cupsd_->job_ids().size(), spooled_before.size() + 1);
 }
 
 TEST_F(CupsPrinting, UnreachableSpoolerGivesAnEmptyList) {

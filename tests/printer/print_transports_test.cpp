@@ -157,7 +157,7 @@ TEST_F(PrinterIoTest, PrintSmartRoutesBluetoothComToTheComPort) {
 
 TEST_F(PrinterIoTest, PrintSmartRoutesNetworkRecordsByAddress) {
     FakePrinterServer printer;
-    spooler.add_printer({"Salle", "EPSON TM-T20II v1.2", "USB001", "EPSON"});
+    spooler.add_printer({"Salle", "EPSON TM-T20II v1.2", "USB001", "EPSON", {}});
     PrinterRecord record;
     record.connection_type = "network";
 
