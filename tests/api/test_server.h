@@ -88,47 +88,77 @@ inline Application app_in(const std::filesystem::path& folder) {
 
 }  // namespace vellora::testing
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
+#include <cstdint>
 #include <string>
 
 namespace vellora::testing {
 
 // A TCP connection to 127.0.0.1, for requests the HTTP client would rewrite
-// and for clients that connect and then say nothing.
+// and for clients that connect and then say nothing. Winsock is started by
+// the HTTP library, which every test program here links.
 class RawConnection {
 public:
     explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+#ifdef _WIN32
+        const DWORD timeout = 10000;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+        const bool opened = fd_ != INVALID_SOCKET;
+#else
         timeval timeout{10, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        const bool opened = fd_ >= 0;
+#endif
+        if (!opened || ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
             throw std::runtime_error("cannot connect to the test server");
     }
-    ~RawConnection() { ::close(fd_); }
+    ~RawConnection() {
+#ifdef _WIN32
+        ::closesocket(fd_);
+#else
+        ::close(fd_);
+#endif
+    }
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
 
-    void send_text(const std::string& text) { (void)::send(fd_, text.data(), text.size(), MSG_NOSIGNAL); }
+    void send_text(const std::string& text) {
+#ifdef _WIN32
+        (void)::send(fd_, text.data(), static_cast<int>(text.size()), 0);
+#else
+        (void)::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+#endif
+    }
     // Everything until the server closes the connection (or 10 s pass).
     std::string read_all() {
         std::string out;
         char buf[4096];
         for (;;) {
-            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            const auto n = ::recv(fd_, buf, sizeof buf, 0);
             if (n <= 0) return out;
             out.append(buf, static_cast<std::size_t>(n));
         }
     }
 
 private:
+#ifdef _WIN32
+    SOCKET fd_;
+#else
     int fd_;
+#endif
 };
 
 // Sends one request with "Connection: close" and returns the status line.
