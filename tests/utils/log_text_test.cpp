@@ -27,6 +27,7 @@ TEST(LogText, ControlCharactersAreEscaped) {
 
 // A request value cannot start a line of its own in the log.
 TEST(LogText, EveryLogEntryStaysOneLine) {
+    (void)config();  // settings loaded (and their own log line written) before the capture
     testing::LogCapture capture;
     logger().info("Requête d'impression reçue, type: raw\nERROR - entrée forgée");
     const auto lines = capture.lines();
