@@ -9,7 +9,7 @@
 #
 # Result: ${VELLORA_CACHE_DIR:-/var/cache/vellora}/qt6-mingw-<version>-<options hash>/
 # with a stamp file; a second run with the same version and options does nothing.
-# Takes roughly 25-35 minutes of two cores. Needs root only for the apt steps
+# Takes roughly 25-35 minutes of two cores; an interrupted run resumes. Needs root only for the apt steps
 # of tools/setup.sh and for writing the cache folder.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -65,40 +65,46 @@ flock 9
 [ -f "$stamp" ] && { echo "$prefix"; exit 0; }
 
 work="$prefix.work"
-rm -rf "$work" "$prefix"
-mkdir -p "$work/apt/lists/partial" "$work/apt/archives/partial" "$work/apt/parts"
+configured="$work/.vellora-configured"
+# An interrupted build resumes: once configured, ninja picks up where it stopped.
+fetch_and_configure() {
+  rm -rf "$work" "$prefix"
+  mkdir -p "$work/apt/lists/partial" "$work/apt/archives/partial" "$work/apt/parts"
 
-# The source package comes through apt, from the same archives as the
-# machine's binary packages (their entries, read as deb-src, in a private apt
-# state so the system's configuration is left as it is). apt checks the
-# downloaded files against the signed archive index, dpkg-source against the .dsc.
-for f in /etc/apt/sources.list.d/*.sources; do
-  [ -f "$f" ] && sed -n '/^Types:/,/^$/p' "$f" | sed 's/^Types:.*/Types: deb-src/'; echo
-done > "$work/apt/parts/src.sources"
-if [ -f /etc/apt/sources.list ]; then
-  sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list > "$work/apt/src.list"
-else
-  : > "$work/apt/src.list"
-fi
-apt_opts=(
-  -o "Dir::Etc::SourceList=$work/apt/src.list"
-  -o "Dir::Etc::SourceParts=$work/apt/parts"
-  -o "Dir::State::Lists=$work/apt/lists"
-  -o "Dir::Cache::Archives=$work/apt/archives"
-  -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
-  -o "APT::Sandbox::User=root"
-)
-apt-get "${apt_opts[@]}" -q update
-(cd "$work" && apt-get "${apt_opts[@]}" -q --download-only source "qt6-base=$version")
-dsc=$(ls "$work"/qt6-base_*.dsc)
-(cd "$work" && dpkg-source -x "$dsc" src >/dev/null)
+  # The source package comes through apt, from the same archives as the
+  # machine's binary packages (their entries, read as deb-src, in a private apt
+  # state so the system's configuration is left as it is). apt checks the
+  # downloaded files against the signed archive index, dpkg-source against the .dsc.
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && sed -n '/^Types:/,/^$/p' "$f" | sed 's/^Types:.*/Types: deb-src/'; echo
+  done > "$work/apt/parts/src.sources"
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list > "$work/apt/src.list"
+  else
+    : > "$work/apt/src.list"
+  fi
+  apt_opts=(
+    -o "Dir::Etc::SourceList=$work/apt/src.list"
+    -o "Dir::Etc::SourceParts=$work/apt/parts"
+    -o "Dir::State::Lists=$work/apt/lists"
+    -o "Dir::Cache::Archives=$work/apt/archives"
+    -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
+    -o "APT::Sandbox::User=root"
+  )
+  apt-get "${apt_opts[@]}" -q update
+  (cd "$work" && apt-get "${apt_opts[@]}" -q --download-only source "qt6-base=$version")
+  dsc=$(ls "$work"/qt6-base_*.dsc)
+  (cd "$work" && dpkg-source -x "$dsc" src >/dev/null)
 
-cmake -G Ninja -S "$work/src" -B "$work/build" \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_INSTALL_PREFIX="$prefix" \
-  -DQT_HOST_PATH=/usr \
-  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-  "${options[@]}"
+  cmake -G Ninja -S "$work/src" -B "$work/build" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    "${options[@]}"
+  touch "$configured"
+}
+[ -f "$configured" ] || fetch_and_configure
 cmake --build "$work/build" -j "${VELLORA_QT_JOBS:-2}"
 cmake --install "$work/build"
 

@@ -121,11 +121,9 @@ grep -qE 'DisplayName +REG_SZ +Vellora - Orvanta' <<'E'
 $config
 E"
 
-# The installed real Vellora.exe does not answer /health under Wine yet (open
-# work); VELLORA_INSTALLER_HEALTH=1 runs the check while that is being fixed.
-if [ "$real_service" = yes ] && [ "${VELLORA_INSTALLER_HEALTH:-0}" != 1 ]; then
-  echo "skip  /health on the installed Vellora.exe: open, not answering under Wine yet (VELLORA_INSTALLER_HEALTH=1 runs it)"
-elif [ "$real_service" = yes ]; then
+# The certificate and service were made by the steps above; under Wine the
+# service can take a while before its first answer.
+if [ "$real_service" = yes ]; then
   ok=no
   for _ in $(seq 30); do
     if [ -f "$dir/cert.pem" ]; then
