@@ -192,13 +192,8 @@ TEST_F(Frame, EveryAnswerToAnAllowedOriginCarriesEachCorsHeaderOnce) {
         {"wrong method", [](auto& c, auto& h) { return c.Put("/health", h, "", "text/plain"); }, 405},
         {"route failure", [](auto& c, auto& h) { return c.Get("/throws", h); }, 500},
         {"head", [](auto& c, auto& h) { return c.Head("/health", h); }, 200},
+        {"too large", [&](auto& c, auto& h) { return c.Post("/items", h, big, "application/json"); }, 413},
     };
-#ifndef _WIN32
-    // Under Wine this client sees the connection reset before it reads the 413:
-    // an open gap of the Windows build.
-    calls.push_back(
-        {"too large", [&](auto& c, auto& h) { return c.Post("/items", h, big, "application/json"); }, 413});
-#endif
     for (const std::string& origin : {kAllowed, std::string("http://127.0.0.1:8000")}) {
         const httplib::Headers headers = {{"Origin", origin}};
         for (const Call& call : calls) {
@@ -396,16 +391,14 @@ TEST_F(Frame, BodiesAreBoundedAt10MB) {
     EXPECT_EQ(fits->status, 200);
     EXPECT_EQ(Json::parse(fits->body)["size"], MAX_REQUEST_BODY);
 
-#ifndef _WIN32
-    // Under Wine the client sees the connection reset before it reads the 413:
-    // an open gap of the Windows build.
+    // This client sends the whole body before it reads; the server drains it
+    // so the 413 is not lost to a reset (slow under Wine: more than a second).
     auto too_large = client.Post("/items", std::string(MAX_REQUEST_BODY + 1, 'x'), "application/json");
-    ASSERT_TRUE(too_large);
+    ASSERT_TRUE(too_large) << httplib::to_string(too_large.error());
     EXPECT_EQ(too_large->status, 413);
     EXPECT_EQ(too_large->get_header_value("Content-Type"), "application/json");
     EXPECT_EQ(Json::parse(too_large->body),
               (Json{{"status", "error"}, {"message", "Requête trop volumineuse (10 Mo au maximum)"}}));
-#endif
 
     // The connection stays usable: the next request is answered normally.
     auto after = client.Get("/health");

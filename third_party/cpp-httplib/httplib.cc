@@ -612,9 +612,9 @@ ssize_t select_read_until(socket_t sock, time_t sec, time_t usec,
 }
 
 // Vellora: before a server closes a connection, it stops sending and reads
-// and drops what the client still sends (a refused body, for one), for at
-// most a second: closing with unread data would reset the connection and the
-// client could lose the answer it was sent.
+// and drops what the client still sends (a refused body, for one) while it
+// keeps coming, for at most 10 s: closing with unread data would reset the
+// connection and the client could lose its answer. A 1 s pause ends it.
 void linger_before_close(socket_t sock) {
   using namespace std::chrono;
 #ifdef _WIN32
@@ -622,7 +622,7 @@ void linger_before_close(socket_t sock) {
 #else
   shutdown(sock, SHUT_WR);
 #endif
-  const auto deadline = steady_clock::now() + seconds(1);
+  const auto deadline = steady_clock::now() + seconds(10);
   char buf[CPPHTTPLIB_RECV_BUFSIZ];
   while (select_read_until(sock, 1, 0, deadline) > 0) {
     if (read_socket(sock, buf, sizeof(buf), CPPHTTPLIB_RECV_FLAGS) <= 0) {
