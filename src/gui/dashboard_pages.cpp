@@ -7,19 +7,17 @@
 #include <QVBoxLayout>
 
 #include "gui/modern_app.h"
+#include "gui/widget_helpers.h"
 #include "utils/config.h"
 
 namespace vellora::gui {
 
 namespace {
 
-QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
-
 // A full-width row for cards (10 pixels above and below them). The cards keep
 // their size and position; a narrow window cuts the last ones off at its edge.
 QFrame* card_row(QWidget* page) {
-    auto* row = new QFrame(page);
-    row->setProperty("role", role::MAIN_FRAME);
+    auto* row = frame(page, role::MAIN_FRAME);
     row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return row;
 }
@@ -74,11 +72,8 @@ void ModernApp::show_printers() {
     auto* page_layout = begin_page("printers", QStringLiteral("Gestion des imprimantes - ASCII universel"));
     QWidget* page = page_layout->parentWidget();
 
-    auto* buttons = new QFrame(page);
-    buttons->setProperty("role", role::MAIN_FRAME);
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    auto* buttons = frame(page, role::MAIN_FRAME);
+    auto* row = layout_on<QHBoxLayout>(buttons, {0, 0, 0, 0}, 10);
     auto add_button = [&](const QString& text, const char* style, void (ModernApp::*action)()) {
         auto* button = new QPushButton(text, buttons);
         if (style != nullptr) button->setProperty("role", style);
@@ -99,10 +94,8 @@ void ModernApp::show_printers() {
     page_layout->addWidget(buttons);
     page_layout->addSpacing(10);
 
-    auto* holder = new QFrame(page);
-    holder->setProperty("role", role::CARD_FRAME);
-    auto* holder_layout = new QVBoxLayout(holder);
-    holder_layout->setContentsMargins(1, 1, 1, 1);
+    auto* holder = frame(page, role::CARD_FRAME);
+    auto* holder_layout = layout_on<QVBoxLayout>(holder, {1, 1, 1, 1});
     printer_tree = new QTreeWidget(holder);
     printer_tree->setObjectName(QStringLiteral("printer_tree"));
     printer_tree->setColumnCount(6);

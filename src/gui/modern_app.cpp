@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "gui/widget_helpers.h"
 #include "platform/login_name.h"
 #include "printer/diagnostics.h"
 #include "utils/config.h"
@@ -21,21 +22,6 @@
 namespace vellora::gui {
 
 namespace {
-
-QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-template <class Widget>
-Widget* with_role(Widget* widget, const char* role, const char* font_role = nullptr) {
-    widget->setProperty("role", role);
-    if (font_role != nullptr) widget->setProperty("fontrole", font_role);
-    return widget;
-}
-
-QFrame* frame(QWidget* parent, const char* role) {
-    auto* f = with_role(new QFrame(parent), role);
-    f->setFrameShape(QFrame::NoFrame);
-    return f;
-}
 
 // Cards sit side by side from the left in position order, 15 pixels apart.
 void place_card(QWidget* row, QFrame* card, int position) {
@@ -93,27 +79,19 @@ void ModernApp::setup_styles() {
 }
 
 void ModernApp::setup_layout() {
-    auto* root = new QHBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
+    auto* root = layout_on<QHBoxLayout>(this, {0, 0, 0, 0}, 0);
     auto* main_frame = frame(this, role::MAIN_FRAME);
     root->addWidget(main_frame);
-    auto* main_layout = new QHBoxLayout(main_frame);
-    main_layout->setContentsMargins(0, 0, 0, 0);
-    main_layout->setSpacing(0);
+    auto* main_layout = layout_on<QHBoxLayout>(main_frame, {0, 0, 0, 0}, 0);
 
     // Sidebar: 200 pixels whatever its contents.
     sidebar = frame(main_frame, role::SIDEBAR_FRAME);
     sidebar->setFixedWidth(200);
     main_layout->addWidget(sidebar);
-    auto* side = new QVBoxLayout(sidebar);
-    side->setContentsMargins(0, 0, 0, 0);
-    side->setSpacing(0);
+    auto* side = layout_on<QVBoxLayout>(sidebar, {0, 0, 0, 0}, 0);
 
     auto* logo = frame(sidebar, role::SIDEBAR_FRAME);
-    auto* logo_row = new QHBoxLayout(logo);
-    logo_row->setContentsMargins(10, 20, 10, 20);
-    logo_row->setSpacing(5);
+    auto* logo_row = layout_on<QHBoxLayout>(logo, {10, 20, 10, 20}, 5);
     logo_row->addWidget(with_role(new QLabel(QStringLiteral("Vellora"), logo), role::TITLE_LABEL, fontrole::HEADING));
     auto* badge = with_role(new QLabel(QStringLiteral("ASCII"), logo), role::SECONDARY_LABEL, fontrole::SMALL);
     logo_row->addWidget(badge, 0, Qt::AlignVCenter);
@@ -123,15 +101,13 @@ void ModernApp::setup_layout() {
     create_menu(side);
 
     auto* rule_holder = frame(sidebar, role::SIDEBAR_FRAME);
-    auto* rule_layout = new QVBoxLayout(rule_holder);
-    rule_layout->setContentsMargins(10, 10, 10, 10);
+    auto* rule_layout = layout_on<QVBoxLayout>(rule_holder, {10, 10, 10, 10});
     rule_layout->addWidget(frame(rule_holder, role::SEPARATOR));
     side->addWidget(rule_holder);
     side->addStretch();
 
     auto* bottom = frame(sidebar, role::SIDEBAR_FRAME);
-    auto* bottom_layout = new QVBoxLayout(bottom);
-    bottom_layout->setContentsMargins(10, 10, 10, 10);
+    auto* bottom_layout = layout_on<QVBoxLayout>(bottom, {10, 10, 10, 10});
     bottom_layout->addWidget(with_role(new QLabel(QStringLiteral("Version 1.0.0 - ASCII"), bottom), role::SECONDARY_LABEL),
                              0, Qt::AlignLeft);
     side->addWidget(bottom);
@@ -139,14 +115,10 @@ void ModernApp::setup_layout() {
     // Content: header, then the page area.
     auto* content = frame(main_frame, role::MAIN_FRAME);
     main_layout->addWidget(content, 1);
-    auto* content_layout = new QVBoxLayout(content);
-    content_layout->setContentsMargins(0, 0, 0, 0);
-    content_layout->setSpacing(0);
+    auto* content_layout = layout_on<QVBoxLayout>(content, {0, 0, 0, 0}, 0);
 
     auto* header = frame(content, role::MAIN_FRAME);
-    auto* header_layout = new QVBoxLayout(header);
-    header_layout->setContentsMargins(30, 30, 30, 0);
-    header_layout->setSpacing(0);
+    auto* header_layout = layout_on<QVBoxLayout>(header, {30, 30, 30, 0}, 0);
     const auto login = hooks_.login_name ? hooks_.login_name() : std::nullopt;
     greeting_label = with_role(new QLabel(qs(greeting(login)), header), role::TITLE_LABEL);
     header_layout->addWidget(greeting_label, 0, Qt::AlignLeft);
@@ -157,17 +129,14 @@ void ModernApp::setup_layout() {
     content_layout->addWidget(header);
 
     page_container = frame(content, role::MAIN_FRAME);
-    auto* page_layout = new QVBoxLayout(page_container);
-    page_layout->setContentsMargins(30, 20, 30, 20);
-    page_layout->setSpacing(0);
+    // Pages go into this layout (begin_page).
+    layout_on<QVBoxLayout>(page_container, {30, 20, 30, 20}, 0);
     content_layout->addWidget(page_container, 1);
 }
 
 void ModernApp::create_menu(QVBoxLayout* sidebar_layout) {
     auto* menu = frame(sidebar, role::SIDEBAR_FRAME);
-    auto* layout = new QVBoxLayout(menu);
-    layout->setContentsMargins(10, 5, 10, 5);
-    layout->setSpacing(10);
+    auto* layout = layout_on<QVBoxLayout>(menu, {10, 5, 10, 5}, 10);
     const std::map<std::string, void (ModernApp::*)()> builders = {
         {"dashboard", &ModernApp::show_dashboard},
         {"printers", &ModernApp::show_printers},
@@ -212,9 +181,7 @@ QVBoxLayout* ModernApp::begin_page(const std::string& page_id, const QString& ti
     auto* page = frame(page_container, role::MAIN_FRAME);
     page->setObjectName(qs(page_id) + QStringLiteral("_page"));
     page_container->layout()->addWidget(page);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    auto* layout = layout_on<QVBoxLayout>(page, {0, 0, 0, 0}, 0);
     layout->addWidget(with_role(new QLabel(title, page), role::HEADING_LABEL), 0, Qt::AlignLeft);
     layout->addSpacing(20);
     return layout;
@@ -223,9 +190,7 @@ QVBoxLayout* ModernApp::begin_page(const std::string& page_id, const QString& ti
 QFrame* ModernApp::create_stat_card(QWidget* row, const QString& title, const QString& value, int position) {
     auto* card = frame(row, role::CARD_FRAME);
     card->setFixedSize(200, 120);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(15, 15, 15, 0);
-    layout->setSpacing(5);
+    auto* layout = layout_on<QVBoxLayout>(card, {15, 15, 15, 0}, 5);
     layout->addWidget(with_role(new QLabel(title, card), role::CARD_LABEL, fontrole::NORMAL), 0, Qt::AlignLeft);
     layout->addWidget(with_role(new QLabel(value, card), role::CARD_LABEL, fontrole::HEADING), 0, Qt::AlignLeft);
     layout->addStretch();
@@ -237,9 +202,7 @@ QFrame* ModernApp::create_action_card(QWidget* row, const QString& title, const 
                                       std::function<void()> action, int position) {
     auto* card = frame(row, role::CARD_FRAME);
     card->setFixedSize(200, 150);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(15, 15, 15, 15);
-    layout->setSpacing(5);
+    auto* layout = layout_on<QVBoxLayout>(card, {15, 15, 15, 15}, 5);
     layout->addWidget(with_role(new QLabel(title, card), role::CARD_LABEL, fontrole::SUBHEADING));
     auto* text = with_role(new QLabel(description, card), role::CARD_LABEL, fontrole::SMALL);
     text->setWordWrap(true);

@@ -10,19 +10,15 @@
 #include <QVBoxLayout>
 
 #include "gui/modern_app.h"
+#include "gui/widget_helpers.h"
 #include "utils/config.h"
 
 namespace vellora::gui {
 
 namespace {
 
-QString qs(const std::string& utf8) { return QString::fromStdString(utf8); }
-
 QLabel* card_label(const QString& text, QWidget* parent, const char* font_role = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setProperty("role", role::CARD_LABEL);
-    if (font_role != nullptr) label->setProperty("fontrole", font_role);
-    return label;
+    return with_role(new QLabel(text, parent), role::CARD_LABEL, font_role);
 }
 
 // A field `chars` characters wide in the normal font, its 8-pixel padding included.
@@ -37,17 +33,11 @@ void ModernApp::show_settings() {
     QWidget* page = page_layout->parentWidget();
     const auto values = settings_page_values(config());
 
-    auto* card = new QFrame(page);
-    card->setProperty("role", role::CARD_FRAME);
-    auto* card_layout = new QVBoxLayout(card);
-    card_layout->setContentsMargins(1, 15, 1, 15);
-    card_layout->setSpacing(0);
+    auto* card = frame(page, role::CARD_FRAME);
+    auto* card_layout = layout_on<QVBoxLayout>(card, {1, 15, 1, 15}, 0);
     auto add_row = [&] {
-        auto* strip = new QFrame(card);
-        strip->setProperty("role", role::CARD_FRAME);
-        auto* row = new QHBoxLayout(strip);
-        row->setContentsMargins(20, 10, 20, 10);
-        row->setSpacing(10);
+        auto* strip = frame(card, role::CARD_FRAME);
+        auto* row = layout_on<QHBoxLayout>(strip, {20, 10, 20, 10}, 10);
         card_layout->addWidget(strip);
         return std::pair{strip, row};
     };
@@ -146,10 +136,8 @@ void ModernApp::save_all_settings() {
 void ModernApp::show_logs() {
     auto* page_layout = begin_page("logs", QStringLiteral("Journaux d'activité"));
     QWidget* page = page_layout->parentWidget();
-    auto* holder = new QFrame(page);
-    holder->setProperty("role", role::CARD_FRAME);
-    auto* holder_layout = new QVBoxLayout(holder);
-    holder_layout->setContentsMargins(1 + 2, 2, 1 + 2, 2);
+    auto* holder = frame(page, role::CARD_FRAME);
+    auto* holder_layout = layout_on<QVBoxLayout>(holder, {1 + 2, 2, 1 + 2, 2});
     log_text = new QPlainTextEdit(holder);
     log_text->setObjectName(QStringLiteral("log_text"));
     log_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
