@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "printer/utf8.h"
+
 namespace vellora {
 namespace {
 
@@ -53,26 +55,6 @@ std::string trim(const std::string& s) {
     return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-std::string utf8(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
 // Character references decoded, runs of blanks made one space, ends trimmed.
 std::string visible_text(const std::string& raw) {
     static const std::map<std::string, std::string> named = {
@@ -86,9 +68,9 @@ std::string visible_text(const std::string& raw) {
         }
         const std::string name = raw.substr(i + 1, end - i - 1);
         if (name.starts_with("#x") || name.starts_with("#X")) {
-            decoded += utf8(static_cast<char32_t>(std::stoul(name.substr(2), nullptr, 16)));
+            append_utf8(decoded, static_cast<char32_t>(std::stoul(name.substr(2), nullptr, 16)));
         } else if (name.starts_with("#")) {
-            decoded += utf8(static_cast<char32_t>(std::stoul(name.substr(1))));
+            append_utf8(decoded, static_cast<char32_t>(std::stoul(name.substr(1))));
         } else if (auto it = named.find(name); it != named.end()) {
             decoded += it->second;
         } else {
