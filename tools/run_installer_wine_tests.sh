@@ -82,6 +82,7 @@ check "the bar ends at 100" has_line "PROGRESS 100"
 for f in Vellora.exe icon.ico logo.png README.md start.bat uninstall.bat; do
   check "installed: $f" test -f "$dir/$f"
 done
+[ -e "$payload/Vellora_Config.exe" ] && check "installed: Vellora_Config.exe" test -f "$dir/Vellora_Config.exe"
 check "installed: static/" test -d "$dir/static"
 check "printer_config.json kept across step 1" \
   test "$(cat "$dir/printer_config.json")" = '{"port": 5789, "host": "127.0.0.1"}'

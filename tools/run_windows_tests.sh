@@ -24,8 +24,13 @@ jobs=$(nproc)
 # One-time, minutes; then instant (a stamp in the cache folder).
 VELLORA_MINGW_OPENSSL_DIR=$(nice -n 19 ./tools/build_mingw_openssl.sh | tail -n 1)
 export VELLORA_MINGW_OPENSSL_DIR
+# One-time, about half an hour of both cores (the longest step of a first run,
+# so at normal priority); then instant.
+VELLORA_MINGW_QT_DIR=$(./tools/build_mingw_qt.sh | tail -n 1)
+export VELLORA_MINGW_QT_DIR
 
-cmake --preset windows-cross -DVELLORA_BUILD_TESTS=ON -DVELLORA_MINGW_OPENSSL_DIR="$VELLORA_MINGW_OPENSSL_DIR"
+cmake --preset windows-cross -DVELLORA_BUILD_TESTS=ON -DVELLORA_MINGW_OPENSSL_DIR="$VELLORA_MINGW_OPENSSL_DIR" \
+  -DVELLORA_MINGW_QT_DIR="$VELLORA_MINGW_QT_DIR"
 cmake --build --preset windows-cross -j"$jobs"
 
 # The Linux drivers of the whole-program tests (built by tools/run_tests.sh;
@@ -41,7 +46,9 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vellora-wine.XXXXXX")
 export WINEPREFIX
+xvfb_pid=
 cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"
 }
@@ -66,7 +73,21 @@ wine wineboot </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 || true
 skips="$PWD/tests/expected_skips.txt"
 status=0
 VELLORA_EXPECTED_SKIPS="Z:$skips" \
-  ctest --preset windows-cross -j"$jobs" --timeout 600 --no-tests=error || status=1
+  ctest --preset windows-cross -j"$jobs" --timeout 600 --no-tests=error -LE gui || status=1
+
+# The dashboard's window tests (screenshots in build-win/screenshots), then
+# Vellora_Config.exe itself, on an Xvfb display.
+display=
+for n in $(seq 90 120); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=:$n; break; fi
+done
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+sleep 2
+VELLORA_EXPECTED_SKIPS="Z:$skips" VELLORA_WINE_DISPLAY=$display \
+  ctest --preset windows-cross -j1 --timeout 600 --no-tests=error -L gui --output-on-failure || status=1
+DISPLAY=$display ./tools/check_dashboard_wine.sh build-win || status=1
+kill "$xvfb_pid" 2>/dev/null || true
 
 # The same whole-program tests as for the Linux program, against Vellora.exe
 # under Wine. One at a time: under Wine they share the prefix's C:\ProgramData.
@@ -83,4 +104,17 @@ VELLORA_EXPECTED_SKIPS="$skips" \
 ./tools/build_mkcert_exe.sh >/dev/null
 cmake --build --preset windows-cross -j"$jobs" --target dist installer_probe installer_test_service wine_timeout
 ./tools/run_installer_wine_tests.sh build-win || status=1
+
+# The dashboard's relink kit links the same program again against the same Qt.
+kit=build-win/dist/Vellora_Config-relink
+if [ -d "$kit" ]; then
+  sizes() { x86_64-w64-mingw32-size -A "$1" | awk 'NR > 2 && NF == 3 {print $1, $2}'; }
+  if "$kit/link.sh" "$VELLORA_MINGW_QT_DIR" && ./tools/check_windows_imports.sh "$kit/Vellora_Config.exe" &&
+     [ "$(sizes "$kit/Vellora_Config.exe")" = "$(sizes build-win/src/gui/Vellora_Config.exe)" ]; then
+    echo "relink kit: Vellora_Config.exe linked again, same sections, system DLLs only"
+  else
+    echo "relink kit: FAILED" >&2
+    status=1
+  fi
+fi
 exit "$status"

@@ -4,9 +4,11 @@
 # Wine's own messages may appear; the program's exit status is passed through.
 set -euo pipefail
 
-# No window and no first-run dialog: console programs need no X display, and
-# the .NET (mscoree) and HTML (mshtml) installers stay off.
+# No first-run dialog: the .NET (mscoree) and HTML (mshtml) installers stay
+# off. Console programs need no X display; the window tests get the one that
+# tools/run_windows_tests.sh names in VELLORA_WINE_DISPLAY.
 unset DISPLAY WAYLAND_DISPLAY
+if [ -n "${VELLORA_WINE_DISPLAY:-}" ]; then export DISPLAY=$VELLORA_WINE_DISPLAY; fi
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 # tools/run_windows_tests.sh gives a fresh prefix; by hand a private one is reused.

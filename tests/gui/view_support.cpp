@@ -6,6 +6,11 @@
 #include "platform/environment.h"
 #include "utils/paths.h"
 
+#if defined(_WIN32) && defined(VELLORA_STATIC_QT)
+#include <QtPlugin>
+Q_IMPORT_PLUGIN(QWindowsIntegrationPlugin)
+#endif
+
 namespace vellora::testing {
 
 QApplication& test_application() {
