@@ -3,8 +3,9 @@
 # whole, with HTTPS from an OpenSSL built once per machine from Debian's
 # source) and tests them under Wine, in a fresh Wine prefix that is removed
 # afterwards: the unit tests of the Windows build, then the Linux
-# whole-program tests against Vellora.exe (HTTP, HTTPS, service mode, the
-# spooler). Called by tools/run_tests.sh, after the Linux build in build/.
+# whole-program tests against Vellora.exe (HTTP, HTTPS, hostile input,
+# service mode, the spooler), the dashboard's window and the installer.
+# Called by tools/run_tests.sh, after the Linux build in build/.
 # Wine may print messages of its own; only the tests' exit statuses count.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,7 +38,8 @@ cmake --build --preset windows-cross -j"$jobs"
 # built here when this script runs alone).
 linux_build=${VELLORA_LINUX_BUILD:-build}
 [ -f "$linux_build/CMakeCache.txt" ] || cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DVELLORA_BUILD_TESTS=ON
-e2e_tests=(http_e2e_tests print_e2e_tests windows_service_e2e_tests windows_spooler_e2e_tests)
+e2e_tests=(http_e2e_tests print_e2e_tests hostile_input_e2e_tests windows_service_e2e_tests
+           windows_spooler_e2e_tests)
 cmake --build "$linux_build" -j"$jobs" --target "${e2e_tests[@]}"
 
 # Headless: no X display, no first-run dialogs, Wine's debug channels off.
