@@ -65,7 +65,7 @@ t0=$(date +%s%N)
 wine sc start Vellora >/dev/null
 service_ms=none
 for _ in $(seq 2400); do
-  if curl -sf "http://127.0.0.1:$service_port/health" >/dev/null; then
+  if curl -sf --max-time 1 "http://127.0.0.1:$service_port/health" >/dev/null; then
     service_ms=$(( ($(date +%s%N) - t0) / 1000000 ))
     break
   fi
