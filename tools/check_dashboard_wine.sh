@@ -49,7 +49,7 @@ kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 pid=
 wineserver -k 2>/dev/null || true
-wineserver -p
+wineserver -p >/dev/null 2>&1
 
 echo "Vellora_Config.exe under Wine: screenshot $shot, background share $share"
 if ! awk -v s="$share" 'BEGIN {exit !(s > 0.3)}'; then
