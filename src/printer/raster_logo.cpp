@@ -16,18 +16,7 @@
 #include "utils/config.h"
 #include "utils/paths.h"
 
-// The decoder is compiled here, so no stb library is linked (the Windows
-// cross build has none). Formats with a weak signature (TGA, PIC) are left
-// out: random bytes could pass for one of them.
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_GIF
-#define STBI_NO_STDIO
-#define STBI_MALLOC(size) vellora::image_buffers::allocate(size)
-#define STBI_REALLOC(block, size) vellora::image_buffers::reallocate(block, size)
-#define STBI_FREE(block) vellora::image_buffers::release(block)
-#define STB_IMAGE_IMPLEMENTATION
+// The decoder itself is compiled in stb_image_impl.cpp.
 #include <stb_image.h>
 
 namespace vellora {
