@@ -38,7 +38,13 @@ data="$WINEPREFIX/drive_c/ProgramData/Vellora"
 mkdir -p "$root/program" "$data"
 cp "$win_build/src/service/Vellora.exe" "$root/program/"
 cp "$win_build/bench/bench_http_bare.exe" "$root/program/"
-settings() { printf '{"host": "127.0.0.1", "port": %s}' "$1" > "$data/printer_config.json"; }
+# Wine 8 gives services C:\users\Public as PROGRAMDATA (programs started by
+# hand get C:\ProgramData): the settings go to both.
+service_data="$WINEPREFIX/drive_c/users/Public/Vellora"
+mkdir -p "$service_data"
+settings() {
+  printf '{"host": "127.0.0.1", "port": %s}' "$1" | tee "$data/printer_config.json" >"$service_data/printer_config.json"
+}
 
 # Started by hand: Wine's service dispatcher first waits for a service manager
 # that never calls (on Windows the call fails at once), then console mode.
