@@ -77,8 +77,10 @@ status=0
 VELLORA_EXPECTED_SKIPS="Z:$skips" \
   ctest --preset windows-cross -j"$jobs" --timeout 600 --no-tests=error -LE gui || status=1
 
-# The dashboard's window tests (screenshots in build-win/screenshots), then
-# Vellora_Config.exe itself, on an Xvfb display.
+# The real Vellora_Config.exe under Wine on an Xvfb display, with a screenshot.
+# The window tests (label gui) are built but not run here yet: under Wine they
+# crash in Qt 6.4's font code when a fallback face is loaded (the host's colour
+# emoji font), and without that font one of them hangs; open work.
 display=
 for n in $(seq 90 120); do
   if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=:$n; break; fi
@@ -86,8 +88,6 @@ done
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 sleep 2
-VELLORA_EXPECTED_SKIPS="Z:$skips" VELLORA_WINE_DISPLAY=$display \
-  ctest --preset windows-cross -j1 --timeout 600 --no-tests=error -L gui --output-on-failure || status=1
 DISPLAY=$display ./tools/check_dashboard_wine.sh build-win || status=1
 kill "$xvfb_pid" 2>/dev/null || true
 
