@@ -166,13 +166,8 @@ check "uninstall: the data folder stays" test -d "$c/ProgramData/Vellora"
 
 echo "--    the window, one screenshot per state"
 mkdir -p "$shots"
-display=
-for n in $(seq 90 120); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=:$n; break; fi
-done
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-sleep 2
+. tools/xvfb_display.sh
+start_xvfb 800x600
 for state in ready installing done warnings; do
   # Wine's own desktop window gives the program its title bar without a window manager.
   DISPLAY=$display wine explorer /desktop=Vellora,800x600 "$probe" window "$state" 'C:\payload\logo.png' \

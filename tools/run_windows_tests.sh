@@ -81,13 +81,8 @@ VELLORA_EXPECTED_SKIPS="Z:$skips" \
 # The window tests (label gui) are built but not run here yet: under Wine they
 # crash in Qt 6.4's font code when a fallback face is loaded (the host's colour
 # emoji font), and without that font one of them hangs; open work.
-display=
-for n in $(seq 90 120); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=:$n; break; fi
-done
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-sleep 2
+. tools/xvfb_display.sh
+start_xvfb 1280x800
 DISPLAY=$display ./tools/check_dashboard_wine.sh build-win || status=1
 kill "$xvfb_pid" 2>/dev/null || true
 

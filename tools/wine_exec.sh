@@ -5,8 +5,8 @@
 set -euo pipefail
 
 # No first-run dialog: the .NET (mscoree) and HTML (mshtml) installers stay
-# off. Console programs need no X display; the window tests get the one that
-# tools/run_windows_tests.sh names in VELLORA_WINE_DISPLAY.
+# off. Console programs need no X display; the window tests (label gui) get
+# the one named in VELLORA_WINE_DISPLAY when run by hand.
 unset DISPLAY WAYLAND_DISPLAY
 if [ -n "${VELLORA_WINE_DISPLAY:-}" ]; then export DISPLAY=$VELLORA_WINE_DISPLAY; fi
 export WINEDEBUG="${WINEDEBUG:--all}"
