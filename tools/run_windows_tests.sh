@@ -4,7 +4,7 @@
 # source) and tests them under Wine, in a fresh Wine prefix that is removed
 # afterwards: the unit tests of the Windows build, then the Linux
 # whole-program tests against Vellora.exe (HTTP, HTTPS, hostile input,
-# service mode, the spooler), the dashboard's window and the installer.
+# service mode, the spooler), the dashboard's windows and the installer.
 # Called by tools/run_tests.sh, after the Linux build in build/.
 # Wine may print messages of its own; only the tests' exit statuses count.
 set -euo pipefail
@@ -48,9 +48,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vellora-wine.XXXXXX")
 export WINEPREFIX
-xvfb_pid=
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"
 }
@@ -77,14 +75,9 @@ status=0
 VELLORA_EXPECTED_SKIPS="Z:$skips" \
   ctest --preset windows-cross -j"$jobs" --timeout 600 --no-tests=error -LE gui || status=1
 
-# The real Vellora_Config.exe under Wine on an Xvfb display, with a screenshot.
-# The window tests (label gui) are built but not run here yet: under Wine they
-# crash in Qt 6.4's font code when a fallback face is loaded (the host's colour
-# emoji font), and without that font one of them hangs; open work.
-. tools/xvfb_display.sh
-start_xvfb 1280x800
-DISPLAY=$display ./tools/check_dashboard_wine.sh build-win || status=1
-kill "$xvfb_pid" 2>/dev/null || true
+# The dashboard: its window tests and the real Vellora_Config.exe, in a Wine
+# prefix of their own booted on an Xvfb display.
+./tools/run_gui_wine_tests.sh build-win || status=1
 
 # The same whole-program tests as for the Linux program, against Vellora.exe
 # under Wine. One at a time: under Wine they share the prefix's C:\ProgramData.

@@ -6,7 +6,7 @@ set -euo pipefail
 
 # No first-run dialog: the .NET (mscoree) and HTML (mshtml) installers stay
 # off. Console programs need no X display; the window tests (label gui) get
-# the one named in VELLORA_WINE_DISPLAY when run by hand.
+# the one named in VELLORA_WINE_DISPLAY (tools/run_gui_wine_tests.sh sets it).
 unset DISPLAY WAYLAND_DISPLAY
 if [ -n "${VELLORA_WINE_DISPLAY:-}" ]; then export DISPLAY=$VELLORA_WINE_DISPLAY; fi
 export WINEDEBUG="${WINEDEBUG:--all}"

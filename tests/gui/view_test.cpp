@@ -2,6 +2,7 @@
 // test-ticket progress window, and screenshots of each page.
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -222,19 +223,37 @@ TEST_F(DashboardWindow, DialogsAreModalMessageBoxesWithTheirTitleAndText) {
     app.show();
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer::singleShot(0, [&] {
-        testing::wait_until([] { return QApplication::activeModalWidget() != nullptr; });
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
+    bool was_modal = false;
+    // Polled from the box's event loop; nothing waits inside it. A box that
+    // does not close when accepted is hidden after a while: the test fails
+    // instead of hanging.
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box == nullptr || !box->isVisible()) continue;
+            if (waited.elapsed() > 20000) {
+                box->hide();
+                continue;
+            }
+            if (title.isEmpty()) {
+                title = box->windowTitle();
+                text = box->text();
+                icon = box->icon();
+                was_modal = box->isModal() && QApplication::activeModalWidget() == box;
+            }
             box->accept();
         }
     });
+    poll.start(10);
     app.test_default_printer();  // returns once the box is closed
     EXPECT_EQ(title, "Aucune imprimante");
     EXPECT_EQ(text, "Aucune imprimante par défaut définie.\nVeuillez d'abord définir une imprimante par défaut.");
     EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_TRUE(was_modal);
+    EXPECT_LT(waited.elapsed(), 20000) << "the box did not close when accepted";
 }
 
 TEST_F(DashboardWindow, ProgressWindowHoldsTheGrabAndClosesBeforeTheResult) {
