@@ -9,7 +9,11 @@
 # The prefix is booted with the display set: a prefix booted headless gives
 # every later program Wine's display-less driver, where Qt gets no native
 # windows and a message box can never be closed. The colour emoji font is kept
-# from Wine (see tools/wine_fonts.sh).
+# from Wine (see tools/wine_fonts.sh), and the prefix is set up like a Windows
+# desktop for the window tests: Wine has no "Segoe UI", the style's font, and
+# would fall back to a serif face, so Wine's font replacement maps it to DejaVu
+# Sans; and Wine's windows are unmanaged, since Xvfb has no window manager
+# that Wine would wait for (about 2 s for every window shown).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build-win}")
@@ -37,6 +41,8 @@ DISPLAY=$display wine wineboot --init </dev/null >"$WINEPREFIX/wineboot.log" 2>&
 timeout 120 wineserver -w || wineserver -k
 wineserver -p >/dev/null 2>&1
 DISPLAY=$display wine wineboot </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 || true
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI' /t REG_SZ /d 'DejaVu Sans' /f >/dev/null
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
 
 status=0
 VELLORA_WINE_DISPLAY=$display ctest --test-dir "$build" -L gui --output-on-failure --timeout 300 \
