@@ -28,10 +28,8 @@ cleanup() {
   rm -rf "$root"
 }
 trap cleanup EXIT
-wine wineboot --init >/dev/null 2>&1 || true
-timeout 120 wineserver -w || wineserver -k
-wineserver -p
-wine wineboot >/dev/null 2>&1 || true
+. tools/wine_prefix.sh
+boot_wine_prefix
 
 startup="$linux_build/bench/bench_http_startup"
 data="$WINEPREFIX/drive_c/ProgramData/Vellora"

@@ -37,15 +37,14 @@ wine_fonts_without_color_emoji "$work"
 . tools/xvfb_display.sh
 start_xvfb 1280x800
 
-DISPLAY=$display wine wineboot --init </dev/null >"$WINEPREFIX/wineboot.log" 2>&1 || cat "$WINEPREFIX/wineboot.log" >&2
-timeout 120 wineserver -w || wineserver -k
-wineserver -p >/dev/null 2>&1
-DISPLAY=$display wine wineboot </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 || true
+. tools/wine_prefix.sh
+DISPLAY=$display boot_wine_prefix
 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI' /t REG_SZ /d 'DejaVu Sans' /f >/dev/null
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
 
+# A skip fails unless tests/expected_skips.txt accepts it (drive Z: is the Linux root).
 status=0
-VELLORA_WINE_DISPLAY=$display ctest --test-dir "$build" -L gui --output-on-failure --timeout 300 \
+VELLORA_EXPECTED_SKIPS="Z:$PWD/tests/expected_skips.txt" VELLORA_WINE_DISPLAY=$display ctest --test-dir "$build" -L gui --output-on-failure --timeout 300 \
   --no-tests=error || status=1
 DISPLAY=$display ./tools/check_dashboard_wine.sh "$build" || status=1
 exit "$status"

@@ -47,10 +47,8 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 1" INT TERM
 
-wine wineboot --init </dev/null >"$WINEPREFIX/wineboot.log" 2>&1 || true
-timeout 120 wineserver -w || wineserver -k
-wineserver -p
-wine wineboot </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 || true
+. tools/wine_prefix.sh
+boot_wine_prefix
 
 c=$WINEPREFIX/drive_c
 # Wine 8 has no timeout command, which uninstall.bat uses to let the stopped

@@ -55,18 +55,8 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 1" INT TERM
 
-# Make the prefix, let that first Wine session end (its settings saved), then
-# boot once more under one Wine server kept for the whole run. The boot starts
-# Wine's own background programs (services, the RPC service) here, not inside
-# a test: started from a test, they cost it seconds of waiting. The kept
-# server also keeps the service manager between the `sc` commands.
-if ! wine wineboot --init </dev/null >"$WINEPREFIX/wineboot.log" 2>&1; then
-  cat "$WINEPREFIX/wineboot.log" >&2
-  echo "run_windows_tests.sh: wineboot reported a failure; the tests decide" >&2
-fi
-timeout 120 wineserver -w || wineserver -k
-wineserver -p
-wine wineboot </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 || true
+. tools/wine_prefix.sh
+boot_wine_prefix
 
 # A skip fails unless tests/expected_skips.txt accepts it (the Windows
 # programs see the Linux root as drive Z:); a run without tests fails too.

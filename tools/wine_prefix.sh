@@ -1,0 +1,19 @@
+# Sourced by the Wine scripts: boot_wine_prefix makes the prefix in WINEPREFIX,
+# lets that first Wine session end (its settings saved), then boots once more
+# under one Wine server kept for the caller's whole run. The boot starts Wine's
+# own background programs (services, the RPC service) here, not inside a test:
+# started from a test, they cost it seconds of waiting. The kept server also
+# keeps the service manager between `sc` commands. Wine's output goes to
+# $WINEPREFIX/wineboot.log; a failed first boot is shown, and the tests decide.
+# With DISPLAY set, the prefix's programs get real windows on that display.
+boot_wine_prefix() {
+  mkdir -p "$WINEPREFIX"
+  if ! wine wineboot --init </dev/null >"$WINEPREFIX/wineboot.log" 2>&1; then
+    cat "$WINEPREFIX/wineboot.log" >&2
+    echo "wineboot reported a failure; the tests decide" >&2
+  fi
+  timeout 120 wineserver -w || wineserver -k
+  # Its output redirected: an inherited pipe would keep the caller's reader waiting.
+  wineserver -p >/dev/null 2>&1
+  wine wineboot </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 || true
+}
