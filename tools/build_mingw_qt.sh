@@ -43,6 +43,31 @@ options=(
   -DFEATURE_system_jpeg=OFF
   -DFEATURE_tabletevent=OFF
   -DINPUT_opengl=desktop
+  # Parts of QtGui and QtWidgets the dashboard never uses (GDI draws its text,
+  # so FreeType is not needed either): fewer files to compile.
+  -DFEATURE_freetype=OFF
+  -DFEATURE_pdf=OFF
+  -DFEATURE_movie=OFF
+  -DFEATURE_gif=OFF
+  -DFEATURE_jpeg=OFF
+  -DFEATURE_textodfwriter=OFF
+  -DFEATURE_textmarkdownreader=OFF
+  -DFEATURE_textmarkdownwriter=OFF
+  -DFEATURE_undocommand=OFF
+  -DFEATURE_undostack=OFF
+  -DFEATURE_undogroup=OFF
+  -DFEATURE_undoview=OFF
+  -DFEATURE_mdiarea=OFF
+  -DFEATURE_calendarwidget=OFF
+  -DFEATURE_datetimeedit=OFF
+  -DFEATURE_dial=OFF
+  -DFEATURE_lcdnumber=OFF
+  -DFEATURE_syntaxhighlighter=OFF
+  -DFEATURE_fontdialog=OFF
+  -DFEATURE_colordialog=OFF
+  -DFEATURE_wizard=OFF
+  -DFEATURE_sessionmanager=OFF
+  -DFEATURE_vulkan=OFF
 )
 toolchain="$repo/cmake/toolchain-mingw64.cmake"
 # Keyed by what changes the libraries: Qt's version, the options and the

@@ -14,6 +14,11 @@ fi
 
 ./tools/setup.sh
 
+# One compiler cache for every build folder and clone: a source compiled once
+# with the same flags is not compiled again.
+export CCACHE_DIR=${CCACHE_DIR:-${VELLORA_CACHE_DIR:-/var/cache/vellora}/ccache}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 jobs=$(nproc)
 export VELLORA_EXPECTED_SKIPS="$PWD/tests/expected_skips.txt"
 # A test without its own TIMEOUT property still may not hang the run.
