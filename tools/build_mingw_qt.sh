@@ -13,6 +13,9 @@
 # of tools/setup.sh and for writing the cache folder.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
+# Standard output carries only the prefix (callers capture it); the build's own
+# output, compiler errors included, goes to standard error.
+exec 3>&1 1>&2
 
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null || true)
 if [ -z "$version" ]; then
@@ -80,14 +83,14 @@ prefix="$cache/qt6-mingw-$upstream-$hash"
 stamp="$prefix/.vellora-built"
 
 if [ -f "$stamp" ]; then
-  echo "$prefix"
+  echo "$prefix" >&3
   exit 0
 fi
 
 mkdir -p "$cache"
 exec 9>"$prefix.lock"
 flock 9
-[ -f "$stamp" ] && { echo "$prefix"; exit 0; }
+[ -f "$stamp" ] && { echo "$prefix" >&3; exit 0; }
 
 work="$prefix.work"
 configured="$work/.vellora-configured"
@@ -135,4 +138,4 @@ cmake --install "$work/build"
 
 { echo "qt6-base $version"; echo "mingw g++ $compiler"; printf '%s\n' "${options[@]}"; } > "$stamp"
 rm -rf "$work"
-echo "$prefix"
+echo "$prefix" >&3

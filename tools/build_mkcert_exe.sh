@@ -7,10 +7,22 @@ set -euo pipefail
 
 version=1.4.4
 cache="${VELLORA_CACHE_DIR:-/var/cache/vellora}/mkcert-$version"
-if [ -s "$cache/mkcert.exe" ]; then
-  echo "$cache/mkcert.exe"
-  exit 0
-fi
+# A cached file counts when it is a 64-bit Windows program built from this
+# source version with this Go; anything else is built again.
+stamp_text() {
+  echo "mkcert $version-1"
+  echo "go $(dpkg-query -W -f='${Version}' golang-go 2>/dev/null)"
+}
+cached() {
+  [ "$(cat "$cache/.built" 2>/dev/null)" = "$(stamp_text)" ] &&
+    x86_64-w64-mingw32-objdump -f "$cache/mkcert.exe" 2>/dev/null | grep -q 'file format pei-x86-64' &&
+    echo "$cache/mkcert.exe"
+}
+cached && exit 0
+mkdir -p "$cache"
+exec 9>"$cache.lock"
+flock 9
+cached && exit 0
 
 need=(golang-go golang-golang-x-net-dev golang-sslmate-src-go-pkcs12-dev)
 missing=()
@@ -45,6 +57,7 @@ mv "$src" "$work/gopath/src/filippo.io/mkcert"
     GOCACHE="$work/gocache" CGO_ENABLED=0 \
     go build -trimpath -ldflags "-s -w -X main.Version=v$version" -o "$work/mkcert.exe" . >&2
 )
-mkdir -p "$cache"
+rm -f "$cache/.built"
 mv "$work/mkcert.exe" "$cache/mkcert.exe"
-echo "$cache/mkcert.exe"
+stamp_text >"$cache/.built"
+cached

@@ -17,23 +17,42 @@ cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_FUZZ=ON -DVELLORA_BUILD_BENCH=OFF >/dev/null
 nice -n 19 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
-failed=()
-for t in "${targets[@]}"; do
+# One target per core at a time (libFuzzer itself uses one).
+run_target() {
+  local t=$1
   # New inputs go to build-fuzz/corpus; the committed seeds are only read.
-  work=$root/build-fuzz/corpus/$t
-  findings=$root/build-fuzz/findings/$t
-  log=build-fuzz/fuzz_$t.log
+  local work=$root/build-fuzz/corpus/$t findings=$root/build-fuzz/findings/$t log=build-fuzz/fuzz_$t.log
   mkdir -p "$work" "$findings"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "build-fuzz/tests/fuzz/fuzz_$t" "$work" "$root/tests/fuzz/corpus/$t" \
+      -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=30 -max_len=65536 \
+      -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1
+}
+report() {
+  local t=$1 status=$2 log=build-fuzz/fuzz_$1.log
   echo "== fuzz_$t (${seconds} s)"
-  if ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-     "build-fuzz/tests/fuzz/fuzz_$t" "$work" "$root/tests/fuzz/corpus/$t" \
-       -max_total_time="$seconds" -rss_limit_mb=1024 -timeout=30 -max_len=65536 \
-       -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1; then
+  if [ "$status" -eq 0 ]; then
     grep -E '^#[0-9]+.*DONE|^stat::number_of_executed_units|^stat::peak_rss_mb' "$log" || true
   else
     failed+=("$t")
     grep -E 'ERROR|SUMMARY|Test unit written' "$log" || tail -n 20 "$log"
   fi
+}
+
+failed=()
+parallel=$(nproc)
+for ((i = 0; i < ${#targets[@]}; i += parallel)); do
+  batch=("${targets[@]:i:parallel}")
+  pids=()
+  for t in "${batch[@]}"; do
+    run_target "$t" &
+    pids+=("$!")
+  done
+  for j in "${!batch[@]}"; do
+    status=0
+    wait "${pids[$j]}" || status=$?
+    report "${batch[$j]}" "$status"
+  done
 done
 
 if [ ${#failed[@]} -gt 0 ]; then

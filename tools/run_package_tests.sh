@@ -17,7 +17,17 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "run_package_tests.sh installs a package: run it as root" >&2
   exit 2
 fi
-if dpkg-query -W -f='${db:Status-Abbrev}' vellora 2>/dev/null | grep -q '^[ir]'; then
+installed() { dpkg-query -W -f='${db:Status-Abbrev}' vellora 2>/dev/null | grep -q '^[ir]'; }
+# Set while this test has the package installed: a run that was interrupted
+# (killed before its clean-up) left it, and this run removes it first. A
+# package installed by someone else is never touched.
+marker=/var/lib/vellora-package-test.installed
+if installed && [ -e "$marker" ]; then
+  echo "removing the package an interrupted run of this test left"
+  timeout 300 dpkg -P vellora >/dev/null || { echo "dpkg -P vellora failed" >&2; exit 2; }
+fi
+rm -f "$marker"
+if installed; then
   echo "vellora is already on this machine; purge it first (dpkg -P vellora)" >&2
   exit 2
 fi
@@ -51,9 +61,10 @@ restore_dirs=
 for dir in /opt /etc/opt; do [ -d "$dir" ] && restore_dirs="$restore_dirs $dir"; done
 cleanup() {
   [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null
-  if dpkg-query -W -f='${db:Status-Abbrev}' vellora 2>/dev/null | grep -q '^[ir]'; then
-    dpkg -P vellora >/dev/null 2>&1 || echo "cleanup: dpkg -P vellora failed" >&2
+  if installed; then
+    timeout 300 dpkg -P vellora >/dev/null 2>&1 || echo "cleanup: dpkg -P vellora failed" >&2
   fi
+  installed || rm -f "$marker"
   # postinst makes this group when bluez has not, and purge leaves it for bluez.
   if [ -z "$bluetooth_group_before" ] && getent group bluetooth >/dev/null; then
     groupdel bluetooth || true
@@ -89,7 +100,7 @@ check_eq "Recommends" "cups, mkcert, bluez" "$(dpkg-deb -f "$deb" Recommends)"
 check_eq "conffiles: the three policy files" \
   "$(printf '%s\n' /etc/chromium/policies/managed/vellora.json /etc/opt/chrome/policies/managed/vellora.json \
     /etc/opt/edge/policies/managed/vellora.json)" "$(dpkg-deb -I "$deb" conffiles)"
-lintian --fail-on error --display-level '>=warning' "$deb"
+timeout 300 lintian --fail-on error --display-level '>=warning' "$deb"
 check "lintian reports no error" test $? -eq 0
 
 # The programs and checks below.
@@ -137,7 +148,8 @@ dpkg_call() { # [--hide-mkcert] DPKG_ARGS...: output in $work/dpkg.out, systemd 
     shift
   fi
   : >"$work/systemd-calls"
-  unshare --mount --propagation private -- env PATH="$work/fake-systemd:$PATH" sh -c \
+  touch "$marker"
+  timeout 300 unshare --mount --propagation private -- env PATH="$work/fake-systemd:$PATH" sh -c \
     "$hide mount -t tmpfs tmpfs /run/systemd && mkdir /run/systemd/system && exec dpkg \"\$@\"" dpkg "$@" \
     >"$work/dpkg.out" 2>&1
   local rc=$?
@@ -181,8 +193,8 @@ check_eq "systemd asked to reload and start the unit" \
   "systemctl --system daemon-reload;deb-systemd-invoke start vellora.service;" "$(systemd_calls)"
 check "the unit is enabled" test "$(readlink /etc/systemd/system/multi-user.target.wants/vellora.service)" = "$unit"
 check "the unit's sandbox: systemd rates its exposure 3.0 or lower" \
-  quietly systemd-analyze security --offline=yes --threshold=30 --no-pager "$unit"
-verify=$(systemd-analyze verify "$unit" 2>&1)
+  quietly timeout 60 systemd-analyze security --offline=yes --threshold=30 --no-pager "$unit"
+verify=$(timeout 60 systemd-analyze verify "$unit" 2>&1)
 check "systemd-analyze verify: no complaint${verify:+ ($verify)}" test -z "$verify"
 
 passwd=$(getent passwd vellora)

@@ -1,39 +1,79 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test: the normal
-# build, then the unit tests again under AddressSanitizer and UBSan.
+# build, then the unit and whole-program tests again under AddressSanitizer
+# and UBSan, fuzzing, and the Windows programs under Wine.
 # It fails on a build without tests, on a hang (every test has a time-out)
-# and on a skip that tests/expected_skips.txt does not accept.
+# and on a skip that tests/expected_skips.txt does not accept. It ends with
+# one line per stage and its duration.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Left set in a shell, it would rewrite the golden files during a green run.
-if [ -n "${VELLORA_UPDATE_GOLDEN+set}" ]; then
-  echo "run_tests.sh: VELLORA_UPDATE_GOLDEN is set; unset it (it rewrites tests/receipt/golden)" >&2
-  exit 1
-fi
+# Left set in a shell, these would rewrite the golden files, or narrow a green
+# run to some tests without a word.
+for var in VELLORA_UPDATE_GOLDEN GTEST_FILTER; do
+  if [ -n "${!var+set}" ]; then
+    echo "run_tests.sh: $var is set; unset it (the test command runs every test and rewrites nothing)" >&2
+    exit 1
+  fi
+done
 
-./tools/setup.sh
+. tools/stage_timer.sh
+prereq_pids=()
+finish() {
+  local status=$?
+  # A background build still running is stopped; the next run resumes it.
+  for pid in "${prereq_pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+  print_stage_table
+  exit "$status"
+}
+trap finish EXIT
+trap "exit 1" INT TERM
+
+stage "set-up (Debian packages)" ./tools/setup.sh
 
 # One compiler cache for every build folder and clone: a source compiled once
 # with the same flags is not compiled again.
-export CCACHE_DIR=${CCACHE_DIR:-${VELLORA_CACHE_DIR:-/var/cache/vellora}/ccache}
+export VELLORA_CACHE_DIR=${VELLORA_CACHE_DIR:-/var/cache/vellora}
+export CCACHE_DIR=${CCACHE_DIR:-$VELLORA_CACHE_DIR/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+
+# The Windows build's once-per-machine prerequisites (OpenSSL, Qt and
+# mkcert.exe for mingw-w64; instant once cached) start now in the background
+# at the lowest priority, so they use the CPU that the Linux tests leave idle
+# while they wait on sockets, cupsd and Chromium. The Windows stage waits for
+# each (they take a lock) and finishes whatever did not. Their output goes to
+# build-logs/.
+mkdir -p build-logs
+start_prereq() {
+  local name=$1
+  shift
+  setsid nice -n 19 "$@" >"build-logs/$name.log" 2>&1 </dev/null &
+  prereq_pids+=("$!")
+}
+start_prereq openssl-mingw ./tools/build_mingw_openssl.sh
+start_prereq qt-mingw ./tools/build_mingw_qt.sh
+start_prereq mkcert-exe ./tools/build_mkcert_exe.sh
+
 jobs=$(nproc)
 export VELLORA_EXPECTED_SKIPS="$PWD/tests/expected_skips.txt"
 # A test without its own TIMEOUT property still may not hang the run.
 ctest_args=(--output-on-failure --no-tests=error --timeout 600)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELLORA_BUILD_TESTS=ON
-cmake --build build -j"$jobs"
-ctest --test-dir build "${ctest_args[@]}"
-./tools/run_package_tests.sh build
+stage "Linux Release: build" bash -c '
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELLORA_BUILD_TESTS=ON &&
+  cmake --build build -j"$1"' _ "$jobs"
+stage "Linux Release: tests" ctest --test-dir build "${ctest_args[@]}"
+stage "Linux package" ./tools/run_package_tests.sh build
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLORA_SANITIZE=ON -DVELLORA_BUILD_TESTS=ON -DVELLORA_BUILD_BENCH=OFF
-cmake --build build-asan -j"$jobs"
+stage "ASan+UBSan: build" bash -c '
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLORA_SANITIZE=ON -DVELLORA_BUILD_TESTS=ON \
+    -DVELLORA_BUILD_BENCH=OFF &&
+  cmake --build build-asan -j"$1"' _ "$jobs"
+# The whole programs are built under the sanitizers too, so their tests run there as well.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -L unit "${ctest_args[@]}"
-./tools/run_fuzz.sh  # libFuzzer targets under ASan+UBSan, about 60 s each
+  stage "ASan+UBSan: unit and whole-program tests" ctest --test-dir build-asan -L '^(unit|e2e)$' "${ctest_args[@]}"
+stage "fuzzing (libFuzzer)" ./tools/run_fuzz.sh
 
 # The Windows programs' code, cross-built with mingw-w64, its tests under Wine.
 ./tools/run_windows_tests.sh

@@ -8,12 +8,13 @@
 # With DISPLAY set, the prefix's programs get real windows on that display.
 boot_wine_prefix() {
   mkdir -p "$WINEPREFIX"
-  if ! wine wineboot --init </dev/null >"$WINEPREFIX/wineboot.log" 2>&1; then
+  # Bounded: a boot that hangs fails the run instead of holding it.
+  if ! timeout 300 wine wineboot --init </dev/null >"$WINEPREFIX/wineboot.log" 2>&1; then
     cat "$WINEPREFIX/wineboot.log" >&2
     echo "wineboot reported a failure; the tests decide" >&2
   fi
   timeout 120 wineserver -w || wineserver -k
   # Its output redirected: an inherited pipe would keep the caller's reader waiting.
   wineserver -p >/dev/null 2>&1
-  wine wineboot </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 || true
+  timeout 300 wine wineboot </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 || true
 }

@@ -123,6 +123,38 @@ TEST(StandardBody, ItemLineBytesEqualEncodingTheWholeLine) {
     }
 }
 
+// What an item line prints, written out: the name column padded to its width
+// (counted in characters of the name as given) or cut with ".", then quantity,
+// unit price and total. The fold to ASCII may widen a line (an arrow becomes
+// "->"); 14 decimals at 58 mm leave no name column at all. Code page 858 bytes:
+// 0x82 é, 0x8A è, 0x96 û, 0xF8 °.
+TEST(StandardBody, ItemLinesAsPrinted) {
+    struct Case {
+        const char* name;
+        int decimals;
+        int article_width;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"Café", 0, 14, "Caf\x82" "            3   1 250   3 752\n"},
+        {"Poulet braisé et frites", 0, 14, "Poulet brais\x82" ".  3   1 250   3 752\n"},
+        {"abcdefghijklm→", 0, 14, "abcdefghijklm->  3   1 250   3 752\n"},
+        {"abcdefghijklm→xyz", 0, 24, "abcdefghijklm->xyz         3   1 250   3 752\n"},
+        {"cœur de bœuf", 2, 24, "coeur de boeuf            3 1 250,50  3 751,50\n"},
+        {"Crème brûlée n°42", 2, 24, "Cr\x8A" "me br\x96" "l\x82" "e n\xF8" "42       3 1 250,50  3 751,50\n"},
+        {"Thé\u00a0vert¤", 2, 14, "Th\x82" " vert     3 1 250,50  3 751,50\n"},
+        {"caf\xC3", 0, 14, "caf?            3   1 250   3 752\n"},
+        {"naïve ☺", 14, 14, "  3 1 250,50000000000000  3 751,50000000000000\n"},
+    };
+    for (const Case& c : cases) {
+        Bytes commands;
+        std::string scratch;
+        _append_standard_item_line(commands, scratch, Json{{"name", c.name}, {"quantity", 3}, {"price", 1250.5}},
+                                   c.article_width - c.decimals, c.decimals, ascii_text());
+        EXPECT_EQ(hex(commands), hex(c.printed)) << c.name << " " << c.decimals << " " << c.article_width;
+    }
+}
+
 TEST(StandardBody, QuantitiesBeyondSignedRangePrintWhole) {
     Bytes commands;
     std::string scratch;
@@ -251,7 +283,12 @@ TEST(MixedBody, RecapitulationLinesFollowTheGroupTotals) {
     EXPECT_NE(drinks.find(recap_head + "Consommation:       1 000 FCFA[LF]\n"), std::string::npos) << drinks;
     // A consumption line follows the standard rules: a fractional quantity fails there, not in the stay.
     EXPECT_THROW(body(format_mixed_content, R"({"items": [{"type": "food", "quantity": 1.5}]})"), ReceiptError);
-    EXPECT_NO_THROW(body(format_mixed_content, R"({"items": [{"type": "accommodation", "quantity": 1.5}]})"));
+    const std::string half_night = body(
+        format_mixed_content, R"({"items": [{"name": "Chambre", "type": "accommodation", "quantity": 1.5, "price": 20000}]})");
+    EXPECT_NE(half_night.find("Chambre[LF]\n  1.5 nuit(s) x 20 000 FCFA/nuit[LF]\n" + RULE +
+                              "Hébergement:       30 000 FCFA[LF]\n"),
+              std::string::npos)
+        << half_night;
 }
 
 }  // namespace
