@@ -84,8 +84,8 @@ QComboBox QAbstractItemView { background-color: CARD_BG; color: TEXT_COLOR; sele
                               selection-color: TEXT_COLOR; }
 
 /* Scroll bars: trough in the window colour */
-QScrollBar:vertical { background-color: DARK_BG; width: 12px; margin: 0px; }
-QScrollBar:horizontal { background-color: DARK_BG; height: 12px; margin: 0px; }
+QScrollBar:vertical { background-color: DARK_BG; width: 10px; margin: 0px; }
+QScrollBar:horizontal { background-color: DARK_BG; height: 10px; margin: 0px; }
 QScrollBar::handle { background-color: CARD_ACTIVE; min-height: 24px; min-width: 24px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }
 QScrollBar::add-page, QScrollBar::sub-page { background-color: DARK_BG; }
