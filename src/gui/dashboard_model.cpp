@@ -4,9 +4,11 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
 #include <system_error>
 
+#include "platform/environment.h"
+#include "platform/service_host.h"
+#include "platform/spooler.h"
 #include "printer/utf8.h"
 #include "utils/paths.h"
 
@@ -82,16 +84,13 @@ std::string capitalize(std::string_view name) {
     return out;
 }
 
-// The byte offset of the first malformed UTF-8 sequence, or nothing.
-std::optional<std::size_t> invalid_utf8_at(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t start = pos;
-        if (next_code_point(text, pos) == REPLACEMENT_CHARACTER && pos - start == 1 &&
-            static_cast<unsigned char>(text[start]) >= 0x80)
-            return start;
-    }
-    return std::nullopt;
+// Every byte that does not start a well-formed UTF-8 sequence becomes U+FFFD,
+// so one stray byte costs one character, not the day's log.
+std::string valid_utf8(std::string text) {
+    const std::size_t clean = ascii_prefix_length(text);
+    std::string out = text.substr(0, clean);
+    for (std::size_t pos = clean; pos < text.size();) append_utf8(out, next_code_point(text, pos));
+    return out;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
@@ -103,9 +102,53 @@ std::string greeting(const std::optional<std::string>& login_name) {
     return "Hey " + capitalize(*login_name) + ",";
 }
 
-std::string api_url(const Json& settings) { return "http://localhost:" + shown_setting(settings, "port", "5789"); }
+std::string api_url(const Json& settings, bool https) {
+    const std::string port = shown_setting(settings, "port", "5789");
+    if (https) return std::string("https://printer.") + VELLORA_LOOPBACK_HOST_NAME + ":" + port;
+    return "http://localhost:" + port;
+}
 
-std::vector<StatCard> stat_cards(const Json& settings, std::size_t printer_count) {
+bool service_serves_https() {
+    // As the service looks: cert.pem and key.pem together, first in its program
+    // folder (the dashboard is installed beside it), then in the install folder.
+    for (const fs::path& folder : {path_from_utf8(platform::executable_directory()), platform::install_directory()}) {
+        std::error_code cert_missing, key_missing;
+        if (fs::exists(folder / "cert.pem", cert_missing) && fs::exists(folder / "key.pem", key_missing)) return true;
+    }
+    return false;
+}
+
+Dialog load_failure_dialog(const std::string& file, const std::string& error) {
+    return warning("Paramètres illisibles",
+                   "Le fichier de paramètres " + file + " n'a pas pu être lu :\n" + error +
+                       "\n\nLes valeurs affichées sont celles par défaut. Aucun changement ne sera enregistré "
+                       "tant que ce fichier n'est pas corrigé : il n'est jamais remplacé.");
+}
+
+Dialog save_failed_dialog(const std::string& error_text) {
+    return error("Les paramètres n'ont pas été enregistrés :\n" + error_text);
+}
+
+PrinterListing read_printers() {
+    PrinterListing listing;
+    // The listing itself never fails (it logs and goes on with the other
+    // sources), so the spooler is asked first to tell "none" from "unreachable".
+    try {
+        (void)platform::spooler().enumerate_printers();
+    } catch (const std::exception& e) {
+        listing.spooler_error = e.what();
+    }
+    listing.printers = get_printers();
+    return listing;
+}
+
+std::string spooler_unreachable_text(const std::string& error_text) {
+    return "Le spouleur d'impression est injoignable (" + error_text +
+           ") : les imprimantes ne peuvent pas être listées.";
+}
+
+std::vector<StatCard> stat_cards(const Json& settings, std::size_t printer_count,
+                                 const std::optional<std::string>& spooler_error) {
     const Json* name = find_setting(settings, "default_printer_name");
     const bool has_name = name != nullptr && !name->is_null() && !(name->is_string() && name->get_ref<const std::string&>().empty());
     const std::string default_line = (has_name ? display_value(*name) : "Non définie") + "\n(" +
@@ -119,7 +162,7 @@ std::vector<StatCard> stat_cards(const Json& settings, std::size_t printer_count
         encoding = name_of == "ascii" ? "ASCII (universel)" : name_of + " → ASCII";
     }
     return {
-        {"Imprimantes", std::to_string(printer_count)},
+        {"Imprimantes", spooler_error ? "Spouleur\ninjoignable" : std::to_string(printer_count)},
         {"Imprimante par défaut", default_line},
         {"Port API", shown_setting(settings, "port", "5789")},
         {"Encodage", encoding},
@@ -195,31 +238,28 @@ Dialog test_result_dialog(bool handed_over, const std::string& printer_name) {
 
 std::string progress_text(const std::string& printer_name) { return "Impression ASCII sur " + printer_name + "..."; }
 
-ActionOutcome set_default_printer(Json& settings, const std::vector<PrinterRecord>& printers,
+ActionOutcome set_default_printer(const Json&, const std::vector<PrinterRecord>& printers,
                                   std::optional<int> selected_id) {
     if (!selected_id) {
-        return {warning("Aucune sélection", "Veuillez sélectionner une imprimante à définir par défaut."), false};
+        return {warning("Aucune sélection", "Veuillez sélectionner une imprimante à définir par défaut."), nullptr};
     }
     const PrinterRecord* p = find_printer(printers, *selected_id);
-    if (p == nullptr || p->name.empty()) return {PRINTER_NOT_FOUND, false};
+    if (p == nullptr || p->name.empty()) return {PRINTER_NOT_FOUND, nullptr};
     const std::string width = p->width.empty() ? "58mm" : p->width;
     const std::string encoding = p->encoding.empty() ? "ascii" : p->encoding;
-    settings["default_printer_id"] = *selected_id;
-    settings["default_printer_name"] = p->name;
-    settings["default_printer_width"] = width;
     return {information("Imprimante par défaut", p->name + " définie comme imprimante par défaut.\nLargeur détectée: " +
                                                      width + "\nEncodage: " + encoding +
                                                      " (ASCII universel)\nConversion française automatique activée."),
-            true};
+            {{"default_printer_id", *selected_id}, {"default_printer_name", p->name}, {"default_printer_width", width}}};
 }
 
-SettingsPageValues settings_page_values(const Json& settings) {
+SettingsPageValues settings_page_values(const Json& settings, bool https) {
     return {
         shown_setting(settings, "port", "5789"),
         shown_setting(settings, "default_printer_width", "58mm"),
         shown_setting(settings, "default_encoding", "ascii"),
         setting_flag(settings, "force_ascii_for_all", true) ? "✅ Activé (toutes imprimantes)" : "❌ Désactivé",
-        api_url(settings),
+        api_url(settings, https),
     };
 }
 
@@ -241,27 +281,46 @@ std::optional<std::int64_t> parse_port_text(std::string_view text) {
     return negative ? -value : value;
 }
 
-PortOutcome apply_port_setting(Json& settings, std::string_view port_text) {
+ActionOutcome apply_port_setting(std::string_view port_text) {
     const auto port = parse_port_text(port_text);
-    if (!port) return {error("Veuillez entrer un numéro de port valide."), std::nullopt};
-    if (*port < 1024 || *port > 65535) return {error("Le port doit être compris entre 1024 et 65535."), std::nullopt};
+    if (!port) return {error("Veuillez entrer un numéro de port valide."), nullptr};
+    if (*port < 1024 || *port > 65535) return {error("Le port doit être compris entre 1024 et 65535."), nullptr};
     const int new_port = static_cast<int>(*port);
-    settings["port"] = new_port;
     return {information("Port modifié", "Le port a été changé pour " + std::to_string(new_port) +
                                             ".\nVeuillez redémarrer l'application pour appliquer ce changement."),
-            new_port};
+            {{"port", new_port}}};
 }
 
-ActionOutcome save_all_settings(Json& settings, const std::string& encoding) {
-    settings["default_encoding"] = encoding;
+ActionOutcome save_all_settings(const std::string& encoding) {
+    Json changes = {{"default_encoding", encoding}};
     if (encoding == "ascii") {
-        settings["force_ascii_for_all"] = true;
-        settings["pos58_encoding"] = "ascii";
-        settings["standard_encoding"] = "ascii";
+        changes["force_ascii_for_all"] = true;
+        changes["pos58_encoding"] = "ascii";
+        changes["standard_encoding"] = "ascii";
     }
     return {information("Paramètres enregistrés",
                         "Tous les paramètres ont été enregistrés.\nASCII universel avec conversion française activé."),
-            true};
+            std::move(changes)};
+}
+
+ListenInfo listen_info(const Json& settings) {
+    const Json* host = find_setting(settings, "host");
+    const std::string address = host != nullptr && host->is_string() ? host->get<std::string>() : "";
+    ListenInfo info;
+    if (address.empty() || address == "0.0.0.0" || address == "::") {
+        info.text = "Toutes les interfaces (" + (address.empty() ? std::string("0.0.0.0") : address) +
+                    ") : les autres ordinateurs du réseau peuvent joindre l'API";
+        if (!setting_flag(settings, "api_key", false)) {
+            info.warning =
+                "⚠ Sans clé d'API, tout ordinateur du réseau peut imprimer. Définissez \"api_key\" (ou \"host\": "
+                "\"127.0.0.1\") dans le fichier de paramètres.";
+        }
+    } else if (address == "127.0.0.1" || address == "::1" || address == "localhost") {
+        info.text = "Cet ordinateur seulement (" + address + ")";
+    } else {
+        info.text = "L'adresse " + address + " seulement";
+    }
+    return info;
 }
 
 std::optional<fs::path> newest_log_file(const fs::path& log_dir) {
@@ -287,13 +346,7 @@ std::string load_logs(const fs::path& log_dir) {
     if (!in) return failure + "ouverture impossible de " + path_to_utf8(*file);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return failure + "lecture impossible de " + path_to_utf8(*file);
-    if (auto at = invalid_utf8_at(content)) {
-        std::ostringstream why;
-        why << "le fichier n'est pas en UTF-8 valide (octet 0x" << std::hex << std::uppercase
-            << static_cast<int>(static_cast<unsigned char>(content[*at])) << std::dec << " à la position " << *at << ")";
-        return failure + why.str();
-    }
-    return content;
+    return valid_utf8(std::move(content));
 }
 
 }  // namespace vellora::gui

@@ -41,8 +41,18 @@ inline constexpr MenuEntry MENU_ENTRIES[] = {
 // case); "Hey utilisateur," when there is none.
 std::string greeting(const std::optional<std::string>& login_name);
 
-// "http://localhost:{port}" with the settings port (5789 when absent).
-std::string api_url(const Json& settings);
+// The address the service serves, as it announces it: with its certificate
+// pair, "https://printer." + LOOPBACK_HOST_NAME + ":{port}"; without,
+// "http://localhost:{port}" (the settings port, 5789 when absent).
+std::string api_url(const Json& settings, bool https);
+// Whether the service finds its certificate pair: the same folders, in the
+// same order (its program folder, which is the dashboard's, then the install folder).
+bool service_serves_https();
+
+// The warning at start when the settings file exists but could not be read.
+Dialog load_failure_dialog(const std::string& file, const std::string& error);
+// A save that did not reach the disk; the map keeps what the file holds.
+Dialog save_failed_dialog(const std::string& error);
 
 // ---- Dashboard page ----
 
@@ -50,14 +60,26 @@ struct StatCard {
     std::string title;
     std::string value;  // may hold a line break
 };
-// The four cards, in position order, for a printer list of `printer_count` records.
-std::vector<StatCard> stat_cards(const Json& settings, std::size_t printer_count);
+// The four cards, in position order, for a printer list of `printer_count`
+// records; when the spooler could not be asked, the first card says so.
+std::vector<StatCard> stat_cards(const Json& settings, std::size_t printer_count,
+                                 const std::optional<std::string>& spooler_error = std::nullopt);
 
 // ---- Printers page ----
 
 // "Par défaut" (its id is default_printer_id) over "Système" (the system's
 // default printer) over "Disponible".
 std::string printer_status(const PrinterRecord& printer, const Json& settings);
+
+// The printer list and, when the spooler could not be asked, why: the list
+// then holds only what other sources gave (Bluetooth COM ports).
+struct PrinterListing {
+    std::vector<PrinterRecord> printers;
+    std::optional<std::string> spooler_error;
+};
+PrinterListing read_printers();
+// What the printers page and the dashboard card say instead of an empty list.
+std::string spooler_unreachable_text(const std::string& error);
 
 // One table row: the five shown values and, unshown, the printer's id.
 struct PrinterRow {
@@ -91,15 +113,15 @@ inline constexpr const char* PROGRESS_TITLE = "Impression ASCII en cours";
 inline constexpr const char* PROGRESS_HINT = "Conversion française automatique";
 std::string progress_text(const std::string& printer_name);
 
-// What an action did: `changed` means the settings map was written and is to
-// be saved (and the page refreshed) before the dialog shows.
+// What an action asks: `changes` (key -> new value; null when there is
+// nothing to save) are saved first; the dialog shows only once they are on disk.
 struct ActionOutcome {
     Dialog dialog;
-    bool changed = false;
+    Json changes;
 };
 
-// Writes default_printer_id, _name and _width for the chosen printer.
-ActionOutcome set_default_printer(Json& settings, const std::vector<PrinterRecord>& printers,
+// Sets default_printer_id, _name and _width for the chosen printer.
+ActionOutcome set_default_printer(const Json& settings, const std::vector<PrinterRecord>& printers,
                                   std::optional<int> selected_id);
 
 // ---- Settings page ----
@@ -113,29 +135,34 @@ struct SettingsPageValues {
     std::string ascii_mode;
     std::string url;  // url_var
 };
-SettingsPageValues settings_page_values(const Json& settings);
+SettingsPageValues settings_page_values(const Json& settings, bool https);
 
 // The port field's text as a whole decimal number (blanks around it ignored,
 // a leading sign accepted); nothing when it is not one. Numbers too large for
 // 64 bits saturate, so they are reported as out of range, not as invalid.
 std::optional<std::int64_t> parse_port_text(std::string_view text);
 
-struct PortOutcome {
-    Dialog dialog;
-    std::optional<int> new_port;  // set when `port` was written
-};
-PortOutcome apply_port_setting(Json& settings, std::string_view port_text);
+// Sets `port` when the text is a port from 1024 to 65535.
+ActionOutcome apply_port_setting(std::string_view port_text);
 
-// Writes default_encoding, and the three ASCII keys when it is "ascii".
-ActionOutcome save_all_settings(Json& settings, const std::string& encoding);
+// Sets default_encoding, and the three ASCII keys when it is "ascii".
+ActionOutcome save_all_settings(const std::string& encoding);
+
+// Which interfaces the service listens on (setting `host`, absent: all of
+// them), and the warning when that is all of them without an `api_key`.
+struct ListenInfo {
+    std::string text;
+    std::optional<std::string> warning;
+};
+ListenInfo listen_info(const Json& settings);
 
 // ---- Logs page ----
 
 // The newest "stampelo_" file of the folder (names sorted descending), or nothing.
 std::optional<std::filesystem::path> newest_log_file(const std::filesystem::path& log_dir);
 
-// The text the logs page appends: the newest log whole, or the message that
-// says why there is none.
+// The text the logs page appends: the newest log whole (a byte that is not
+// UTF-8 shown as U+FFFD), or the message that says why there is none.
 std::string load_logs(const std::filesystem::path& log_dir);
 
 }  // namespace vellora::gui

@@ -1,4 +1,6 @@
 // The dashboard page and the printers page of the window.
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,14 +16,6 @@ namespace vellora::gui {
 
 namespace {
 
-// A full-width row for cards (10 pixels above and below them). The cards keep
-// their size and position; a narrow window cuts the last ones off at its edge.
-QFrame* card_row(QWidget* page) {
-    auto* row = frame(page, role::MAIN_FRAME);
-    row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    return row;
-}
-
 struct Column {
     const char* heading;
     int width;
@@ -35,6 +29,39 @@ constexpr Column PRINTER_COLUMNS[] = {
     {"Port", 120, Qt::AlignLeft},
 };
 constexpr int ID_COLUMN = 5;
+constexpr int HEADING_PADDING = 2 * 6 + 4;  // the heading style's padding, and a little air
+
+// The printer table: every column at least as wide as its heading, the name
+// column taking whatever width the others leave.
+class PrinterTable : public QTreeWidget {
+public:
+    PrinterTable(QWidget* parent, const QFont& heading_font) : QTreeWidget(parent) {
+        const QFontMetrics metrics(heading_font);
+        for (const auto& column : PRINTER_COLUMNS) {
+            minimum_.push_back(std::max(column.width,
+                                        metrics.horizontalAdvance(QString::fromUtf8(column.heading)) + HEADING_PADDING));
+        }
+    }
+    int minimum_width(int column) const { return minimum_.at(static_cast<std::size_t>(column)); }
+    void fit_columns() {
+        int others = 0;
+        for (int i = 1; i < ID_COLUMN; ++i) {
+            setColumnWidth(i, minimum_width(i));
+            others += minimum_width(i);
+        }
+        setColumnWidth(0, std::max(minimum_width(0), viewport()->width() - others));
+    }
+
+protected:
+    // The viewport, not the table: its width is known only once the scroll bars are placed.
+    bool viewportEvent(QEvent* event) override {
+        if (event->type() == QEvent::Resize) fit_columns();
+        return QTreeWidget::viewportEvent(event);
+    }
+
+private:
+    std::vector<int> minimum_;
+};
 
 }  // namespace
 
@@ -44,7 +71,7 @@ void ModernApp::show_dashboard() {
 
     auto* stats = card_row(page);
     int position = 0;
-    for (const auto& card : stat_cards(config(), printers.size())) {
+    for (const auto& card : stat_cards(config(), printers.size(), spooler_error)) {
         create_stat_card(stats, qs(card.title), qs(card.value), position++);
     }
     page_layout->addWidget(stats);
@@ -52,7 +79,8 @@ void ModernApp::show_dashboard() {
     page_layout->addSpacing(30);
     auto* section = new QLabel(QStringLiteral("Actions rapides"), page);
     section->setProperty("role", role::SUBHEADING_LABEL);
-    page_layout->addWidget(section, 0, Qt::AlignLeft);
+    section->setWordWrap(true);
+    page_layout->addWidget(section);
     page_layout->addSpacing(10);
 
     auto* actions = card_row(page);
@@ -84,19 +112,29 @@ void ModernApp::show_printers() {
     add_button(QStringLiteral("Actualiser"), nullptr, &ModernApp::refresh_printers_view);
     add_button(QStringLiteral("Tester ASCII"), role::SECONDARY_BUTTON, &ModernApp::test_selected_printer);
     add_button(QStringLiteral("Définir par défaut"), role::SECONDARY_BUTTON, &ModernApp::set_default_printer);
-    row->addStretch();
+    // Wraps onto more lines rather than running past the window's edge.
     auto* hint = new QLabel(
         QStringLiteral("🎯 Toutes les imprimantes utilisent l'encodage ASCII avec conversion française automatique"),
         buttons);
     hint->setProperty("role", role::SECONDARY_LABEL);
     hint->setProperty("fontrole", fontrole::SMALL);
-    row->addWidget(hint);
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    hint->setMinimumWidth(120);
+    row->addWidget(hint, 1);
     page_layout->addWidget(buttons);
     page_layout->addSpacing(10);
 
+    spooler_message = new QLabel(page);
+    spooler_message->setObjectName(QStringLiteral("spooler_message"));
+    spooler_message->setProperty("role", role::ERROR_LABEL);
+    spooler_message->setWordWrap(true);
+    page_layout->addWidget(spooler_message);
+
     auto* holder = frame(page, role::CARD_FRAME);
     auto* holder_layout = layout_on<QVBoxLayout>(holder, {1, 1, 1, 1});
-    printer_tree = new QTreeWidget(holder);
+    auto* table = new PrinterTable(holder, fonts_.subheading);
+    printer_tree = table;
     printer_tree->setObjectName(QStringLiteral("printer_tree"));
     printer_tree->setColumnCount(6);
     printer_tree->setRootIsDecorated(false);
@@ -106,17 +144,19 @@ void ModernApp::show_printers() {
     printer_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     printer_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     printer_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    printer_tree->setTextElideMode(Qt::ElideRight);
     printer_tree->header()->setStretchLastSection(false);
     printer_tree->header()->setSectionsMovable(false);
+    printer_tree->header()->setSectionResizeMode(QHeaderView::Fixed);
     QStringList headings;
     for (const auto& column : PRINTER_COLUMNS) headings << QString::fromUtf8(column.heading);
     headings << QStringLiteral("id");
     printer_tree->setHeaderLabels(headings);
     for (int i = 0; i < ID_COLUMN; ++i) {
-        printer_tree->setColumnWidth(i, PRINTER_COLUMNS[i].width);
         printer_tree->headerItem()->setTextAlignment(i, PRINTER_COLUMNS[i].alignment | Qt::AlignVCenter);
     }
     printer_tree->setColumnHidden(ID_COLUMN, true);
+    table->fit_columns();
     connect(printer_tree, &QTreeWidget::itemSelectionChanged, this, [this] { on_printer_select(); });
     holder_layout->addWidget(printer_tree);
     page_layout->addSpacing(10);
@@ -128,9 +168,16 @@ void ModernApp::show_printers() {
 
 bool ModernApp::refresh_printers() {
     try {
-        printers = get_printers();
+        PrinterListing listing = read_printers();
+        spooler_error = std::move(listing.spooler_error);
+        if (spooler_error) {
+            report(printers_error_dialog(*spooler_error));
+            return false;
+        }
+        printers = std::move(listing.printers);
         return true;
     } catch (const std::exception& e) {
+        spooler_error = e.what();
         report(printers_error_dialog(e.what()));
         return false;
     }
@@ -143,12 +190,17 @@ void ModernApp::refresh_printers_view() {
 
 void ModernApp::update_printer_list() {
     if (!printer_tree) return;
+    if (spooler_message) {
+        spooler_message->setText(spooler_error ? qs(spooler_unreachable_text(*spooler_error)) : QString());
+        spooler_message->setVisible(spooler_error.has_value());
+    }
     printer_tree->clear();
     const auto rows = printer_rows(printers, config());
     for (const auto& row : rows) {
         auto* item = new QTreeWidgetItem(printer_tree);
         for (int i = 0; i < static_cast<int>(row.values.size()); ++i) {
             item->setText(i, qs(row.values[i]));
+            item->setToolTip(i, qs(row.values[i]));  // a long name or port is shown cut with "…"
             if (i < ID_COLUMN) item->setTextAlignment(i, PRINTER_COLUMNS[i].alignment | Qt::AlignVCenter);
         }
     }
@@ -184,8 +236,8 @@ void ModernApp::test_selected_printer() {
 
 void ModernApp::set_default_printer() {
     const auto outcome = gui::set_default_printer(config(), printers, selected_printer_id);
-    if (outcome.changed) {
-        save_config();
+    if (!outcome.changes.is_null()) {
+        if (!save_changes(outcome.changes)) return;
         if (current_page == "printers") {
             update_printer_list();
         } else if (current_page == "dashboard") {

@@ -1,6 +1,7 @@
 #include "gui/modern_app.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -9,38 +10,53 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "gui/elided_label.h"
+#include "gui/flow_layout.h"
 #include "gui/widget_helpers.h"
 #include "platform/login_name.h"
 #include "printer/diagnostics.h"
 #include "utils/config.h"
+#include "utils/paths.h"
 
 namespace vellora::gui {
 
 namespace {
 
-// Cards sit side by side from the left in position order, 15 pixels apart.
+constexpr int CARD_GAP = 15;
+constexpr int CARD_ROW_PADDING = 10;
+
+// Cards keep their width and go into the row's flow in position order.
 void place_card(QWidget* row, QFrame* card, int position) {
-    constexpr int GAP = 15;
-    constexpr int ROW_PADDING = 10;
-    card->move(position * (card->width() + GAP), ROW_PADDING);
-    row->setFixedHeight(std::max(row->minimumHeight(), card->height() + 2 * ROW_PADDING));
-    card->show();
+    auto* flow = static_cast<FlowLayout*>(row->layout());
+    card->setProperty("position", position);
+    int index = 0;
+    while (index < flow->count() && flow->itemAt(index)->widget()->property("position").toInt() < position) ++index;
+    flow->insertWidget(index, card);
 }
 
 }  // namespace
 
+QFrame* card_row(QWidget* page) {
+    auto* row = frame(page, role::MAIN_FRAME);
+    auto* flow = new FlowLayout(row, CARD_GAP, CARD_GAP);
+    flow->setContentsMargins(0, CARD_ROW_PADDING, 0, CARD_ROW_PADDING);
+    return row;
+}
+
 ModernApp::Hooks ModernApp::system_hooks() {
     Hooks hooks;
-    hooks.show_dialog = [](const Dialog& d) {
+    hooks.show_dialog = [](const Dialog& d, QWidget* parent) {
         const auto icon = d.kind == Dialog::Kind::information ? QMessageBox::Information
                           : d.kind == Dialog::Kind::warning   ? QMessageBox::Warning
                                                               : QMessageBox::Critical;
-        QMessageBox box(icon, qs(d.title), qs(d.text), QMessageBox::Ok, QApplication::activeWindow());
+        // Over the main window and in its style, whichever window was active.
+        QMessageBox box(icon, qs(d.title), qs(d.text), QMessageBox::Ok, parent);
         box.exec();
     };
     hooks.print_test = [](const std::string& name) { return vellora::print_test(name); };
@@ -59,16 +75,44 @@ ModernApp::ModernApp(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std
     setup_styles();
     printers.clear();
     selected_printer_id.reset();
+    if (const auto failure = config_load_error()) {
+        report(load_failure_dialog(path_to_utf8(settings_paths().config_file), *failure));
+    }
     refresh_printers();
     show_dashboard();
 }
 
 ModernApp::~ModernApp() {
-    if (worker_.joinable()) worker_.join();
+    std::unique_lock lock(workers_->mutex);
+    workers_->done.wait(lock, [this] { return workers_->running == 0; });
 }
 
 void ModernApp::report(const Dialog& dialog) {
-    if (hooks_.show_dialog) hooks_.show_dialog(dialog);
+    if (!shown_) {
+        pending_dialogs_.push_back(dialog);
+        return;
+    }
+    if (hooks_.show_dialog) hooks_.show_dialog(dialog, this);
+}
+
+void ModernApp::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    // Once the window is up, so the boxes sit over it.
+    for (auto& dialog : std::exchange(pending_dialogs_, {})) {
+        QMetaObject::invokeMethod(this, [this, dialog] { report(dialog); }, Qt::QueuedConnection);
+    }
+}
+
+bool ModernApp::save_changes(const Json& changes) {
+    const SaveResult saved = save_config_changes(changes);
+    if (!saved.saved) {
+        report(save_failed_dialog(saved.error));
+        return false;
+    }
+    for (const auto& [key, value] : changes.items()) config()[key] = value;
+    return true;
 }
 
 void ModernApp::setup_styles() {
@@ -121,17 +165,26 @@ void ModernApp::setup_layout() {
     auto* header_layout = layout_on<QVBoxLayout>(header, {30, 30, 30, 0}, 0);
     const auto login = hooks_.login_name ? hooks_.login_name() : std::nullopt;
     greeting_label = with_role(new QLabel(qs(greeting(login)), header), role::TITLE_LABEL);
-    header_layout->addWidget(greeting_label, 0, Qt::AlignLeft);
-    header_layout->addWidget(
-        with_role(new QLabel(QStringLiteral("voici votre tableau de bord d'impression ASCII universel."), header),
-                  role::SECONDARY_LABEL, fontrole::SUBHEADING),
-        0, Qt::AlignLeft);
+    greeting_label->setWordWrap(true);
+    header_layout->addWidget(greeting_label);
+    auto* subtitle = with_role(new QLabel(QStringLiteral("voici votre tableau de bord d'impression ASCII universel."), header),
+                               role::SECONDARY_LABEL, fontrole::SUBHEADING);
+    subtitle->setWordWrap(true);
+    header_layout->addWidget(subtitle);
     content_layout->addWidget(header);
 
-    page_container = frame(content, role::MAIN_FRAME);
+    // A page taller than the window (cards wrapped onto more rows at the
+    // minimum size) scrolls instead of being cut at the bottom.
+    page_scroll = new QScrollArea(content);
+    page_scroll->setObjectName(QStringLiteral("page_scroll"));
+    page_scroll->setFrameShape(QFrame::NoFrame);
+    page_scroll->setWidgetResizable(true);
+    page_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    page_container = frame(page_scroll, role::MAIN_FRAME);
     // Pages go into this layout (begin_page).
     layout_on<QVBoxLayout>(page_container, {30, 20, 30, 20}, 0);
-    content_layout->addWidget(page_container, 1);
+    page_scroll->setWidget(page_container);
+    content_layout->addWidget(page_scroll, 1);
 }
 
 void ModernApp::create_menu(QVBoxLayout* sidebar_layout) {
@@ -168,6 +221,7 @@ void ModernApp::update_menu_selection(const std::string& page_id) {
 
 void ModernApp::clear_page_container() {
     printer_tree = nullptr;
+    spooler_message = nullptr;
     port_field = nullptr;
     url_field = nullptr;
     encoding_list = nullptr;
@@ -182,7 +236,9 @@ QVBoxLayout* ModernApp::begin_page(const std::string& page_id, const QString& ti
     page->setObjectName(qs(page_id) + QStringLiteral("_page"));
     page_container->layout()->addWidget(page);
     auto* layout = layout_on<QVBoxLayout>(page, {0, 0, 0, 0}, 0);
-    layout->addWidget(with_role(new QLabel(title, page), role::HEADING_LABEL), 0, Qt::AlignLeft);
+    auto* heading = with_role(new QLabel(title, page), role::HEADING_LABEL);
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
     layout->addSpacing(20);
     return layout;
 }
@@ -191,8 +247,10 @@ QFrame* ModernApp::create_stat_card(QWidget* row, const QString& title, const QS
     auto* card = frame(row, role::CARD_FRAME);
     card->setFixedSize(200, 120);
     auto* layout = layout_on<QVBoxLayout>(card, {15, 15, 15, 0}, 5);
-    layout->addWidget(with_role(new QLabel(title, card), role::CARD_LABEL, fontrole::NORMAL), 0, Qt::AlignLeft);
-    layout->addWidget(with_role(new QLabel(value, card), role::CARD_LABEL, fontrole::HEADING), 0, Qt::AlignLeft);
+    // A long printer name ends in "…", whole in the tooltip.
+    layout->addWidget(with_role(new ElidedLabel(title, card), role::CARD_LABEL, fontrole::NORMAL));
+    // Two lines at most: "ASCII pour toutes" breaks, a long printer name is elided.
+    layout->addWidget(with_role(new ElidedLabel(value, card, 2), role::CARD_LABEL, fontrole::HEADING));
     layout->addStretch();
     place_card(row, card, position);
     return card;
@@ -201,9 +259,13 @@ QFrame* ModernApp::create_stat_card(QWidget* row, const QString& title, const QS
 QFrame* ModernApp::create_action_card(QWidget* row, const QString& title, const QString& description,
                                       std::function<void()> action, int position) {
     auto* card = frame(row, role::CARD_FRAME);
-    card->setFixedSize(200, 150);
+    // 200 wide; at least 150 high, more when the wrapped title needs it.
+    card->setFixedWidth(200);
+    card->setMinimumHeight(150);
     auto* layout = layout_on<QVBoxLayout>(card, {15, 15, 15, 15}, 5);
-    layout->addWidget(with_role(new QLabel(title, card), role::CARD_LABEL, fontrole::SUBHEADING));
+    auto* heading = with_role(new QLabel(title, card), role::CARD_LABEL, fontrole::SUBHEADING);
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
     auto* text = with_role(new QLabel(description, card), role::CARD_LABEL, fontrole::SMALL);
     text->setWordWrap(true);
     text->setMaximumWidth(170);
@@ -218,8 +280,10 @@ QFrame* ModernApp::create_action_card(QWidget* row, const QString& title, const 
     return card;
 }
 
+std::string ModernApp::api_address() const { return api_url(config(), service_serves_https()); }
+
 void ModernApp::open_browser() {
-    if (hooks_.open_url) hooks_.open_url(api_url(config()));
+    if (hooks_.open_url) hooks_.open_url(api_address());
 }
 
 void centre_on_screen(QWidget& window) {

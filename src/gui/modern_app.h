@@ -1,10 +1,12 @@
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QComboBox>
@@ -22,6 +24,7 @@
 #include "gui/theme.h"
 #include "printer/printer_discovery.h"
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace vellora::gui {
@@ -33,7 +36,7 @@ class ModernApp : public QWidget {
 public:
     // What the window calls outside itself; tests put doubles here.
     struct Hooks {
-        std::function<void(const Dialog&)> show_dialog;              // modal message box
+        std::function<void(const Dialog&, QWidget* parent)> show_dialog;  // modal message box
         std::function<bool(const std::string&)> print_test;          // on the worker thread
         std::function<void(const std::string&)> open_url;            // system browser
         std::function<std::optional<std::string>()> login_name;
@@ -41,15 +44,18 @@ public:
     static Hooks system_hooks();
 
     explicit ModernApp(Hooks hooks = system_hooks(), QWidget* parent = nullptr);
-    // Waits for a running test ticket: the process ends only after it returns.
+    // Waits for running test tickets: the process ends only after they return.
     ~ModernApp() override;
 
     // State (see the pages).
     std::string current_page = "dashboard";
     std::vector<PrinterRecord> printers;
+    // Why the spooler could not be asked at the last refresh, or nothing.
+    std::optional<std::string> spooler_error;
     std::optional<int> selected_printer_id;
     std::map<std::string, QPushButton*> menu_buttons;
     QFrame* page_container = nullptr;
+    QScrollArea* page_scroll = nullptr;  // holds page_container
 
     // Shell.
     void update_menu_selection(const std::string& page_id);
@@ -58,6 +64,8 @@ public:
     QFrame* create_action_card(QWidget* row, const QString& title, const QString& description,
                                std::function<void()> action, int position);
     void open_browser();
+    // The address the service serves (HTTPS when it finds its certificate pair).
+    std::string api_address() const;
 
     // Dashboard and printers pages.
     void show_dashboard();
@@ -80,11 +88,12 @@ public:
 
     // Widgets of the page on show (null when that page is not on show).
     QPointer<QTreeWidget> printer_tree;
+    QPointer<QLabel> spooler_message;
     QPointer<QLineEdit> port_field;
     QPointer<QLineEdit> url_field;
     QPointer<QComboBox> encoding_list;
     QPointer<QPlainTextEdit> log_text;
-    QPointer<QDialog> progress_window;
+    QPointer<QDialog> progress_window;  // of the test started last
     QFrame* sidebar = nullptr;
     QLabel* greeting_label = nullptr;
     const Fonts& fonts() const { return fonts_; }
@@ -96,12 +105,28 @@ private:
     // A fresh page frame in page_container, with its title.
     QVBoxLayout* begin_page(const std::string& page_id, const QString& title);
     void report(const Dialog& dialog);
+    // Saves `changes` and, once they are on disk, puts them in the map; on
+    // failure shows the error and leaves the map as the file is.
+    bool save_changes(const Json& changes);
+    void showEvent(QShowEvent* event) override;
 
     Hooks hooks_;
     Fonts fonts_;
-    std::thread worker_;
+    // Dialogs asked for before the window first shows (start-up failures).
+    std::vector<Dialog> pending_dialogs_;
+    bool shown_ = false;
+    // Test-ticket workers still running; the destructor waits for none.
+    struct Workers {
+        std::mutex mutex;
+        std::condition_variable done;
+        int running = 0;
+    };
+    std::shared_ptr<Workers> workers_ = std::make_shared<Workers>();
     std::string encoding_choice_;  // the value shown while the drop-down has no pick
 };
+
+// A full-width row for cards: side by side, onto a new line when the next does not fit.
+QFrame* card_row(QWidget* page);
 
 // Centres a window on its screen by its current size (halves rounded down).
 void centre_on_screen(QWidget& window);

@@ -21,6 +21,14 @@ QLabel* card_label(const QString& text, QWidget* parent, const char* font_role =
     return with_role(new QLabel(text, parent), role::CARD_LABEL, font_role);
 }
 
+// A hint takes the rest of its row and wraps there instead of running past the card.
+QLabel* hint_label(const QString& text, QWidget* parent) {
+    auto* hint = card_label(text, parent, fontrole::SMALL);
+    hint->setWordWrap(true);
+    hint->setMinimumWidth(120);
+    return hint;
+}
+
 // A field `chars` characters wide in the normal font, its 8-pixel padding included.
 int field_width(const Fonts& fonts, int chars) {
     return QFontMetrics(fonts.normal).horizontalAdvance(QLatin1Char('0')) * chars + 16;
@@ -31,7 +39,7 @@ int field_width(const Fonts& fonts, int chars) {
 void ModernApp::show_settings() {
     auto* page_layout = begin_page("settings", QStringLiteral("Paramètres - ASCII universel"));
     QWidget* page = page_layout->parentWidget();
-    const auto values = settings_page_values(config());
+    const auto values = settings_page_values(config(), service_serves_https());
 
     auto* card = frame(page, role::CARD_FRAME);
     auto* card_layout = layout_on<QVBoxLayout>(card, {1, 15, 1, 15}, 0);
@@ -58,9 +66,8 @@ void ModernApp::show_settings() {
         auto [strip, row] = add_row();
         row->addWidget(card_label(QStringLiteral("Largeur d'imprimante par défaut:"), strip));
         row->addWidget(card_label(qs(values.width), strip));
-        row->addWidget(card_label(QStringLiteral("(Détecté automatiquement lors de la sélection de l'imprimante)"),
-                                  strip, fontrole::SMALL));
-        row->addStretch();
+        row->addWidget(hint_label(QStringLiteral("(Détecté automatiquement lors de la sélection de l'imprimante)"), strip),
+                       1);
     }
     {
         auto [strip, row] = add_row();
@@ -77,9 +84,8 @@ void ModernApp::show_settings() {
         encoding_list->setCurrentIndex(index);
         row->addWidget(encoding_list);
         row->addSpacing(10);
-        row->addWidget(card_label(QStringLiteral("(ASCII avec conversion française: café → cafe, €15,50 → EUR15,50)"),
-                                  strip, fontrole::SMALL));
-        row->addStretch();
+        row->addWidget(hint_label(QStringLiteral("(ASCII avec conversion française: café → cafe, €15,50 → EUR15,50)"), strip),
+                       1);
     }
     {
         auto [strip, row] = add_row();
@@ -93,12 +99,33 @@ void ModernApp::show_settings() {
         url_field = new QLineEdit(qs(values.url), strip);
         url_field->setObjectName(QStringLiteral("url_field"));
         url_field->setReadOnly(true);
-        url_field->setFixedWidth(field_width(fonts_, 30));
+        // 30 characters, or the whole address when it is longer (HTTPS).
+        url_field->setFixedWidth(std::max(field_width(fonts_, 30),
+                                          QFontMetrics(fonts_.normal).horizontalAdvance(url_field->text()) + 16 + 6));
         row->addWidget(url_field);
         auto* open = new QPushButton(QStringLiteral("Ouvrir dans le navigateur"), strip);
         connect(open, &QPushButton::clicked, this, [this] { open_browser(); });
         row->addWidget(open);
         row->addStretch();
+    }
+    {
+        // Who can reach the API: the service listens on `host` (all interfaces when absent).
+        const ListenInfo listen = listen_info(config());
+        auto [strip, row] = add_row();
+        row->addWidget(card_label(QStringLiteral("Écoute de l'API:"), strip), 0, Qt::AlignTop);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(4);
+        auto* where = card_label(qs(listen.text), strip);
+        where->setObjectName(QStringLiteral("listen_text"));
+        where->setWordWrap(true);
+        column->addWidget(where);
+        if (listen.warning) {
+            auto* warning = with_role(new QLabel(qs(*listen.warning), strip), role::WARNING_LABEL);
+            warning->setObjectName(QStringLiteral("listen_warning"));
+            warning->setWordWrap(true);
+            column->addWidget(warning);
+        }
+        row->addLayout(column, 1);
     }
     page_layout->addSpacing(10);
     page_layout->addWidget(card);
@@ -116,10 +143,10 @@ void ModernApp::show_settings() {
 
 void ModernApp::apply_port_setting() {
     if (!port_field) return;
-    const auto outcome = gui::apply_port_setting(config(), port_field->text().toStdString());
-    if (outcome.new_port) {
-        save_config();
-        if (url_field) url_field->setText(qs(api_url(config())));
+    const auto outcome = gui::apply_port_setting(port_field->text().toStdString());
+    if (!outcome.changes.is_null()) {
+        if (!save_changes(outcome.changes)) return;
+        if (url_field) url_field->setText(qs(api_address()));
     }
     report(outcome.dialog);
 }
@@ -128,8 +155,8 @@ void ModernApp::save_all_settings() {
     if (!encoding_list) return;
     const std::string chosen =
         encoding_list->currentIndex() < 0 ? encoding_choice_ : encoding_list->currentText().toStdString();
-    const auto outcome = gui::save_all_settings(config(), chosen);
-    save_config();
+    const auto outcome = gui::save_all_settings(chosen);
+    if (!save_changes(outcome.changes)) return;
     report(outcome.dialog);
 }
 

@@ -1,30 +1,68 @@
 // The test ticket: a modal progress window while a worker thread prints.
+#include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <thread>
+
+#include "gui/elided_label.h"
 #include "gui/modern_app.h"
+#include "gui/widget_helpers.h"
 #include "utils/config.h"
 
 namespace vellora::gui {
 
+namespace {
+
+// The window of one test ticket. While its job runs, neither Échap nor the
+// close button ends it: only the worker's result does.
+class ProgressWindow : public QDialog {
+public:
+    using QDialog::QDialog;
+    void finish() {
+        running_ = false;
+        close();
+    }
+    void reject() override {
+        if (!running_) QDialog::reject();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (running_) {
+            event->ignore();
+        } else {
+            QDialog::closeEvent(event);
+        }
+    }
+
+private:
+    bool running_ = true;
+};
+
+}  // namespace
+
 void ModernApp::test_printer_by_name(const std::string& printer_name) {
-    auto* window = new QDialog(this);
+    auto* window = new ProgressWindow(this);
     progress_window = window;
     window->setObjectName(QStringLiteral("progress_window"));
     window->setWindowTitle(QString::fromUtf8(PROGRESS_TITLE));
     window->setFixedSize(350, 120);
     window->setAttribute(Qt::WA_StyledBackground, true);
-    // Nothing else of the dashboard takes input (or changes settings) meanwhile,
-    // and the window cannot be closed by the user: only the worker's result ends it.
+    // Nothing else of the dashboard takes input (or changes settings) meanwhile.
     window->setWindowModality(Qt::ApplicationModal);
     window->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(30, 20, 30, 10);
     layout->setSpacing(0);
-    layout->addWidget(new QLabel(QString::fromStdString(progress_text(printer_name)), window), 0, Qt::AlignHCenter);
+    // A long printer name ends in "…" (whole in the tooltip) instead of being cut.
+    auto* text = new ElidedLabel(qs(progress_text(printer_name)), window);
+    text->setObjectName(QStringLiteral("progress_text"));
+    text->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(text);
     layout->addSpacing(5);
     auto* hint = new QLabel(QString::fromUtf8(PROGRESS_HINT), window);
     hint->setProperty("role", role::SECONDARY_LABEL);
@@ -40,9 +78,14 @@ void ModernApp::test_printer_by_name(const std::string& printer_name) {
     window->show();
     centre_on_screen(*window);
 
-    if (worker_.joinable()) worker_.join();  // the previous test has queued its end already
+    {
+        std::lock_guard lock(workers_->mutex);
+        ++workers_->running;
+    }
+    // Each worker ends its own window; the window thread never waits for one.
+    const QPointer<ProgressWindow> own_window = window;
     try {
-        worker_ = std::thread([this, printer_name, print = hooks_.print_test] {
+        std::thread([this, own_window, printer_name, print = hooks_.print_test, workers = workers_] {
             bool handed_over = false;
             try {
                 handed_over = print && print(printer_name);
@@ -54,9 +97,9 @@ void ModernApp::test_printer_by_name(const std::string& printer_name) {
             // Queued calls run in order: the window is gone before the dialog shows.
             QMetaObject::invokeMethod(
                 this,
-                [this] {
-                    if (QDialog* shown = progress_window) {
-                        shown->close();
+                [own_window] {
+                    if (ProgressWindow* shown = own_window) {
+                        shown->finish();
                         delete shown;
                     }
                 },
@@ -64,10 +107,19 @@ void ModernApp::test_printer_by_name(const std::string& printer_name) {
             QMetaObject::invokeMethod(
                 this, [this, printer_name, handed_over] { report(test_result_dialog(handed_over, printer_name)); },
                 Qt::QueuedConnection);
-        });
+            // Last: the window object may go as soon as this is counted.
+            std::lock_guard lock(workers->mutex);
+            --workers->running;
+            workers->done.notify_all();
+        }).detach();
     } catch (const std::system_error& e) {
         // No thread: end the test here so the grab never stays.
+        {
+            std::lock_guard lock(workers_->mutex);
+            --workers_->running;
+        }
         logger().error(std::string("Impossible de lancer le test d'impression: ") + e.what());
+        window->finish();
         delete window;
         report(test_result_dialog(false, printer_name));
     }

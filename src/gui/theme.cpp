@@ -53,13 +53,16 @@ QLabel[role="heading"] { HEADING_FONT }
 QLabel[role="subheading"] { SUBHEADING_FONT }
 QLabel[role="card"] { background-color: CARD_BG; }
 QLabel[role="secondary"] { color: SECONDARY_TEXT; }
+QLabel[role="error"] { color: ERROR_COLOR; }
+QLabel[role="warning"] { background-color: CARD_BG; color: WARNING_COLOR; }
 QLabel[fontrole="heading"] { HEADING_FONT }
 QLabel[fontrole="subheading"] { SUBHEADING_FONT }
 QLabel[fontrole="normal"] { NORMAL_FONT }
 QLabel[fontrole="small"] { SMALL_FONT }
 
-/* Text fields */
-QLineEdit { background-color: CARD_BG; color: TEXT_COLOR; border: 0px; padding: 8px; }
+/* Text fields: a thin border so they read as fields on the card */
+QLineEdit { background-color: CARD_BG; color: TEXT_COLOR; border: 1px solid SECONDARY_TEXT; padding: 7px; }
+QLineEdit:focus { border: 1px solid PRIMARY_COLOR; }
 QPlainTextEdit { background-color: CARD_BG; color: TEXT_COLOR; border: 0px; NORMAL_FONT }
 
 /* Printers table */
@@ -72,7 +75,7 @@ QHeaderView::section { background-color: CARD_ACTIVE; color: TEXT_COLOR; border:
                        SUBHEADING_FONT }
 
 /* Encoding list */
-QComboBox { background-color: CARD_BG; color: TEXT_COLOR; border: 0px; padding: 6px 8px;
+QComboBox { background-color: CARD_BG; color: TEXT_COLOR; border: 1px solid SECONDARY_TEXT; padding: 5px 7px;
             selection-background-color: PRIMARY_COLOR; }
 QComboBox::drop-down { background-color: CARD_BG; border: 0px; width: 18px; }
 QComboBox::down-arrow { width: 0px; height: 0px; border-left: 5px solid CARD_BG; border-right: 5px solid CARD_BG;
@@ -81,8 +84,8 @@ QComboBox QAbstractItemView { background-color: CARD_BG; color: TEXT_COLOR; sele
                               selection-color: TEXT_COLOR; }
 
 /* Scroll bars: trough in the window colour */
-QScrollBar:vertical { background-color: DARK_BG; width: 12px; margin: 0px; }
-QScrollBar:horizontal { background-color: DARK_BG; height: 12px; margin: 0px; }
+QScrollBar:vertical { background-color: DARK_BG; width: 10px; margin: 0px; }
+QScrollBar:horizontal { background-color: DARK_BG; height: 10px; margin: 0px; }
 QScrollBar::handle { background-color: CARD_ACTIVE; min-height: 24px; min-width: 24px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }
 QScrollBar::add-page, QScrollBar::sub-page { background-color: DARK_BG; }
@@ -99,6 +102,8 @@ QProgressBar::chunk { background-color: PRIMARY_COLOR; }
         {"TEXT_COLOR", TEXT_COLOR},
         {"CARD_BG", CARD_BG},
         {"CARD_ACTIVE", CARD_ACTIVE},
+        {"ERROR_COLOR", ERROR_COLOR},
+        {"WARNING_COLOR", WARNING_COLOR},
         {"TITLE_FONT", css(f.title)},
         {"SUBHEADING_FONT", css(f.subheading)},
         {"HEADING_FONT", css(f.heading)},

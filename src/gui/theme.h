@@ -47,6 +47,8 @@ inline constexpr const char* HEADING_LABEL = "heading";
 inline constexpr const char* SUBHEADING_LABEL = "subheading";
 inline constexpr const char* CARD_LABEL = "card";
 inline constexpr const char* SECONDARY_LABEL = "secondary";
+inline constexpr const char* ERROR_LABEL = "error";      // what failed, said on the page
+inline constexpr const char* WARNING_LABEL = "warning";  // a setting that puts the machine at risk
 inline constexpr const char* SEPARATOR = "separator";
 }  // namespace role
 

@@ -1,5 +1,6 @@
 #include "utils/config.h"
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include "platform/console.h"
 #include "platform/local_time.h"
+#include "platform/replace_file.h"
 #include "utils/paths.h"
 
 namespace vellora {
@@ -21,6 +23,7 @@ namespace {
 struct SettingsModule {
     SettingsPaths paths;
     Json map;
+    std::optional<std::string> load_error;
 };
 
 const Logger& stampelo() {
@@ -129,30 +132,95 @@ std::string dump_settings(const Json& settings) {
     return settings.dump(4, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace {
+
+// Where the JSON reader stopped (`byte` counts from 1), as a person finds it in an editor.
+std::string json_syntax_error(const std::string& text, std::size_t byte) {
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return "le fichier est vide";
+    const std::size_t end = std::min(byte == 0 ? 0 : byte - 1, text.size());
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return "JSON invalide à la ligne " + std::to_string(line) + ", colonne " + std::to_string(column);
+}
+
+// The settings file as an object; throws with the reason when it is not one.
+Json read_settings_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("lecture impossible de " + path_to_utf8(file));
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw std::runtime_error("lecture impossible de " + path_to_utf8(file));
+    Json loaded;
+    try {
+        loaded = Json::parse(text.str());
+    } catch (const Json::parse_error& e) {
+        throw std::runtime_error(json_syntax_error(text.str(), e.byte));
+    }
+    if (!loaded.is_object()) throw std::runtime_error("le fichier ne contient pas un objet JSON");
+    // The map is copied and written back whole: no setting is nested this deep.
+    if (json_nested_deeper_than(loaded, MAX_SHOWN_NESTING))
+        throw std::runtime_error("valeurs imbriquées sur plus de " + std::to_string(MAX_SHOWN_NESTING) + " niveaux");
+    return loaded;
+}
+
+// What a save writes over the file's own members: default keys in table order,
+// then the others in the order they come; a default key neither in the file
+// nor changed is left out (it keeps its default when read).
+Json merged_for_save(const Json& on_disk, const Json& changes) {
+    Json out = Json::object();
+    const Json defaults = default_config();
+    auto take = [&](const std::string& key) {
+        if (out.contains(key)) return;
+        if (auto c = changes.find(key); c != changes.end()) {
+            out[key] = *c;
+        } else if (auto d = on_disk.find(key); d != on_disk.end()) {
+            out[key] = *d;
+        }
+    };
+    for (const auto& [key, value] : defaults.items()) take(key);
+    for (const auto& [key, value] : on_disk.items()) take(key);
+    for (const auto& [key, value] : changes.items()) take(key);
+    return out;
+}
+
+SaveResult refuse_save(std::string error) {
+    logger().error("Erreur lors de la sauvegarde de la configuration: " + error);
+    return {false, std::move(error)};
+}
+
+}  // namespace
+
 void load_config() {
     Json& cfg = config();
+    std::optional<std::string>& load_error = module().load_error;
     const fs::path& file = settings_paths().config_file;
     std::error_code ec;
-    if (!fs::exists(file, ec)) return;
+    if (!fs::exists(file, ec)) {
+        load_error.reset();
+        return;
+    }
     try {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw std::runtime_error("lecture impossible de " + path_to_utf8(file));
-        std::ostringstream text;
-        text << in.rdbuf();
-        Json loaded = Json::parse(text.str());
-        if (!loaded.is_object()) throw std::runtime_error("le fichier ne contient pas un objet JSON");
-        // The map is copied and written back whole: no setting is nested this deep.
-        if (json_nested_deeper_than(loaded, MAX_SHOWN_NESTING))
-            throw std::runtime_error("valeurs imbriquées sur plus de " + std::to_string(MAX_SHOWN_NESTING) + " niveaux");
+        Json loaded = read_settings_file(file);
+        load_error.reset();
         for (auto& [key, value] : loaded.items()) cfg[key] = std::move(value);
         logger().info("Configuration chargée");
         migrate_config_if_needed();
         validate_config();
     } catch (const std::exception& e) {
+        load_error = e.what();
         logger().error(std::string("Erreur lors du chargement de la configuration: ") + e.what());
         logger().info("Utilisation de la configuration par défaut");
     }
 }
+
+std::optional<std::string> config_load_error() { return module().load_error; }
 
 void migrate_config_if_needed() {
     Json& cfg = config();
@@ -197,17 +265,41 @@ void validate_config() {
     }
 }
 
-void save_config() {
+SaveResult save_config_changes(const Json& changes) {
     try {
-        const std::string text = dump_settings(config());
-        std::ofstream out(settings_paths().config_file, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!out) throw std::runtime_error("ouverture impossible de " + path_to_utf8(settings_paths().config_file));
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.close();
-        if (!out) throw std::runtime_error("écriture incomplète de " + path_to_utf8(settings_paths().config_file));
+        const fs::path& file = settings_paths().config_file;
+        std::error_code ec;
+        Json base;
+        if (fs::exists(file, ec) || fs::is_symlink(file, ec)) {
+            try {
+                base = merged_for_save(read_settings_file(file), changes);
+            } catch (const std::exception& e) {
+                return refuse_save("le fichier " + path_to_utf8(file) + " est illisible (" + e.what() +
+                                   ") ; il n'est pas réécrit tant qu'il n'est pas corrigé");
+            }
+        } else {
+            base = config();
+            for (const auto& [key, value] : changes.items()) base[key] = value;
+        }
+        std::string error;
+        if (!platform::replace_file_atomically(file, dump_settings(base), error)) return refuse_save(error);
         logger().info("Configuration sauvegardée");
+        return {true, {}};
     } catch (const std::exception& e) {
-        logger().error(std::string("Erreur lors de la sauvegarde de la configuration: ") + e.what());
+        return refuse_save(e.what());
+    }
+}
+
+bool save_config() {
+    try {
+        if (const auto& failure = module().load_error) {
+            refuse_save("le fichier " + path_to_utf8(settings_paths().config_file) + " n'a pas pu être lu (" +
+                        *failure + ") ; il n'est pas réécrit tant qu'il n'est pas corrigé");
+            return false;
+        }
+        return save_config_changes(config()).saved;
+    } catch (const std::exception& e) {
+        return refuse_save(e.what()).saved;
     }
 }
 

@@ -42,7 +42,25 @@ Json default_config();
 void load_config();
 void migrate_config_if_needed();
 void validate_config();
-void save_config();
+
+// Why the settings file existed but could not be read the last time
+// load_config ran (unreadable, not JSON, not an object), or nothing. The map
+// then holds defaults, so the file is never written over with them.
+std::optional<std::string> config_load_error();
+
+struct SaveResult {
+    bool saved = false;
+    std::string error;  // French, for the user, when not saved
+};
+// Re-reads the settings file and sets in it only the members of `changes`
+// (key -> value); every other key of the file stays as it is there, keys this
+// program does not know included. The file is replaced atomically; with no
+// file yet, the whole map is written. Refused, with the file untouched, while
+// the file cannot be read. Does not change the map: the caller applies
+// `changes` to it once they are saved, so the map shows what is on disk.
+SaveResult save_config_changes(const Json& changes);
+// The whole map, the same way; also refused after a failed load_config.
+bool save_config();
 
 // The settings file text: four-space indent, ": ", UTF-8 unescaped, no final line feed.
 std::string dump_settings(const Json& settings);

@@ -26,12 +26,10 @@ PrinterRecord printer(int id, std::string name, bool system_default = false, std
     return p;
 }
 
-// Keys whose value differs between two settings maps (added keys included).
-std::vector<std::string> changed_keys(const Json& before, const Json& after) {
+// The keys an action asks to save, sorted.
+std::vector<std::string> keys_of(const Json& changes) {
     std::vector<std::string> keys;
-    for (const auto& [key, value] : after.items()) {
-        if (!before.contains(key) || before.at(key) != value) keys.push_back(key);
-    }
+    for (const auto& [key, value] : changes.items()) keys.push_back(key);
     std::sort(keys.begin(), keys.end());
     return keys;
 }
@@ -128,30 +126,26 @@ TEST(Selection, ReadsTheHiddenIdOfACompleteRow) {
     for (const auto& [values, id] : cases) EXPECT_EQ(row_printer_id(values), id) << values.size();
 }
 
-TEST(SetDefaultPrinter, WritesTheThreeKeysOfTheChosenRecordOnly) {
+TEST(SetDefaultPrinter, SavesTheThreeKeysOfTheChosenRecordOnly) {
     const std::vector<PrinterRecord> printers = {printer(0, "Bar", false, "80mm", "cp858"),
                                                  printer(1, "Cuisine", false, "", "")};
-    Json settings = default_config();
-    const Json before = settings;
+    const Json settings = default_config();
 
     auto outcome = set_default_printer(settings, printers, 0);
-    EXPECT_TRUE(outcome.changed);
-    EXPECT_EQ(changed_keys(before, settings),
-              (std::vector<std::string>{"default_printer_id", "default_printer_name", "default_printer_width"}));
-    EXPECT_EQ(settings["default_printer_id"], 0);
-    EXPECT_EQ(settings["default_printer_name"], "Bar");
-    EXPECT_EQ(settings["default_printer_width"], "80mm");
+    EXPECT_EQ(outcome.changes, (Json{{"default_printer_id", 0},
+                                     {"default_printer_name", "Bar"},
+                                     {"default_printer_width", "80mm"}}));
     EXPECT_EQ(outcome.dialog, (Dialog{Kind::information, "Imprimante par défaut",
                                       "Bar définie comme imprimante par défaut.\nLargeur détectée: 80mm\n"
                                       "Encodage: cp858 (ASCII universel)\nConversion française automatique activée."}));
 
     // A record without width or encoding: 58mm is saved, ascii is quoted.
     outcome = set_default_printer(settings, printers, 1);
-    EXPECT_EQ(settings["default_printer_width"], "58mm");
+    EXPECT_EQ(outcome.changes["default_printer_width"], "58mm");
     EXPECT_NE(outcome.dialog.text.find("Encodage: ascii (ASCII universel)"), std::string::npos);
 }
 
-TEST(SetDefaultPrinter, RefusesWithoutAValidSelectionAndChangesNothing) {
+TEST(SetDefaultPrinter, RefusesWithoutAValidSelectionAndSavesNothing) {
     const std::vector<PrinterRecord> printers = {printer(0, "Bar"), printer(1, "")};
     const std::pair<std::optional<int>, Dialog> cases[] = {
         {std::nullopt,
@@ -160,11 +154,9 @@ TEST(SetDefaultPrinter, RefusesWithoutAValidSelectionAndChangesNothing) {
         {1, {Kind::error, "Erreur", "Imprimante introuvable."}},  // empty name
     };
     for (const auto& [selected, dialog] : cases) {
-        Json settings = default_config();
-        const auto outcome = set_default_printer(settings, printers, selected);
+        const auto outcome = set_default_printer(default_config(), printers, selected);
         EXPECT_EQ(outcome.dialog, dialog);
-        EXPECT_FALSE(outcome.changed);
-        EXPECT_EQ(settings, default_config());
+        EXPECT_TRUE(outcome.changes.is_null());
     }
 }
 
@@ -203,50 +195,69 @@ TEST(ApplyPort, AcceptsWholeNumbersFrom1024To65535) {
         {"-", invalid},  {"0x1F90", invalid},
     };
     for (const auto& [text, expected] : cases) {
-        Json settings = default_config();
-        const auto outcome = apply_port_setting(settings, text);
+        const auto outcome = apply_port_setting(text);
         if (const int* port = std::get_if<int>(&expected)) {
-            EXPECT_EQ(outcome.new_port, *port) << text;
-            EXPECT_EQ(settings["port"], *port) << text;
+            EXPECT_EQ(outcome.changes, (Json{{"port", *port}})) << text;
             EXPECT_EQ(outcome.dialog.title, "Port modifié");
         } else {
             EXPECT_EQ(outcome.dialog, (Dialog{Kind::error, "Erreur", std::get<const char*>(expected)})) << text;
-            EXPECT_FALSE(outcome.new_port) << text;
-            EXPECT_EQ(settings, default_config()) << text;
+            EXPECT_TRUE(outcome.changes.is_null()) << text;
         }
     }
-    Json settings = default_config();
-    EXPECT_EQ(apply_port_setting(settings, "8080").dialog.text,
+    EXPECT_EQ(apply_port_setting("8080").dialog.text,
               "Le port a été changé pour 8080.\nVeuillez redémarrer l'application pour appliquer ce changement.");
-    EXPECT_EQ(api_url(settings), "http://localhost:8080");
-    EXPECT_EQ(stat_cards(settings, 0)[2].value, "8080");
+}
+
+TEST(ApiAddress, IsTheOneTheServiceAnnounces) {
+    const Json settings = {{"port", 8080}};
+    EXPECT_EQ(api_url(settings, false), "http://localhost:8080");
+    EXPECT_EQ(api_url(settings, true), std::string("https://printer.") + VELLORA_LOOPBACK_HOST_NAME + ":8080");
+    EXPECT_EQ(api_url(Json::object(), false), "http://localhost:5789");
+}
+
+TEST(ListenInfo, SaysWhichInterfacesAndWarnsWhenAllAreOpenWithoutAKey) {
+    struct Case {
+        Json settings;
+        const char* text;
+        bool warned;
+    };
+    const Case cases[] = {
+        {Json::object(), "Toutes les interfaces (0.0.0.0) : les autres ordinateurs du réseau peuvent joindre l'API", true},
+        {{{"host", "0.0.0.0"}, {"api_key", ""}}, "Toutes les interfaces (0.0.0.0) : les autres ordinateurs du réseau peuvent joindre l'API", true},
+        {{{"host", "::"}, {"api_key", "cle"}}, "Toutes les interfaces (::) : les autres ordinateurs du réseau peuvent joindre l'API", false},
+        {{{"host", "127.0.0.1"}}, "Cet ordinateur seulement (127.0.0.1)", false},
+        {{{"host", "192.168.1.20"}}, "L'adresse 192.168.1.20 seulement", false},
+    };
+    for (const auto& c : cases) {
+        const ListenInfo info = listen_info(c.settings);
+        EXPECT_EQ(info.text, c.text) << c.settings;
+        EXPECT_EQ(info.warning.has_value(), c.warned) << c.settings;
+    }
+    EXPECT_EQ(listen_info(Json::object()).warning,
+              "⚠ Sans clé d'API, tout ordinateur du réseau peut imprimer. Définissez \"api_key\" (ou \"host\": "
+              "\"127.0.0.1\") dans le fichier de paramètres.");
 }
 
 TEST(SaveAllSettings, AsciiWritesFourKeysAnyOtherEncodingOne) {
-    Json start = default_config();
-    start["force_ascii_for_all"] = false;
-    start["pos58_encoding"] = "cp850";
-    start["standard_encoding"] = "cp850";
-    start["default_encoding"] = "latin1";
     const std::pair<std::string, std::vector<std::string>> cases[] = {
         {"ascii", {"default_encoding", "force_ascii_for_all", "pos58_encoding", "standard_encoding"}},
         {"cp437", {"default_encoding"}},
         {"utf-16", {"default_encoding"}},  // a value outside the list, kept from the file
     };
     for (const auto& [encoding, keys] : cases) {
-        Json settings = start;
-        const auto outcome = save_all_settings(settings, encoding);
-        EXPECT_EQ(changed_keys(start, settings), keys) << encoding;
-        EXPECT_EQ(settings["default_encoding"], encoding);
+        const auto outcome = save_all_settings(encoding);
+        EXPECT_EQ(keys_of(outcome.changes), keys) << encoding;
+        EXPECT_EQ(outcome.changes["default_encoding"], encoding);
         EXPECT_EQ(outcome.dialog, (Dialog{Kind::information, "Paramètres enregistrés",
                                           "Tous les paramètres ont été enregistrés.\n"
                                           "ASCII universel avec conversion française activé."}));
     }
+    EXPECT_EQ(save_all_settings("ascii").changes["force_ascii_for_all"], true);
 }
 
 TEST(SettingsPage, ShowsTheCurrentValues) {
     Json settings = default_config();
-    auto v = settings_page_values(settings);
+    auto v = settings_page_values(settings, false);
     EXPECT_EQ(v.port, "5789");
     EXPECT_EQ(v.width, "58mm");
     EXPECT_EQ(v.encoding, "ascii");
@@ -254,7 +265,7 @@ TEST(SettingsPage, ShowsTheCurrentValues) {
     EXPECT_EQ(v.url, "http://localhost:5789");
     settings["force_ascii_for_all"] = false;
     settings["default_encoding"] = "utf-16";
-    v = settings_page_values(settings);
+    v = settings_page_values(settings, false);
     EXPECT_EQ(v.ascii_mode, "❌ Désactivé");
     EXPECT_EQ(v.encoding, "utf-16");
 }
@@ -278,9 +289,10 @@ TEST(LoadLogs, ShowsTheNewestDailyFileWhole) {
     testing::write_file(logs / "stampelo_20260103.log", "");
     EXPECT_EQ(load_logs(logs), "");
 
-    testing::write_file(logs / "stampelo_20260104.log", "caf\xe9\n");  // Latin-1, not UTF-8
-    EXPECT_EQ(load_logs(logs), "Erreur lors de la lecture du journal: le fichier n'est pas en UTF-8 valide "
-                               "(octet 0xE9 à la position 3)");
+    // One Latin-1 byte (an older logger wrote request paths as they came)
+    // costs one character, not the day.
+    testing::write_file(logs / "stampelo_20260104.log", "caf\xe9 ok\nété \xC3\n");
+    EXPECT_EQ(load_logs(logs), "caf\uFFFD ok\nété \uFFFD\n");
 }
 
 }  // namespace

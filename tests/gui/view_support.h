@@ -25,10 +25,12 @@ QApplication& test_application();
 // Collects the dialogs the window asks for, in order.
 struct DialogLog {
     std::vector<gui::Dialog> dialogs;
+    std::vector<QWidget*> parents;                      // the window each one was shown over
     std::function<void(const gui::Dialog&)> on_dialog;  // runs as each dialog would show
-    std::function<void(const gui::Dialog&)> hook() {
-        return [this](const gui::Dialog& d) {
+    std::function<void(const gui::Dialog&, QWidget*)> hook() {
+        return [this](const gui::Dialog& d, QWidget* parent) {
             dialogs.push_back(d);
+            parents.push_back(parent);
             if (on_dialog) on_dialog(d);
         };
     }

@@ -1,6 +1,8 @@
 // The dashboard window on the offscreen platform: pages, sizes, dialogs, the
 // test-ticket progress window, and screenshots of each page.
 #include <QComboBox>
+#include <QHeaderView>
+#include <QScrollArea>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -14,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/elided_label.h"
+#include "platform/environment.h"
 #include "platform/fake/spooler_fake.h"
+#include "platform/service_host.h"
 #include "support/temp_dir.h"
 #include "utils/config.h"
+#include "utils/paths.h"
 #include "view_support.h"
 
 namespace vellora::gui {
@@ -34,7 +40,16 @@ protected:
         spooler.add_printer({"Bar", "Thermal Bar", "USB001", "POS58 Printer", {}, false, false, false});
         spooler.add_printer({"Caisse_TM-T88", "Caisse", "USB002", "EPSON TM-T88V", {}, false, false, false});
         spooler.set_default_printer("Bar");
+        // No settings file: defaults, and no load failure left by an earlier test.
+        std::error_code ec;
+        std::filesystem::remove_all(settings_paths().config_file, ec);
+        load_config();
         config() = default_config();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(settings_paths().config_file, ec);
+        load_config();
     }
 
     std::unique_ptr<ModernApp> open(std::function<bool(const std::string&)> print = {}) {
@@ -63,6 +78,20 @@ protected:
         ASSERT_FALSE(tree->visualItemRect(item).isEmpty());
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
     }
+    // Every page at the minimum size, the usual one and a large one; `check`
+    // gets "page_WxH" and the size.
+    void each_page_at_each_size(ModernApp& app, const std::function<void(const std::string&, QSize)>& check) {
+        for (QSize size : {QSize(900, 600), QSize(1000, 650), QSize(1280, 800)}) {
+            app.resize(size);
+            for (const auto& entry : MENU_ENTRIES) {
+                go(app, entry.page_id);
+                QCoreApplication::processEvents();
+                check(std::string(entry.page_id) + "_" + std::to_string(size.width()) + "x" +
+                          std::to_string(size.height()),
+                      size);
+            }
+        }
+    }
     static Json saved_settings() {
         return Json::parse(testing::read_file(settings_paths().config_file));
     }
@@ -87,12 +116,15 @@ TEST_F(DashboardWindow, OpensOnTheDashboardWithTheGreetingAndTheMenu) {
     std::vector<QString> card_texts;
     for (auto* frame : app->page_container->findChildren<QFrame*>()) {
         if (frame->property("role") == role::CARD_FRAME && frame->size() == QSize(200, 120)) {
-            for (auto* label : frame->findChildren<QLabel*>()) card_texts.push_back(label->text());
+            for (auto* label : frame->findChildren<ElidedLabel*>()) card_texts.push_back(label->full_text());
         }
     }
     EXPECT_EQ(card_texts, (std::vector<QString>{"Imprimantes", "2", "Imprimante par défaut", "Non définie\n(58mm)",
                                                 "Port API", "5789", "Encodage", "ASCII pour toutes"}));
-    EXPECT_EQ(find_button(*app->page_container, "Exécuter")->parentWidget()->size(), QSize(200, 150));
+    // Action cards: 200 wide, at least 150 high (more when a title wraps).
+    const QWidget* action_card = find_button(*app->page_container, "Exécuter")->parentWidget();
+    EXPECT_EQ(action_card->width(), 200);
+    EXPECT_GE(action_card->height(), 150);
     EXPECT_TRUE(dialogs.dialogs.empty());
 }
 
@@ -108,7 +140,7 @@ TEST_F(DashboardWindow, MenuRebuildsEachPageFromTheCurrentState) {
                                      {"Bar", "Système", "58mm", "ascii", "USB001", "0"},
                                      {"Caisse_TM-T88", "Disponible", "80mm", "ascii", "USB002", "1"}}));
     EXPECT_TRUE(first_table->isColumnHidden(5));
-    EXPECT_EQ(first_table->columnWidth(0), 200);
+    EXPECT_GE(first_table->columnWidth(0), 200);
     EXPECT_EQ(first_table->selectionMode(), QAbstractItemView::SingleSelection);
 
     go(*app, "dashboard");
@@ -224,6 +256,7 @@ TEST_F(DashboardWindow, DialogsAreModalMessageBoxesWithTheirTitleAndText) {
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool was_modal = false;
+    bool over_main_window = false;
     // Polled from the box's event loop; nothing waits inside it. A box that
     // does not close when accepted is hidden after a while: the test fails
     // instead of hanging.
@@ -243,6 +276,7 @@ TEST_F(DashboardWindow, DialogsAreModalMessageBoxesWithTheirTitleAndText) {
                 text = box->text();
                 icon = box->icon();
                 was_modal = box->isModal() && QApplication::activeModalWidget() == box;
+                over_main_window = box->parentWidget() == &app;
             }
             box->accept();
         }
@@ -250,6 +284,7 @@ TEST_F(DashboardWindow, DialogsAreModalMessageBoxesWithTheirTitleAndText) {
     poll.start(10);
     app.test_default_printer();  // returns once the box is closed
     EXPECT_EQ(title, "Aucune imprimante");
+    EXPECT_TRUE(over_main_window) << "the box belongs to the main window and takes its style";
     EXPECT_EQ(text, "Aucune imprimante par défaut définie.\nVeuillez d'abord définir une imprimante par défaut.");
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_TRUE(was_modal);
@@ -304,24 +339,239 @@ TEST_F(DashboardWindow, AFailingOrThrowingTestEndsWithTheFailureDialog) {
     }
 }
 
-TEST_F(DashboardWindow, ScreenshotsOfEveryPageAtBothSizes) {
+// One trailing comma in the file: the window says so at start, every action
+// that would save refuses with the reason, and the file keeps its keys.
+TEST_F(DashboardWindow, ASettingsFileThatFailedToLoadIsSaidAndNeverWrittenOver) {
+    const std::string broken = R"({"api_key": "secret", "port": 6000,})";
+    testing::write_file(settings_paths().config_file, broken);
+    load_config();
+    auto app = open();
+    ASSERT_EQ(dialogs.dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.dialogs[0].kind, Kind::warning);
+    EXPECT_EQ(dialogs.dialogs[0].title, "Paramètres illisibles");
+    EXPECT_NE(dialogs.dialogs[0].text.find(path_to_utf8(settings_paths().config_file) + " n'a pas pu être lu :\nJSON invalide à la ligne 1, colonne 36"),
+              std::string::npos)
+        << dialogs.dialogs[0].text;
+
+    const std::pair<const char*, std::function<void()>> actions[] = {
+        {"Définir par défaut",
+         [&] {
+             go(*app, "printers");
+             select_row(app->printer_tree, 1);
+             click(find_button(*app, "Définir par défaut"));
+         }},
+        {"Appliquer",
+         [&] {
+             go(*app, "settings");
+             app->port_field->setText("8080");
+             click(find_button(*app, "Appliquer"));
+         }},
+        {"Enregistrer tous les paramètres",
+         [&] {
+             go(*app, "settings");
+             app->encoding_list->setCurrentText("cp437");
+             click(find_button(*app, "Enregistrer tous les paramètres"));
+         }},
+    };
+    for (const auto& [name, action] : actions) {
+        SCOPED_TRACE(name);
+        dialogs.dialogs.clear();
+        action();
+        ASSERT_EQ(dialogs.dialogs.size(), 1u);
+        EXPECT_EQ(dialogs.dialogs[0].kind, Kind::error);
+        EXPECT_EQ(dialogs.dialogs[0].text.rfind("Les paramètres n'ont pas été enregistrés :\nle fichier ", 0), 0u)
+            << dialogs.dialogs[0].text;
+        EXPECT_EQ(testing::read_file(settings_paths().config_file), broken);
+    }
+    // The map, and so every card, holds what is on disk: nothing of the refused saves.
+    EXPECT_EQ(config(), default_config());
+    go(*app, "dashboard");
+    QStringList values;
+    for (auto* label : app->page_container->findChildren<QLabel*>()) values << label->text();
+    EXPECT_TRUE(values.contains("5789") && values.contains("Non définie\n(58mm)")) << values.join('|').toStdString();
+}
+
+TEST_F(DashboardWindow, ASaveKeepsAKeyAddedByHandWhileTheWindowWasOpen) {
+    auto app = open();
+    go(*app, "settings");
+    testing::write_file(settings_paths().config_file, R"({"api_key": "ajoutée à la main", "port": 5789})");
+    app->port_field->setText("8080");
+    click(find_button(*app, "Appliquer"));
+    EXPECT_EQ(dialogs.dialogs.back().title, "Port modifié");
+    EXPECT_EQ(saved_settings(), (Json{{"port", 8080}, {"api_key", "ajoutée à la main"}}));
+    EXPECT_EQ(config()["port"], 8080);
+}
+
+// Échap and the close button do nothing while a job runs; a second test does
+// not wait for the first; each result closes its own window only.
+TEST_F(DashboardWindow, EachTestTicketOwnsItsWindowAndOnlyItsResultClosesIt) {
+    std::promise<bool> bar_done, caisse_done;
+    std::shared_future<bool> bar = bar_done.get_future().share(), caisse = caisse_done.get_future().share();
+    auto app = open([bar, caisse](const std::string& name) { return name == "Bar" ? bar.get() : caisse.get(); });
+    app->test_printer_by_name("Bar");
+    const QPointer<QDialog> bar_window = app->progress_window;
+    ASSERT_TRUE(bar_window);
+    QTest::keyClick(bar_window, Qt::Key_Escape);
+    bar_window->close();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar_window);
+    EXPECT_TRUE(bar_window->isVisible());
+
+    app->test_printer_by_name("Caisse_TM-T88");
+    const QPointer<QDialog> caisse_window = app->progress_window;
+    ASSERT_TRUE(caisse_window);
+    EXPECT_NE(caisse_window, bar_window);
+    caisse_done.set_value(false);
+    ASSERT_TRUE(testing::wait_until([&] { return !dialogs.dialogs.empty(); }));
+    EXPECT_FALSE(caisse_window);
+    EXPECT_TRUE(bar_window && bar_window->isVisible()) << "the other test's window stays";
+    EXPECT_EQ(dialogs.dialogs[0], (Dialog{Kind::error, "Erreur", "Échec du test d'impression sur Caisse_TM-T88."}));
+    EXPECT_EQ(dialogs.parents[0], app.get());
+
+    bar_done.set_value(true);
+    ASSERT_TRUE(testing::wait_until([&] { return dialogs.dialogs.size() == 2; }));
+    EXPECT_FALSE(bar_window);
+    EXPECT_EQ(dialogs.dialogs[1].title, "Test ASCII réussi");
+}
+
+TEST_F(DashboardWindow, AnUnreachableSpoolerIsSaidOnTheCardAndThePrintersPage) {
+    spooler.fail_enumeration("cupsd arrêté");
+    auto app = open();
+    EXPECT_EQ(dialogs.dialogs,
+              (std::vector<Dialog>{{Kind::error, "Erreur", "Impossible de récupérer les imprimantes: cupsd arrêté"}}));
+    QStringList values;
+    for (auto* label : app->page_container->findChildren<QLabel*>()) values << label->text();
+    EXPECT_TRUE(values.contains("Spouleur\ninjoignable")) << values.join('|').toStdString();
+    go(*app, "printers");
+    ASSERT_TRUE(app->spooler_message);
+    EXPECT_TRUE(app->spooler_message->isVisible());
+    EXPECT_EQ(app->spooler_message->text(),
+              "Le spouleur d'impression est injoignable (cupsd arrêté) : les imprimantes ne peuvent pas être listées.");
+}
+
+// The service serves HTTPS under its certificate's name when it finds the
+// pair in its program folder (the dashboard's) or the install folder.
+TEST_F(DashboardWindow, OpensTheAddressTheServiceServes) {
+    std::vector<std::string> opened;
+    auto hooks = testing::test_hooks(dialogs);
+    hooks.open_url = [&](const std::string& url) { opened.push_back(url); };
+    ModernApp app(hooks);
+    app.show();
+    const auto folder = path_from_utf8(platform::executable_directory());
+    const bool installed_pair = std::filesystem::exists(platform::install_directory() / "cert.pem") &&
+                                std::filesystem::exists(platform::install_directory() / "key.pem");
+    if (!installed_pair) {
+        app.open_browser();
+        EXPECT_EQ(opened.back(), "http://localhost:5789");
+    }
+    testing::write_file(folder / "cert.pem", "certificat");
+    testing::write_file(folder / "key.pem", "clé");
+    app.open_browser();
+    go(app, "settings");
+    std::filesystem::remove(folder / "cert.pem");
+    std::filesystem::remove(folder / "key.pem");
+    const std::string https = std::string("https://printer.") + VELLORA_LOOPBACK_HOST_NAME + ":5789";
+    EXPECT_EQ(opened.back(), https);
+    EXPECT_EQ(app.url_field->text().toStdString(), https);
+}
+
+TEST_F(DashboardWindow, SettingsPageSaysWhoCanReachTheApi) {
+    auto app = open();
+    go(*app, "settings");
+    ASSERT_TRUE(app->findChild<QLabel*>("listen_warning"));
+    EXPECT_TRUE(app->findChild<QLabel*>("listen_warning")->isVisible());
+    EXPECT_TRUE(app->findChild<QLabel*>("listen_text")->text().startsWith("Toutes les interfaces (0.0.0.0)"));
+
+    config()["host"] = "127.0.0.1";
+    go(*app, "settings");
+    EXPECT_EQ(app->findChild<QLabel*>("listen_text")->text(), "Cet ordinateur seulement (127.0.0.1)");
+    EXPECT_FALSE(app->findChild<QLabel*>("listen_warning"));
+}
+
+// Every text a page shows, described when it is cut: a one-line label (or
+// button) narrower than its text, a wrapped label lower than its lines, a
+// widget running past its parent, a table heading narrower than its text.
+std::vector<std::string> cut_texts(ModernApp& app) {
+    std::vector<std::string> cut;
+    auto name = [](const QWidget* w, const QString& text) {
+        return std::string(w->metaObject()->className()) + " \"" + text.toStdString() + "\"";
+    };
+    auto outside_parent = [](const QWidget* w) {
+        const QWidget* parent = w->parentWidget();
+        return parent != nullptr && !parent->rect().contains(w->geometry());
+    };
+    for (QLabel* label : app.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&app) || label->text().isEmpty()) continue;
+        const QFontMetrics metrics(label->font());
+        if (label->wordWrap()) {
+            if (label->height() + 1 < label->heightForWidth(label->width())) cut.push_back(name(label, label->text()) + " lines");
+        } else {
+            for (const QString& line : label->text().split('\n')) {
+                if (metrics.horizontalAdvance(line) > label->contentsRect().width()) cut.push_back(name(label, line));
+            }
+            if (label->text().contains(QStringLiteral("…")) && label->toolTip().isEmpty())
+                cut.push_back(name(label, label->text()) + " elided without tooltip");
+        }
+        if (outside_parent(label)) cut.push_back(name(label, label->text()) + " outside its parent");
+    }
+    for (QPushButton* button : app.findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(&app)) continue;
+        if (button->width() < button->sizeHint().width()) cut.push_back(name(button, button->text()));
+        if (outside_parent(button)) cut.push_back(name(button, button->text()) + " outside its parent");
+    }
+    if (app.printer_tree) {
+        const QFontMetrics metrics(app.fonts().subheading);
+        for (int i = 0; i < app.printer_tree->columnCount(); ++i) {
+            if (app.printer_tree->isColumnHidden(i)) continue;
+            const QString heading = app.printer_tree->headerItem()->text(i);
+            if (app.printer_tree->columnWidth(i) < metrics.horizontalAdvance(heading) + 12) cut.push_back("heading \"" + heading.toStdString() + "\"");
+        }
+        const int columns_end = app.printer_tree->header()->length();
+        if (columns_end < app.printer_tree->viewport()->width()) cut.push_back("table stops before its right edge");
+    }
+    if (app.page_container->width() > app.page_scroll->viewport()->width()) cut.push_back("page wider than the window");
+    return cut;
+}
+
+TEST_F(DashboardWindow, NoTextIsCutOnAnyPageAtAnySize) {
+    const std::string long_name = "Imprimante_Cuisine_Principale_Epson_TM-T88V";
+    spooler.add_printer({long_name, "Cuisine", "USB003", "EPSON TM-T88V", {}, false, false, false});
+    config()["default_printer_id"] = 2;
+    config()["default_printer_name"] = long_name;
+    config()["default_printer_width"] = "80mm";
+    auto app = open();
+    each_page_at_each_size(*app, [&](const std::string& where, QSize) {
+        EXPECT_EQ(cut_texts(*app), std::vector<std::string>{}) << where;
+    });
+    // The long default name is elided on its card, whole in the tooltip.
+    go(*app, "dashboard");
+    bool elided = false;
+    for (auto* label : app->page_container->findChildren<QLabel*>()) {
+        elided |= label->text().startsWith("Imprimant") && label->text().contains(QStringLiteral("…\n(80mm)")) &&
+                  label->toolTip().toStdString() == long_name + "\n(80mm)";
+    }
+    EXPECT_TRUE(elided);
+    // So is a long printer name in the progress window.
+    app->test_printer_by_name(long_name);
+    QLabel* progress_label = app->progress_window->findChild<QLabel*>("progress_text");
+    ASSERT_TRUE(progress_label);
+    EXPECT_TRUE(progress_label->text().endsWith(QStringLiteral("…")));
+    EXPECT_EQ(progress_label->toolTip().toStdString(), "Impression ASCII sur " + long_name + "...");
+    ASSERT_TRUE(testing::wait_until([&] { return !app->progress_window; }));
+}
+
+TEST_F(DashboardWindow, ScreenshotsOfEveryPageAtEachSize) {
     config()["default_printer_id"] = 1;
     config()["default_printer_name"] = "Caisse_TM-T88";
     config()["default_printer_width"] = "80mm";
     auto app = open();
-    for (QSize size : {QSize(1000, 650), QSize(900, 600)}) {
-        app->resize(size);
-        for (const auto& entry : MENU_ENTRIES) {
-            go(*app, entry.page_id);
-            const auto file = testing::save_screenshot(
-                *app, std::string(entry.page_id) + "_" + std::to_string(size.width()) + "x" +
-                          std::to_string(size.height()));
-            QImage shot(QString::fromStdString(file.string()));
-            EXPECT_EQ(shot.size(), size) << file;
-            // The window background is DARK_BG and the sidebar keeps its width in the picture too.
-            EXPECT_EQ(shot.pixelColor(5, size.height() - 5), QColor(DARK_BG)) << file;
-        }
-    }
+    each_page_at_each_size(*app, [&](const std::string& where, QSize size) {
+        const auto file = testing::save_screenshot(*app, where);
+        QImage shot(QString::fromStdString(file.string()));
+        EXPECT_EQ(shot.size(), size) << file;
+        // The window background is DARK_BG and the sidebar keeps its width in the picture too.
+        EXPECT_EQ(shot.pixelColor(5, size.height() - 5), QColor(DARK_BG)) << file;
+    });
 }
 
 }  // namespace

@@ -3,9 +3,18 @@
 #include <filesystem>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "utils/config.h"
+#include "utils/paths.h"
 
 namespace vellora {
 namespace {
@@ -193,9 +202,82 @@ TEST_F(SettingsFile, FailedSaveLogsAndKeepsMap) {
     fs::create_directories(file());
     config()["currency"] = "XOF";
     LogCapture log;
-    save_config();
+    EXPECT_FALSE(save_config());
     EXPECT_EQ(log.count_containing("ERROR - Erreur lors de la sauvegarde de la configuration: "), 1);
     EXPECT_EQ(config()["currency"], "XOF");
+}
+
+// One trailing comma must not cost the keys the file held (an API key above all).
+TEST_F(SettingsFile, AFileThatFailedToLoadIsNeverWrittenOver) {
+    const std::string broken = "{\n    \"api_key\": \"secret\",\n    \"host\": \"127.0.0.1\",\n}";
+    write_file(file(), broken);
+    load_config();
+    EXPECT_EQ(config_load_error(), "JSON invalide à la ligne 4, colonne 1");
+    EXPECT_EQ(config()["api_key"], "");
+
+    EXPECT_FALSE(save_config());
+    const SaveResult refused = save_config_changes({{"default_printer_id", 1}});
+    EXPECT_FALSE(refused.saved);
+    EXPECT_NE(refused.error.find(path_to_utf8(file())), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.find("illisible (JSON invalide à la ligne 4"), std::string::npos) << refused.error;
+    EXPECT_EQ(read_file(file()), broken);
+
+    // Mended by hand: a save sets its own key and keeps the file's. The whole
+    // map (defaults since the failed load) is still never written.
+    write_file(file(), R"({"api_key": "secret", "host": "127.0.0.1"})");
+    EXPECT_TRUE(save_config_changes({{"default_printer_id", 1}}).saved);
+    EXPECT_EQ(read_file(file()), dump_settings({{"default_printer_id", 1}, {"api_key", "secret"}, {"host", "127.0.0.1"}}));
+    EXPECT_FALSE(save_config());
+
+    load_config();
+    EXPECT_EQ(config_load_error(), std::nullopt);
+    EXPECT_TRUE(save_config());
+}
+
+// The dashboard saves what an action changed, over what the file holds then:
+// a key added by hand while it ran stays, and the map itself is left alone.
+TEST_F(SettingsFile, ASaveSetsOnlyTheKeysItIsGiven) {
+    write_file(file(), R"({"zeta": 1, "port": 6000, "currency": "EUR"})");
+    load_config();
+    write_file(file(), R"({"zeta": 1, "port": 6000, "currency": "XOF", "api_key": "cle"})");
+    ASSERT_TRUE(save_config_changes({{"port", 7000}, {"default_encoding", "cp437"}}).saved);
+    EXPECT_EQ(read_file(file()), dump_settings({{"port", 7000},
+                                                {"default_encoding", "cp437"},
+                                                {"currency", "XOF"},
+                                                {"api_key", "cle"},
+                                                {"zeta", 1}}));
+    EXPECT_EQ(config()["port"], 6000);
+    EXPECT_EQ(config()["currency"], "EUR");
+}
+
+// A file size limit stands in for a full disk. In a child process, so the
+// limit and the ignored SIGXFSZ stay there.
+TEST_F(SettingsFile, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "file size limits (setrlimit) are a POSIX facility";
+#else
+    const std::string old_text = R"({"port": 6000})";
+    write_file(file(), old_text);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 64;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+        const SaveResult r = save_config_changes({{"currency", std::string(200, 'X')}});
+        ::_exit(!r.saved && r.error.find("écriture impossible") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(file()), old_text);
+    for (const auto& entry : fs::directory_iterator(file().parent_path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".printer_config.json"), std::string::npos) << entry.path();
+    }
+#endif
 }
 
 TEST_F(SettingsFile, TypedReadersTolerateWrongTypes) {

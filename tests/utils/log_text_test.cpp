@@ -7,7 +7,7 @@
 namespace vellora {
 namespace {
 
-TEST(LogText, ControlCharactersAreEscaped) {
+TEST(LogText, ControlCharactersAndBytesThatAreNotUtf8AreEscaped) {
     struct Case {
         std::string value;
         std::string logged;
@@ -20,6 +20,13 @@ TEST(LogText, ControlCharactersAreEscaped) {
              Case{std::string("nul\0bel\a", 8), "nul\\x00bel\\x07"},
              Case{"del\x7f", "del\\x7F"},
              Case{"\\\\.\\COM3", "\\\\.\\COM3"},
+             // Bytes that are not UTF-8: the file stays readable as UTF-8.
+             Case{"/caf\xe9", "/caf\\xE9"},
+             Case{"\xC3", "\\xC3"},                         // cut short at the end
+             Case{"\xC3(\xC3\xA9", "\\xC3(é"},            // cut short, then whole
+             Case{"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
+             Case{"\xC0\xAF", "\\xC0\\xAF"},              // overlong
+             Case{"\xEF\xBF\xBD \xF0\x9F\x8E\xAF", "\xEF\xBF\xBD \xF0\x9F\x8E\xAF"},  // U+FFFD and 🎯 themselves
          }) {
         EXPECT_EQ(log_text(c.value), c.logged);
     }
