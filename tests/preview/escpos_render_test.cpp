@@ -103,10 +103,15 @@ TEST(EscposRender, ALineWiderThanThePaperGoesOnTheNextLine) {
     EXPECT_EQ(rows_at(p.image, 31 * 12, 0, 24), glyph('A'));
     EXPECT_EQ(rows_at(p.image, 0, 30, 24), glyph('B'));
     EXPECT_EQ(p.image.height, 60);
+    EXPECT_EQ(p.wrapped_lines, 1);
     p = render_escpos(std::string(48, 'A') + "\n", PAPER_80MM_DOTS);
     EXPECT_EQ(p.image.width, 576);
     EXPECT_EQ(p.image.height, 30);
+    EXPECT_EQ(p.wrapped_lines, 0);
     EXPECT_EQ(rows_at(p.image, 47 * 12, 0, 24), glyph('A'));
+    // Double width counts double: 17 wide characters take 34 columns.
+    p = render58(bytes({0x1B, '!', 0x20}) + std::string(17, 'W') + "\n");
+    EXPECT_EQ(p.wrapped_lines, 1);
 }
 
 TEST(EscposRender, FeedsMoveThePaperByWholeLines) {
