@@ -86,7 +86,9 @@ private:
         return 0;
     }
 
-    int picture_height() const { return std::max(1, stopped_ ? MAX_PICTURE_HEIGHT : cut_end_.value_or(y_)); }
+    // Everything that prints is drawn: the pieces of paper between cuts, and
+    // what follows the last cut as far as the paper has come out.
+    int picture_height() const { return std::max(1, stopped_ ? MAX_PICTURE_HEIGHT : y_); }
 
     const int paper_;
     bool drawing_ = false;
