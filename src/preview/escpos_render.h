@@ -26,8 +26,9 @@ struct ReceiptPicture {
     // length by its two bytes only.
     int skipped_commands = 0;
     bool truncated = false;  // the job went past MAX_PICTURE_HEIGHT
-    // Lines the printer broke because the text was wider than the paper: a
-    // composed line that does not fit shows here without comparing pictures.
+    // How many times the printer broke a line because its text ran past the
+    // paper's edge: a composed line that does not fit shows here without
+    // comparing pictures.
     int wrapped_lines = 0;
 };
 
