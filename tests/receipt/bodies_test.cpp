@@ -198,6 +198,29 @@ TEST(StandardBody, ItemLinesFitThePaper) {
     }
 }
 
+// Amount lines too wide for 32 columns: the blanks before the amount give,
+// then the amount and currency go below, right-aligned; a name gives before
+// its amount, and a number is never split.
+TEST(HotelBody, LongAmountsStayWholeWithinTheLine) {
+    EXPECT_EQ(body(format_hotel_content, R"({"items": [
+                  {"name": "Blanchisserie express", "price": 9999999999},
+                  {"name": "Bar", "price": 9999999999}],
+                  "stats": {"discount_amount": 9999999999}})", 3),
+              "[ESC E 1]EXTRAS[LF]\n[ESC E 0]" + RULE +
+              "Blanchisserie express:[LF]\n"
+              "          9 999 999 999,000 FCFA[LF]\n"
+              "Bar: 9 999 999 999,000 FCFA[LF]\n" + RULE +
+              "Sous-total:[LF]\n"
+              "         19 999 999 998,000 FCFA[LF]\n[LF]\n"
+              "Remise:  -9 999 999 999,000 FCFA[LF]\n" + RULE +
+              "[ESC E 1]TOTAL:   19 999 999 998,000 FCFA[LF]\n[ESC E 0]");
+    EXPECT_EQ(body(format_hotel_content, R"({"items": [{"name": "Pressing chemise", "price": 99999999}]})", 2),
+              "[ESC E 1]EXTRAS[LF]\n[ESC E 0]" + RULE +
+              "Pressing ...: 99 999 999,00 FCFA[LF]\n" + RULE +  // the name gives
+              "Sous-total:  99 999 999,00 FCFA[LF]\n[LF]\n" + RULE +
+              "[ESC E 1]TOTAL:      99 999 999,00 FCFA[LF]\n[ESC E 0]");
+}
+
 TEST(HotelBody, AllGroupsWithSubtotalsDiscountAndTotal) {
     EXPECT_EQ(body(format_hotel_content, R"({
         "items": [
