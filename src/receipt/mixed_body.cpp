@@ -70,9 +70,11 @@ void format_mixed_content(Bytes& commands, const Json& receipt_data, int max_wid
         append_heading(commands, "CONSOMMATIONS", max_width, encode_text);
         _append_standard_column_header(commands, max_width, encode_text);
         for (const Json* item : food)
-            food_total += _append_standard_item_line(commands, line, *item, eff_art_width, max_width, decimals, encode_text);
+            food_total +=
+                _append_standard_item_line(commands, line, *item, eff_art_width, max_width, decimals, encode_text);
         for (const Json* item : drink)
-            drink_total += _append_standard_item_line(commands, line, *item, eff_art_width, max_width, decimals, encode_text);
+            drink_total +=
+                _append_standard_item_line(commands, line, *item, eff_art_width, max_width, decimals, encode_text);
         close_block(CONSUMPTION_LABEL, food_total + drink_total);
     }
 
