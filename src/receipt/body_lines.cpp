@@ -26,13 +26,11 @@ void append_amount_line(Bytes& commands, std::string& line, std::string_view lab
     append_amount(line, amount, decimals, 12);
     line += ' ';
     line += currency;
-    const std::size_t before = commands.size();
-    encode_text.append(commands, line);
-    if (commands.size() - before <= static_cast<std::size_t>(std::max(max_width, 0))) {
+    if (printed_width(line) <= static_cast<std::size_t>(std::max(max_width, 0))) {
+        encode_text.append(commands, line);
         append_lf(commands);
         return;
     }
-    commands.resize(before);
 
     // Too wide: the blanks between the label and the amount give first, down
     // to one; a sign written in the label goes with the number.

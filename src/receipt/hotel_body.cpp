@@ -108,13 +108,11 @@ double _append_accommodation_lines(Bytes& commands, std::string& line, const Jso
     line += price;
     line += ' ';
     line += per_night;
-    const std::size_t before = commands.size();
-    encode_text.append(commands, line);
-    if (commands.size() - before <= static_cast<std::size_t>(std::max(max_width, 0))) {
+    if (printed_width(line) <= static_cast<std::size_t>(std::max(max_width, 0))) {
+        encode_text.append(commands, line);
         commands.push_back('\n');
         return quantity * unit_price;
     }
-    commands.resize(before);
     // Too wide: broken between words of the quantity and unit, then before
     // the price, every line indented; the price itself is never broken.
     std::vector<std::string> lines;

@@ -47,7 +47,11 @@ std::vector<std::string_view> unbroken_words(std::string_view text) {
 
 std::size_t printed_width(std::string_view text) {
     if (is_ascii(text)) return text.size();
-    return safe_encode_french(text).size();
+    // Measured without the encoder's fold, which logs every text it has to
+    // patch: the line is logged once, when it is written.
+    Bytes code_page;
+    if (append_code_page_858(code_page, text)) return code_page.size();
+    return code_point_count(convert_french_to_ascii_smart(text));  // what is left outside ASCII prints as "?"
 }
 
 std::string cut_to_width(std::string_view text, int width, std::string_view mark) {
@@ -131,13 +135,11 @@ std::vector<std::string> pack_right_aligned(const std::vector<std::string>& fiel
 
 void append_fitting_line(Bytes& commands, std::string_view line, int max_width, const EncodeText& encode_text,
                          std::string_view line_end) {
-    const std::size_t before = commands.size();
-    encode_text.append(commands, line);
-    if (commands.size() - before <= columns(max_width)) {
+    if (printed_width(line) <= columns(max_width)) {
+        encode_text.append(commands, line);
         commands += line_end;
         return;
     }
-    commands.resize(before);
     for (const std::string& part : wrap_at_words(line, max_width)) {
         encode_text.append(commands, part);
         commands += line_end;

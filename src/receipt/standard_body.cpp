@@ -242,13 +242,11 @@ double _append_standard_item_line(Bytes& commands, std::string& line, const Json
         if (article.cut) line += '.';
         line.append(article.padding, ' ');
         line.append(cell_end, out);
-        const std::size_t before = commands.size();
-        encode_text.append(commands, line);
-        if (commands.size() - before <= fits) {
+        if (printed_width(line) <= fits) {
+            encode_text.append(commands, line);
             append_lf(commands);
             return line_total;
         }
-        commands.resize(before);
     }
     const std::string printed_fields[3] = {std::string(starts[0] + 1, starts[1]),
                                            std::string(starts[1] + 1, starts[2]),
