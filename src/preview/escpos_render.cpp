@@ -86,7 +86,9 @@ private:
         return 0;
     }
 
-    int picture_height() const { return std::max(1, stopped_ ? MAX_PICTURE_HEIGHT : cut_end_.value_or(y_)); }
+    // Everything that prints is drawn: the pieces of paper between cuts, and
+    // what follows the last cut as far as the paper has come out.
+    int picture_height() const { return std::max(1, stopped_ ? MAX_PICTURE_HEIGHT : y_); }
 
     const int paper_;
     bool drawing_ = false;
@@ -102,6 +104,7 @@ private:
     int line_width_ = 0;
     std::optional<int> cut_end_;
     int skipped_ = 0;
+    int wrapped_ = 0;
     bool stopped_ = false;
 };
 
@@ -274,7 +277,10 @@ void Renderer::raster(std::string_view job, std::size_t& i) {
 
 void Renderer::character(unsigned char byte) {
     const int w = FONT_A_WIDTH * width_factor_;
-    if (line_width_ + w > paper_ && !line_.empty()) print_and_feed(1);  // the line is full
+    if (line_width_ + w > paper_ && !line_.empty()) {  // the line is full
+        ++wrapped_;
+        print_and_feed(1);
+    }
     if (stopped_) return;
     const std::uint16_t* rows = byte >= 0x80 && table_ != TABLE_CP858 ? BOX_ROWS : font_a_glyph(byte);
     line_.push_back({rows, line_width_, static_cast<std::uint8_t>(width_factor_),
@@ -372,6 +378,7 @@ ReceiptPicture Renderer::finish() {
     image_.dots.resize(static_cast<std::size_t>(height) * image_.stride);
     picture.image = std::move(image_);
     picture.skipped_commands = skipped_;
+    picture.wrapped_lines = wrapped_;
     return picture;
 }
 

@@ -26,14 +26,19 @@ struct ReceiptPicture {
     // length by its two bytes only.
     int skipped_commands = 0;
     bool truncated = false;  // the job went past MAX_PICTURE_HEIGHT
+    // How many times the printer broke a line because its text ran past the
+    // paper's edge: a composed line that does not fit shows here without
+    // comparing pictures.
+    int wrapped_lines = 0;
 };
 
 // What a thermal printer with the given printable width would print for an
 // ESC/POS job: Font A text in code page 858 (emphasis, double height and
 // width, GS ! sizes, justification), line feeds and ESC d feeds, GS v 0 raster
-// images, full and partial cuts drawn as dashed lines. The picture ends at
-// the last cut, or after the last feed of a job without one. Never throws
-// (except when memory runs out).
+// images, full and partial cuts drawn as dashed lines between the pieces of
+// paper. The picture ends where the paper has come out: at the last cut, or
+// below it when the job printed or fed past it (an uncut tail, as it hangs
+// out of the printer). Never throws (except when memory runs out).
 ReceiptPicture render_escpos(std::string_view job, int paper_width_dots);
 
 }  // namespace vellora

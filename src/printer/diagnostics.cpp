@@ -1,8 +1,10 @@
 #include "printer/diagnostics.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "platform/local_time.h"
 #include "printer/print_transports.h"
@@ -17,13 +19,43 @@ std::tm local_now() {
     return platform::local_time(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
 }
 
-// Appends one line of text (encoded for the printer) and its line feed.
+// Where a printed text wider than `columns` breaks: the blank that leaves the
+// two lines most even when both then fit (the fixed texts of a ticket),
+// otherwise the last blank within the line, otherwise the line's end (one
+// long word). Returns the length of the first line and of the blank after it.
+std::pair<std::size_t, std::size_t> line_break(std::string_view printed, std::size_t columns) {
+    std::size_t best = 0, best_longer = printed.size();
+    for (std::size_t i = printed.find(' '); i != std::string_view::npos; i = printed.find(' ', i + 1)) {
+        const std::size_t longer = std::max(i, printed.size() - i - 1);
+        if (longer <= columns && longer < best_longer) {
+            best = i;
+            best_longer = longer;
+        }
+    }
+    if (best > 0) return {best, 1};
+    const std::size_t blank = printed.rfind(' ', columns);
+    if (blank != std::string_view::npos && blank > 0) return {blank, 1};
+    return {columns, 0};
+}
+
+// Appends lines of text (encoded for the printer), each with its line feed.
+// A text wider than the paper is broken at a blank, so the printer never
+// splits a word; the words stay as written.
 struct TicketWriter {
     const std::string& printer_name;
     Bytes bytes;
+    std::size_t columns = 32;
 
     TicketWriter& line(std::string_view text) {
-        bytes += safe_encode_french(text, "ascii", printer_name);
+        const Bytes encoded = safe_encode_french(text, "ascii", printer_name);
+        std::string_view rest = encoded;
+        while (rest.size() > columns) {
+            const auto [length, blank] = line_break(rest, columns);
+            bytes += rest.substr(0, length);
+            bytes += '\n';
+            rest.remove_prefix(length + blank);
+        }
+        bytes += rest;
         bytes += '\n';
         return *this;
     }
@@ -71,6 +103,7 @@ Bytes compose_test_ticket(const std::string& printer_name, const std::tm& now) {
     TicketWriter ticket{printer_name, {}};
     ticket.raw(get_robust_init_command(printer_name)).raw(get_codepage_command("ascii"));
     const std::string width = detect_printer_width(printer_name);
+    ticket.columns = width == "80mm" ? 48 : 32;
     ticket.raw(ESC_CENTER).raw(ESC_BOLD_ON).raw(ESC_DOUBLE_HEIGHT_ON);
     ticket.line("TEST D'IMPRESSION");
     ticket.raw(ESC_DOUBLE_HEIGHT_OFF).raw(ESC_BOLD_OFF).raw("\n");

@@ -21,9 +21,11 @@ inline void append_rule(Bytes& commands, int width, char ch = '-') {
 // Bold heading, LF, dash rule, LF.
 void append_heading(Bytes& commands, std::string_view title, int max_width, const EncodeText& encode_text);
 
-// The label, the amount right-aligned in 12, one blank and the currency, then LF.
-void append_amount_line(Bytes& commands, std::string& line, std::string_view label, double amount, int decimals,
-                        std::string_view currency, const EncodeText& encode_text);
+// The label, the amount right-aligned in 12, one blank and the currency, then
+// LF. Wider than `max_width`, the blanks before the amount give; without room
+// beside the label, the amount and currency go on the next line, right-aligned.
+void append_amount_line(Bytes& commands, std::string& line, std::string_view label, double amount, int max_width,
+                        int decimals, std::string_view currency, const EncodeText& encode_text);
 
 // Dash rule, LF, then the bold "TOTAL:      " line that ends every body.
 void append_total_line(Bytes& commands, std::string& line, double total, int max_width, int decimals,

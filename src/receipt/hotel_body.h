@@ -15,17 +15,20 @@ namespace vellora {
 void format_hotel_content(Bytes& commands, const Json& receipt_data, int max_width, int article_width,
                           std::string_view currency, const EncodeText& encode_text, int decimals = 0);
 
-// Splits a long name into parts of at most `width` - 1 characters at word
-// boundaries; a single longer word stands alone, uncut.
+// The lines of a long name broken at word boundaries: the first of at most
+// `width` - 1 columns, the others led by two blanks and within `width`; a
+// word too long for a line is split.
 std::vector<std::string> _wrap_words(std::string_view name, int width);
 
 // The name lines (wrapped when longer than `max_width`) and the price line of
-// one accommodation item; returns its amount.
+// one accommodation item (broken before the price when too long); returns its
+// amount.
 double _append_accommodation_lines(Bytes& commands, std::string& line, const Json& item, int max_width,
                                    std::string_view currency, const EncodeText& encode_text, int decimals);
 
-// "{name}: {amount} {currency}", the name shortened when the line is too long;
-// returns the amount.
+// "{name}: {amount} {currency}", the name shortened when the line is too long
+// (the amount on the next line when shortening is not enough); returns the
+// amount.
 double _append_extras_line(Bytes& commands, std::string& line, const Json& item, int max_width,
                            std::string_view currency, const EncodeText& encode_text, int decimals);
 

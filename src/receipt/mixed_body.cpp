@@ -52,7 +52,7 @@ void format_mixed_content(Bytes& commands, const Json& receipt_data, int max_wid
     const auto close_block = [&](std::string_view label, double subtotal) {
         append_rule(commands, max_width);
         append_lf(commands);
-        append_amount_line(commands, line, label, subtotal, decimals, currency, encode_text);
+        append_amount_line(commands, line, label, subtotal, max_width, decimals, currency, encode_text);
         append_lf(commands);
     };
 
@@ -70,9 +70,11 @@ void format_mixed_content(Bytes& commands, const Json& receipt_data, int max_wid
         append_heading(commands, "CONSOMMATIONS", max_width, encode_text);
         _append_standard_column_header(commands, max_width, encode_text);
         for (const Json* item : food)
-            food_total += _append_standard_item_line(commands, line, *item, eff_art_width, decimals, encode_text);
+            food_total +=
+                _append_standard_item_line(commands, line, *item, eff_art_width, max_width, decimals, encode_text);
         for (const Json* item : drink)
-            drink_total += _append_standard_item_line(commands, line, *item, eff_art_width, decimals, encode_text);
+            drink_total +=
+                _append_standard_item_line(commands, line, *item, eff_art_width, max_width, decimals, encode_text);
         close_block(CONSUMPTION_LABEL, food_total + drink_total);
     }
 
@@ -88,18 +90,21 @@ void format_mixed_content(Bytes& commands, const Json& receipt_data, int max_wid
     double discount_total = 0.0;
     for (const Json* item : discounts) discount_total += item_price(*item);
     if (discount_total != 0)
-        append_amount_line(commands, line, "Remise:     ", discount_total, decimals, currency, encode_text);
+        append_amount_line(commands, line, "Remise:     ", discount_total, max_width, decimals, currency,
+                           encode_text);
 
     append_heading(commands, "R\u00c9CAPITULATIF", max_width, encode_text);
     if (accommodation_total > 0)
-        append_amount_line(commands, line, ACCOMMODATION_LABEL, accommodation_total, decimals, currency, encode_text);
+        append_amount_line(commands, line, ACCOMMODATION_LABEL, accommodation_total, max_width, decimals, currency,
+                           encode_text);
     if (food_total > 0 || drink_total > 0)
-        append_amount_line(commands, line, CONSUMPTION_LABEL, food_total + drink_total, decimals, currency,
+        append_amount_line(commands, line, CONSUMPTION_LABEL, food_total + drink_total, max_width, decimals, currency,
                            encode_text);
     if (extras_total > 0)
-        append_amount_line(commands, line, EXTRAS_LABEL, extras_total, decimals, currency, encode_text);
+        append_amount_line(commands, line, EXTRAS_LABEL, extras_total, max_width, decimals, currency, encode_text);
     if (discount_total != 0)
-        append_amount_line(commands, line, "Remise:      ", discount_total, decimals, currency, encode_text);
+        append_amount_line(commands, line, "Remise:      ", discount_total, max_width, decimals, currency,
+                           encode_text);
 
     append_total_line(commands, line, accommodation_total + food_total + drink_total + extras_total + discount_total,
                       max_width, decimals, currency, encode_text);

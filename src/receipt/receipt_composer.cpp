@@ -9,6 +9,7 @@
 #include "receipt/body_lines.h"
 #include "receipt/encode_text.h"
 #include "receipt/hotel_body.h"
+#include "receipt/line_fit.h"
 #include "receipt/mixed_body.h"
 #include "receipt/receipt_error.h"
 #include "receipt/sections.h"
@@ -26,7 +27,7 @@ struct Settled {
     std::string printer_name;  // empty when none was given
     std::string currency;
     int decimals = 0;
-    PaperLayout layout{32, 14};
+    PaperLayout layout{32, 13};
 };
 
 std::string settle_encoding(std::optional<std::string_view> encoding, const std::string& printer_name) {
@@ -108,8 +109,7 @@ public:
         for (std::string_view line; lines.next(line);) {
             const std::string_view trimmed = trim_white_space(line);
             if (trimmed.empty()) continue;
-            encode_text_.append(commands_, trimmed);
-            commands_ += "\r\n";
+            append_fitting_line(commands_, trimmed, max_width_, encode_text_, "\r\n");
         }
         append_rule(commands_, max_width_);
         commands_ += "\r\n";
@@ -176,18 +176,19 @@ private:
         return "RE\u00c7U";
     }
 
-    void whole_line(std::string_view text) {
-        encode_text_.append(commands_, text);
-        append_lf(commands_);
-    }
+    // A text printed whole: at its blanks on several lines when wider than the paper.
+    void whole_line(std::string_view text) { append_fitting_line(commands_, text, max_width_, encode_text_); }
 
     void cut_line(std::string_view text) {
-        if (code_point_count(text) <= static_cast<std::size_t>(max_width_)) {
+        if (code_point_count(text) <= static_cast<std::size_t>(max_width_) &&
+            printed_width(text) <= static_cast<std::size_t>(max_width_)) {
             whole_line(text);  // nothing to cut: no copy
             return;
         }
         line_.clear();
         append_cut(line_, text, static_cast<std::size_t>(max_width_), "...");
+        // Cut by code points; fewer when folding makes the text wider.
+        if (printed_width(line_) > static_cast<std::size_t>(max_width_)) line_ = cut_to_width(text, max_width_, "...");
         whole_line(line_);
     }
 
@@ -295,7 +296,7 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
 }  // namespace
 
 PaperLayout paper_layout(std::string_view printer_width) {
-    return printer_width == "80mm" ? PaperLayout{48, 24} : PaperLayout{32, 14};
+    return printer_width == "80mm" ? PaperLayout{48, 24} : PaperLayout{32, 13};
 }
 
 Bytes format_receipt(const Json& receipt_data, std::string_view receipt_type,

@@ -9,7 +9,8 @@
 namespace vellora {
 
 // Characters per line and article column width for a paper width: exactly
-// "80mm" gives 48 and 24, anything else 32 and 14.
+// "80mm" gives 48 and 24, anything else 32 and 13 (an item line takes the
+// article column and 19 more, so 13 is what fits 32).
 struct PaperLayout {
     int max_width;
     int article_width;

@@ -9,6 +9,7 @@
 #include "receipt/amounts.h"
 #include "receipt/body_lines.h"
 #include "receipt/job_size.h"
+#include "receipt/line_fit.h"
 #include "receipt/receipt_error.h"
 #include "receipt/text_layout.h"
 #include "receipt/value_text.h"
@@ -37,6 +38,22 @@ std::int64_t line_count(const Json& section, std::int64_t fallback) {
         throw ReceiptError("Nombre de lignes trop grand: " + std::to_string(n) + " (au plus " +
                            std::to_string(MAX_SECTION_LINES) + ")");
     return n;
+}
+
+// A key-value cell: the text's first code points, as many as print within
+// `width` columns (a fold may widen them), padded with blanks to `width`.
+void append_fitted_cell(std::string& out, const std::string& text, std::int64_t width, bool right) {
+    const auto columns = static_cast<std::size_t>(std::max<std::int64_t>(width, 0));
+    std::size_t keep = columns;
+    std::string_view cell = first_code_points(text, keep);
+    std::size_t used = printed_width(cell);
+    while (used > columns && keep > 0) {
+        cell = first_code_points(text, --keep);
+        used = printed_width(cell);
+    }
+    if (right) out.append(columns - std::min(columns, used), ' ');
+    out += cell;
+    if (!right) out.append(columns - std::min(columns, used), ' ');
 }
 
 std::string section_type_name(const Json& section) {
@@ -108,22 +125,43 @@ std::vector<TableColumn> table_columns(const Json& columns, int max_width) {
     return result;
 }
 
+// A row too wide for the paper (many columns, each at least 3 wide) goes on
+// over several lines, broken between cells.
 void append_table_line(Bytes& commands, std::string& line, const std::vector<TableColumn>& columns,
-                       const Json* row, int decimals, const EncodeText& encode_text) {
+                       const Json* row, int max_width, int decimals, const EncodeText& encode_text) {
     static const Json EMPTY_CELL = "";
+    std::vector<std::string> cells;
+    cells.reserve(columns.size());
     line.clear();
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        if (i > 0) line += ' ';
         if (row) {
-            line += format_cell(i < row->size() ? (*row)[i] : EMPTY_CELL, columns[i], decimals);
+            cells.push_back(format_cell(i < row->size() ? (*row)[i] : EMPTY_CELL, columns[i], decimals));
         } else {
             TableColumn label_column = columns[i];
             label_column.format = "text";
-            line += format_cell(Json(columns[i].label), label_column, decimals);
+            cells.push_back(format_cell(Json(columns[i].label), label_column, decimals));
         }
+        if (i > 0) line += ' ';
+        line += cells.back();
     }
-    encode_text.append(commands, line);
-    append_lf(commands);
+    const auto width = static_cast<std::size_t>(std::max(max_width, 0));
+    if (printed_width(line) <= width) {
+        encode_text.append(commands, line);
+        append_lf(commands);
+        return;
+    }
+    line.clear();
+    for (const std::string& cell : cells) {
+        if (!line.empty() && printed_width(line) + 1 + printed_width(cell) > width) {
+            encode_text.append(commands, line);
+            append_lf(commands);
+            line.clear();
+        } else if (!line.empty()) {
+            line += ' ';
+        }
+        line += cell;
+    }
+    append_fitting_line(commands, line, max_width, encode_text);
 }
 
 }  // namespace
@@ -192,8 +230,11 @@ void _render_text_section(Bytes& commands, const Json& section, int max_width, c
 
 void _render_keyvalue_section(Bytes& commands, const Json& section, int max_width, const EncodeText& encode_text) {
     const Json* key_width_value = member(section, "key_width");
+    // At most one column short of the line, so that the blank after the key
+    // still fits.
     const std::int64_t key_width = std::clamp<std::int64_t>(
-        key_width_value ? whole_number(*key_width_value, "key_width") : max_width / 2, 0, max_width);
+        key_width_value ? whole_number(*key_width_value, "key_width") : max_width / 2, 0,
+        std::max(0, max_width - 1));
     const std::int64_t value_width = std::max<std::int64_t>(0, max_width - key_width - 1);
     const bool bold = is_given(member(section, "bold"));
 
@@ -207,11 +248,9 @@ void _render_keyvalue_section(Bytes& commands, const Json& section, int max_widt
         const Json* key = member(row, "key");
         const Json* value = member(row, "value");
         line.clear();
-        append_left_aligned(line, first_code_points(key ? text_form(*key) : std::string(), key_width),
-                            static_cast<std::size_t>(key_width));
+        append_fitted_cell(line, key ? text_form(*key) : std::string(), key_width, false);
         line += ' ';
-        append_right_aligned(line, first_code_points(value ? text_form(*value) : std::string(), value_width),
-                             static_cast<std::size_t>(value_width));
+        append_fitted_cell(line, value ? text_form(*value) : std::string(), value_width, true);
         if (bold) commands += ESC_BOLD_ON;
         encode_text.append(commands, line);
         append_lf(commands);
@@ -232,7 +271,7 @@ void _render_table_section(Bytes& commands, const Json& section, int max_width, 
     std::string line;
     if (switched_on(section, "show_header")) {
         commands += ESC_BOLD_ON;
-        append_table_line(commands, line, columns, nullptr, decimals, encode_text);
+        append_table_line(commands, line, columns, nullptr, max_width, decimals, encode_text);
         commands += ESC_BOLD_OFF;
         append_rule(commands, max_width);
         append_lf(commands);
@@ -241,7 +280,7 @@ void _render_table_section(Bytes& commands, const Json& section, int max_width, 
         for (const Json& row : *rows) {
             if (!row.is_array())
                 throw ReceiptError("Chaque ligne de tableau doit être une liste (reçu: " + shown_value(row) + ")");
-            append_table_line(commands, line, columns, &row, decimals, encode_text);
+            append_table_line(commands, line, columns, &row, max_width, decimals, encode_text);
         }
     }
     if (switched_on(section, "separator")) {
@@ -296,6 +335,8 @@ void _render_section(Bytes& commands, const Json& section, int max_width, const 
         std::string line;
         line.reserve(unit.size() * repeats);
         for (int i = 0; i < max_width; ++i) line += unit;
+        // A text of several characters fills the line once, not `max_width` times over.
+        if (code_point_count(unit) > 1 || printed_width(unit) > 1) line = cut_to_width(line, max_width, "");
         encode_text.append(commands, line);
         append_lf(commands);
     } else if (type == "keyvalue") {

@@ -8,6 +8,7 @@
 #include "printer/utf8.h"
 #include "receipt/amounts.h"
 #include "receipt/body_lines.h"
+#include "receipt/line_fit.h"
 #include "receipt/receipt_error.h"
 #include "receipt/text_layout.h"
 #include "receipt/value_text.h"
@@ -105,10 +106,61 @@ char* encode_article_cell(std::string_view name, std::size_t width, char* out) {
     return written < 0 ? nullptr : out + written;
 }
 
+// The article column narrows down to this (or to its own width when already
+// narrower) before the amounts leave the line.
+constexpr int MIN_ARTICLE_WIDTH = 6;
+
+// The article cell in printed columns, exactly `width` of them: the name and
+// blanks, or as much of it as fits before a full stop. The rest of an item
+// line is ASCII, so the name prints the same alone as inside the line.
+std::string article_text(std::string_view name, int width) {
+    const auto columns = static_cast<std::size_t>(std::max(width, 0));
+    std::string text(name);
+    std::size_t used = printed_width(text);
+    if (used > columns) {
+        std::size_t keep = std::min(code_point_count(name), columns > 0 ? columns - 1 : 0);
+        do {
+            text.assign(first_code_points(name, keep));
+            text += '.';
+            used = printed_width(text);
+        } while (used > columns && keep-- > 0);
+        if (used > columns) return std::string(columns, ' ');
+    }
+    text.append(columns - used, ' ');
+    return text;
+}
+
+// An item line that does not fit the paper as laid out: the article column
+// gives up the columns the amounts need; when it cannot give enough, the line
+// breaks before the first field that has no room and the rest follow
+// right-aligned, so a number is never split.
+void append_fitted_item_line(Bytes& commands, std::string_view name, const std::string (&fields)[3],
+                             int eff_art_width, int max_width, const EncodeText& encode_text) {
+    const std::string tail = ' ' + fields[0] + ' ' + fields[1] + ' ' + fields[2];
+    const int width = std::min(eff_art_width, max_width - static_cast<int>(tail.size()));
+    if (width >= std::min(eff_art_width, MIN_ARTICLE_WIDTH)) {
+        encode_text.append(commands, article_text(name, width) + tail);
+        append_lf(commands);
+        return;
+    }
+    std::string line = article_text(name, eff_art_width);
+    std::size_t next = 0;
+    for (; next < 3; ++next) {
+        const std::string longer = line + ' ' + fields[next];
+        if (static_cast<int>(printed_width(longer)) > max_width) break;
+        line = longer;
+    }
+    if (next == 0)  // the name alone: no blanks left trailing
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+    encode_text.append(commands, line);
+    append_lf(commands);
+    append_lines(commands, pack_right_aligned({fields + next, fields + 3}, max_width), encode_text);
+}
+
 }  // namespace
 
 double _append_standard_item_line(Bytes& commands, std::string& line, const Json& item, int eff_art_width,
-                                  int decimals, const EncodeText& encode_text) {
+                                  int max_width, int decimals, const EncodeText& encode_text) {
     const ItemFields fields = item_fields(item);
     const std::string_view name = fields.name ? std::string_view(required_text(*fields.name, "name")) : "";
 
@@ -163,14 +215,26 @@ double _append_standard_item_line(Bytes& commands, std::string& line, const Json
         }
     }
     char* const cell_end = out;
+    // The fields after the article, each led by its blank.
+    char* starts[4];
+    starts[0] = out;
     *out++ = ' ';
     if (quantity_length < 2) *out++ = ' ';
     out = std::copy_n(quantity_text, quantity_length, out);
+    starts[1] = out;
     *out++ = ' ';
     out = put_amount(out, unit_price, decimals, 7);
+    starts[2] = out;
     *out++ = ' ';
     out = put_amount(out, line_total, decimals, static_cast<std::size_t>(std::max(0, 7 + decimals)));
+    starts[3] = out;
 
+    const auto fits = static_cast<std::size_t>(std::max(max_width, 0));
+    if (cell_encoded && static_cast<std::size_t>(out - buffer) <= fits) {
+        *out++ = '\n';
+        commands.append(buffer, static_cast<std::size_t>(out - buffer));
+        return line_total;
+    }
     if (!cell_encoded) {
         // The whole line through the encoder, from its UTF-8 text.
         const ArticleCell article = article_cell(name, width);
@@ -178,12 +242,16 @@ double _append_standard_item_line(Bytes& commands, std::string& line, const Json
         if (article.cut) line += '.';
         line.append(article.padding, ' ');
         line.append(cell_end, out);
-        encode_text.append(commands, line);
-        append_lf(commands);
-        return line_total;
+        if (printed_width(line) <= fits) {
+            encode_text.append(commands, line);
+            append_lf(commands);
+            return line_total;
+        }
     }
-    *out++ = '\n';
-    commands.append(buffer, static_cast<std::size_t>(out - buffer));
+    const std::string printed_fields[3] = {std::string(starts[0] + 1, starts[1]),
+                                           std::string(starts[1] + 1, starts[2]),
+                                           std::string(starts[2] + 1, starts[3])};
+    append_fitted_item_line(commands, name, printed_fields, eff_art_width, max_width, encode_text);
     return line_total;
 }
 
@@ -198,7 +266,7 @@ void format_standard_content(Bytes& commands, const Json& receipt_data, int max_
     line.reserve(96);
     double total = 0.0;
     for (const Json& item : *items)
-        total += _append_standard_item_line(commands, line, item, eff_art_width, decimals, encode_text);
+        total += _append_standard_item_line(commands, line, item, eff_art_width, max_width, decimals, encode_text);
     append_total_line(commands, line, total, max_width, decimals, currency, encode_text);
 }
 

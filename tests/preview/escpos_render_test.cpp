@@ -103,10 +103,15 @@ TEST(EscposRender, ALineWiderThanThePaperGoesOnTheNextLine) {
     EXPECT_EQ(rows_at(p.image, 31 * 12, 0, 24), glyph('A'));
     EXPECT_EQ(rows_at(p.image, 0, 30, 24), glyph('B'));
     EXPECT_EQ(p.image.height, 60);
+    EXPECT_EQ(p.wrapped_lines, 1);
     p = render_escpos(std::string(48, 'A') + "\n", PAPER_80MM_DOTS);
     EXPECT_EQ(p.image.width, 576);
     EXPECT_EQ(p.image.height, 30);
+    EXPECT_EQ(p.wrapped_lines, 0);
     EXPECT_EQ(rows_at(p.image, 47 * 12, 0, 24), glyph('A'));
+    // Double width counts double: 17 wide characters take 34 columns.
+    p = render58(bytes({0x1B, '!', 0x20}) + std::string(17, 'W') + "\n");
+    EXPECT_EQ(p.wrapped_lines, 1);
 }
 
 TEST(EscposRender, FeedsMoveThePaperByWholeLines) {
@@ -164,10 +169,12 @@ TEST(EscposRender, DrawsARasterImageAtItsJustifiedOffset) {
     EXPECT_EQ(p.image.height, 4);
 }
 
-TEST(EscposRender, ACutDrawsADashedLineWhereThePictureEnds) {
+TEST(EscposRender, ACutDrawsADashedLineBetweenThePiecesOfPaper) {
     const std::string cut_full = bytes({0x1D, 'V', 0});
     ReceiptPicture p = render58("A\n"s + cut_full + "B\n");
-    EXPECT_EQ(p.image.height, 32);  // the line after the cut is not in the picture
+    // The line after the cut prints too, on the tail that hangs out uncut.
+    EXPECT_EQ(p.image.height, 30 + 2 + 30);
+    EXPECT_EQ(rows_at(p.image, 0, 32, 24), glyph('B'));
     bool dashed = true;
     for (int x = 0; x < 384; ++x)
         for (int y : {30, 31}) dashed &= p.image.dot(x, y) == (x % 12 < 8);
@@ -180,11 +187,23 @@ TEST(EscposRender, ACutDrawsADashedLineWhereThePictureEnds) {
     EXPECT_FALSE(p.image.dot(196, 0));
     EXPECT_TRUE(p.image.dot(384 - 12, 0));
 
-    // GS V 65 n feeds n dots first; the last of several cuts ends the picture.
+    // GS V 65 n feeds n dots first; every piece of paper is drawn.
     p = render58("A\n"s + bytes({0x1D, 'V', 65, 10}) + "B\n" + bytes({0x1D, 'V', 66, 0}) + "C\n");
     EXPECT_TRUE(p.image.dot(0, 40));
     EXPECT_EQ(rows_at(p.image, 0, 42, 24), glyph('B'));
-    EXPECT_EQ(p.image.height, 42 + 30 + 2);
+    EXPECT_TRUE(p.image.dot(0, 42 + 30));
+    EXPECT_EQ(rows_at(p.image, 0, 42 + 30 + 2, 24), glyph('C'));
+    EXPECT_EQ(p.image.height, 42 + 30 + 2 + 30);
+
+    // A kitchen ticket, a cut, then the customer's ticket: both print, the
+    // second one is never cut and hangs out with the feed after it.
+    p = render58(format_receipt({{"sections", {{{"text", "K"}}, {{"type", "cut"}}, {{"text", "C"}}}}}, "standard",
+                                "58mm", "ascii"));
+    const int cut_at = 30 + 30 + 3 * 30 + 5 * 30;  // init feed, K, three LF, ESC d 5
+    EXPECT_EQ(rows_at(p.image, 0, 30, 24), glyph('K'));
+    EXPECT_TRUE(p.image.dot(0, cut_at));
+    EXPECT_EQ(rows_at(p.image, 0, cut_at + 2, 24), glyph('C'));
+    EXPECT_EQ(p.image.height, cut_at + 2 + 30 + 30);
 
     // The job frame of every receipt: init and feed, three LF, ESC d 5 and both cuts.
     p = render58(format_receipt(Json::object(), "standard", "58mm", "ascii"));

@@ -57,6 +57,23 @@ TEST_F(PrinterIoTest, TestTicketForAn80mmPrinter) {
     EXPECT_EQ(ticket, expected) << hex(ticket) << "\n" << hex(expected);
 }
 
+// At 32 columns the two fixed lines of 33 characters break at the blank that
+// evens them out, and a long printer name at the last blank that fits; no
+// word is cut or changed.
+TEST_F(PrinterIoTest, TestTicketLinesFitA58mmPrinter) {
+    const std::string name = "Imprimante thermique du bar de la grande terrasse";
+    spooler.add_printer({name, "", "USB001", "", {}});
+    const Bytes ticket = compose_test_ticket(name, christmas_evening());
+    const Bytes expected_lines = LEFT +
+                                 "Imprimante: Imprimante thermique\n"
+                                 "du bar de la grande terrasse\n"
+                                 "Type: 58mm\n"
+                                 "Encodage: ascii\n"
+                                 "(ASCII universel)\n";
+    EXPECT_NE(ticket.find(expected_lines), std::string::npos) << ticket;
+    EXPECT_NE(ticket.find(CENTER + "*** ASCII UNIVERSEL\n- TEST OK ***\n\n\n" + CUT), std::string::npos) << ticket;
+}
+
 TEST_F(PrinterIoTest, TestTicketKeepsCodePageAccentsInThePrinterName) {
     spooler.add_printer({"Réception", "", "USB001", "", {}});
     const Bytes ticket = compose_test_ticket("Réception", christmas_evening());

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "printer/text_encoding.h"
+#include "receipt/line_fit.h"
 #include "receipt/receipt_error.h"
 #include "receipt/text_layout.h"
 #include "receipt/value_text.h"
@@ -125,6 +127,27 @@ TEST(TextLayout, SplitsAtEveryLineBreakAndTrimsUnicodeBlanks) {
     for (const auto& [text, lines] : cases) EXPECT_EQ(split_lines(text), lines) << text;
     EXPECT_EQ(trim_white_space("\u00a0\u3000 x y\t\u202f"), "x y");
     EXPECT_EQ(trim_white_space(" \u2003 "), "");
+}
+
+// Lines are measured without being encoded (the encoder logs what it must
+// patch); the measure must be what the encoder writes, fold or not.
+TEST(LineFit, PrintedWidthIsWhatTheEncoderWrites) {
+    for (const char* text : {"Eau", "Crème brûlée", "15,50€ → 15,50 EUR", "cœur de bœuf", "naïve ☺ 日本",
+                             "Th\u00e9\u00a0vert \u202f£", "e\u0301te\u0301", "caf\xC3", "ß æ Œ ½ ™ …"})
+        EXPECT_EQ(printed_width(text), safe_encode_french(text).size()) << text;
+}
+
+// Whole texts break at blanks, never between the groups of a number; a word
+// longer than a line is split; later lines carry the indent within the width.
+TEST(LineFit, WrapAtWords) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"Montant: 12 500 FCFA rendus sur un billet", {"Montant:", "12 500 FCFA", "rendus sur un", "billet"}},
+        {"abcdefghijklmnopqrstu vw", {"abcdefghijklmno", "  pqrstu vw"}},
+        {"Café → terrasse", {"Café →", "  terrasse"}},
+    };
+    EXPECT_EQ(wrap_at_words(cases[0].first, 13), cases[0].second);
+    EXPECT_EQ(wrap_at_words(cases[1].first, 15, "  "), cases[1].second);
+    EXPECT_EQ(wrap_at_words(cases[2].first, 10, "  "), cases[2].second);
 }
 
 }  // namespace

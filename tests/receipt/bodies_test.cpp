@@ -21,7 +21,7 @@ using testing::LogCapture;
 
 using BodyFunction = void (*)(Bytes&, const Json&, int, int, std::string_view, const EncodeText&, int);
 
-std::string body(BodyFunction f, const char* json, int decimals = 0, int max_width = 32, int article_width = 14) {
+std::string body(BodyFunction f, const char* json, int decimals = 0, int max_width = 32, int article_width = 13) {
     Bytes commands;
     f(commands, Json::parse(json), max_width, article_width, "FCFA", ascii_text(), decimals);
     return dump(commands);
@@ -44,12 +44,12 @@ TEST(StandardBody, ItemLinesAndTotal) {
                   {"quantity": 1, "price": 0.5}]})"),
               "[ESC E 1]Art.  Qté Px    Total[LF]\n"
               "[ESC E 0]" + RULE +
-              "Café au lait x  2   1 500   3 000[LF]\n"
-              "Poulet braisé.  1   5 000   5 000[LF]\n"
-              "Eau            100     500  50 000[LF]\n"
-              "Champagne       1 1 500 000 1 500 000[LF]\n"
-              "Offert          3       0       0[LF]\n"
-              "                1       0       0[LF]\n" +  // 0.5 rounds to even
+              "Café au lait.  2   1 500   3 000[LF]\n"
+              "Poulet brais.  1   5 000   5 000[LF]\n"
+              "Eau          100     500  50 000[LF]\n"   // the article column gives the room
+              "Champagne  1 1 500 000 1 500 000[LF]\n"   // a long price takes it too
+              "Offert         3       0       0[LF]\n"
+              "               1       0       0[LF]\n" +  // 0.5 rounds to even
               RULE +
               "[ESC E 1]TOTAL:         1 558 000 FCFA[LF]\n"
               "[ESC E 0]");
@@ -58,7 +58,7 @@ TEST(StandardBody, ItemLinesAndTotal) {
 TEST(StandardBody, DecimalsNarrowTheArticleColumn) {
     EXPECT_EQ(body(format_standard_content, R"({"items": [{"name": "Jus d'orange pressé", "quantity": 3, "price": 1.25}]})", 2),
               "[ESC E 1]Art.  Qté Px    Total[LF]\n[ESC E 0]" + RULE +
-              "Jus d'orang.  3    1,25      3,75[LF]\n" + RULE +
+              "Jus d'oran.  3    1,25      3,75[LF]\n" + RULE +
               "[ESC E 1]TOTAL:              3,75 FCFA[LF]\n[ESC E 0]");
     EXPECT_EQ(body(format_standard_content, R"({"items": [{"name": "Menu du jour complet", "price": 4500}]})", 0, 48, 24),
               "[ESC E 1]Art.  Qté Px    Total[LF]\n[ESC E 0]" + std::string(48, '-') + "[LF]\n" +
@@ -115,7 +115,9 @@ TEST(StandardBody, ItemLineBytesEqualEncodingTheWholeLine) {
                 LogCapture log;
                 Bytes commands = "X";
                 std::string scratch;
-                _append_standard_item_line(commands, scratch, item, article_width - decimals, decimals, ascii_text());
+                // A line as wide as it comes out: this is about the bytes, not the fit.
+                _append_standard_item_line(commands, scratch, item, article_width - decimals, 200, decimals,
+                                           ascii_text());
                 EXPECT_EQ(hex(commands), hex(expected)) << "'" << name << "' " << decimals << " " << article_width;
                 EXPECT_EQ(log.count_containing("non encodables"), expected_warnings) << "'" << name << "'";
             }
@@ -136,21 +138,24 @@ TEST(StandardBody, ItemLinesAsPrinted) {
         const char* printed;
     };
     const Case cases[] = {
-        {"Café", 0, 14, "Caf\x82" "            3   1 250   3 752\n"},
-        {"Poulet braisé et frites", 0, 14, "Poulet brais\x82" ".  3   1 250   3 752\n"},
-        {"abcdefghijklm→", 0, 14, "abcdefghijklm->  3   1 250   3 752\n"},
+        {"Café", 0, 13, "Caf\x82" "           3   1 250   3 752\n"},
+        {"Poulet braisé et frites", 0, 13, "Poulet brais.  3   1 250   3 752\n"},
+        {"abcdefghijk→", 0, 13, "abcdefghijk->  3   1 250   3 752\n"},  // 13 once folded: the padding gives
+        {"abcdefghijklm→", 0, 13, "abcdefghijkl.  3   1 250   3 752\n"},  // the arrow is cut off
         {"abcdefghijklm→xyz", 0, 24, "abcdefghijklm->xyz         3   1 250   3 752\n"},
         {"cœur de bœuf", 2, 24, "coeur de boeuf            3 1 250,50  3 751,50\n"},
         {"Crème brûlée n°42", 2, 24, "Cr\x8A" "me br\x96" "l\x82" "e n\xF8" "42       3 1 250,50  3 751,50\n"},
-        {"Thé\u00a0vert¤", 2, 14, "Th\x82" " vert     3 1 250,50  3 751,50\n"},
-        {"caf\xC3", 0, 14, "caf?            3   1 250   3 752\n"},
-        {"naïve ☺", 14, 14, "  3 1 250,50000000000000  3 751,50000000000000\n"},
+        {"Thé\u00a0vert¤", 2, 13, "Th\x82" " vert    3 1 250,50  3 751,50\n"},
+        {"caf\xC3", 0, 13, "caf?           3   1 250   3 752\n"},
+        // No room for an article column, nor for both amounts on one line.
+        {"naïve ☺", 14, 13, "  3 1 250,50000000000000\n            3 751,50000000000000\n"},
     };
     for (const Case& c : cases) {
         Bytes commands;
         std::string scratch;
         _append_standard_item_line(commands, scratch, Json{{"name", c.name}, {"quantity", 3}, {"price", 1250.5}},
-                                   c.article_width - c.decimals, c.decimals, ascii_text());
+                                   c.article_width - c.decimals, c.article_width == 24 ? 48 : 32, c.decimals,
+                                   ascii_text());
         EXPECT_EQ(hex(commands), hex(c.printed)) << c.name << " " << c.decimals << " " << c.article_width;
     }
 }
@@ -159,8 +164,61 @@ TEST(StandardBody, QuantitiesBeyondSignedRangePrintWhole) {
     Bytes commands;
     std::string scratch;
     _append_standard_item_line(commands, scratch, Json::parse(R"({"name": "Vis", "quantity": 18446744073709551615})"),
-                               14, 0, ascii_text());
-    EXPECT_EQ(commands, "Vis            18446744073709551615       0       0\n");
+                               13, 32, 0, ascii_text());
+    // No room beside the name: the fields follow on lines of their own, right-aligned.
+    EXPECT_EQ(commands, "Vis\n    18446744073709551615       0\n                               0\n");
+}
+
+// Lines that would pass the paper's edge: the article column gives the room
+// (down to 6 columns), then the fields that have none left go on below,
+// right-aligned, whole.
+TEST(StandardBody, ItemLinesFitThePaper) {
+    struct Case {
+        const char* item;
+        int decimals, max_width;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {R"({"name": "Champagne brut", "price": 1500000})", 0, 32, "Champagn.  1 1 500 000 1 500 000\n"},
+        {R"({"name": "Vin", "quantity": 12, "price": 150000.5})", 2, 48,
+         "Vin                   12 150 000,50 1 800 006,00\n"},
+        {R"({"name": "Suite présidentielle", "price": 9999999999})", 2, 32,
+         "Suite pr\x82s.  1 9 999 999 999,00\n                9 999 999 999,00\n"},
+        {R"({"name": "Suite", "quantity": 10, "price": 9999999999})", 3, 32,
+         "Suite      10 9 999 999 999,000\n              99 999 999 990,000\n"},
+        {R"({"name": "Eau", "quantity": 3, "price": 9999999999})", 0, 48,
+         "Eau               3 9 999 999 999 29 999 999 997\n"},
+    };
+    for (const Case& c : cases) {
+        Bytes commands;
+        std::string scratch;
+        _append_standard_item_line(commands, scratch, Json::parse(c.item), (c.max_width == 48 ? 24 : 13) - c.decimals,
+                                   c.max_width, c.decimals, ascii_text());
+        EXPECT_EQ(commands, c.printed) << c.item;
+    }
+}
+
+// Amount lines too wide for 32 columns: the blanks before the amount give,
+// then the amount and currency go below, right-aligned; a name gives before
+// its amount, and a number is never split.
+TEST(HotelBody, LongAmountsStayWholeWithinTheLine) {
+    EXPECT_EQ(body(format_hotel_content, R"({"items": [
+                  {"name": "Blanchisserie express", "price": 9999999999},
+                  {"name": "Bar", "price": 9999999999}],
+                  "stats": {"discount_amount": 9999999999}})", 3),
+              "[ESC E 1]EXTRAS[LF]\n[ESC E 0]" + RULE +
+              "Blanchisserie express:[LF]\n"
+              "          9 999 999 999,000 FCFA[LF]\n"
+              "Bar: 9 999 999 999,000 FCFA[LF]\n" + RULE +
+              "Sous-total:[LF]\n"
+              "         19 999 999 998,000 FCFA[LF]\n[LF]\n"
+              "Remise:  -9 999 999 999,000 FCFA[LF]\n" + RULE +
+              "[ESC E 1]TOTAL:   19 999 999 998,000 FCFA[LF]\n[ESC E 0]");
+    EXPECT_EQ(body(format_hotel_content, R"({"items": [{"name": "Pressing chemise", "price": 99999999}]})", 2),
+              "[ESC E 1]EXTRAS[LF]\n[ESC E 0]" + RULE +
+              "Pressing ...: 99 999 999,00 FCFA[LF]\n" + RULE +  // the name gives
+              "Sous-total:  99 999 999,00 FCFA[LF]\n[LF]\n" + RULE +
+              "[ESC E 1]TOTAL:      99 999 999,00 FCFA[LF]\n[ESC E 0]");
 }
 
 TEST(HotelBody, AllGroupsWithSubtotalsDiscountAndTotal) {
@@ -199,8 +257,13 @@ TEST(HotelBody, AllGroupsWithSubtotalsDiscountAndTotal) {
 TEST(HotelBody, WordWrapOfLongNames) {
     const std::string forty(40, 'W');
     const std::pair<std::string, std::vector<std::string>> cases[] = {
-        {forty + " suite", {forty, "suite"}},
-        {"  Suite  Junior   Premium Lagune Balcon panoramique  ", {"Suite Junior Premium Lagune", "Balcon panoramique"}},
+        // A word longer than a line is split; what follows goes on after it.
+        {forty + " suite", {forty.substr(0, 31), "  " + forty.substr(31) + " suite"}},
+        {"  Suite  Junior   Premium Lagune Balcon panoramique  ",
+         {"Suite Junior Premium Lagune", "  Balcon panoramique"}},
+        // Indented parts stay within the line: 30 columns after the indent.
+        {"Chambre " + std::string(30, 'x') + " " + std::string(30, 'y') + " z",
+         {"Chambre", "  " + std::string(30, 'x'), "  " + std::string(30, 'y'), "  z"}},
         {std::string(40, ' '), {}},
     };
     for (const auto& [name, parts] : cases) EXPECT_EQ(_wrap_words(name, 32), parts) << name;
@@ -210,7 +273,8 @@ TEST(HotelBody, WordWrapOfLongNames) {
                                           R"( suite"}, {"type": "accommodation", "name": ")" + std::string(40, ' ') +
                                           R"("}, {"type": "accommodation", "name": "Chambre Familiale Vue Jardin 204"}]})")
                                              .c_str()),
-              "[ESC E 1]DÉTAILS HÉBERGEMENT[LF]\n[ESC E 0]" + RULE + forty + "[LF]\n  suite[LF]\n" +
+              "[ESC E 1]DÉTAILS HÉBERGEMENT[LF]\n[ESC E 0]" + RULE + forty.substr(0, 31) + "[LF]\n  " + forty.substr(31) +
+                  " suite[LF]\n" +
                   "  1 nuit(s) x 1 FCFA/nuit[LF]\n  1 nuit(s) x 0 FCFA/nuit[LF]\n" +
                   "Chambre Familiale Vue Jardin 204[LF]\n  1 nuit(s) x 0 FCFA/nuit[LF]\n" + RULE +
                   "Sous-total:             1 FCFA[LF]\n[LF]\n" + RULE + "[ESC E 1]TOTAL:                 1 FCFA[LF]\n[ESC E 0]");
@@ -248,8 +312,8 @@ TEST(MixedBody, BlocksInOrderThenRecapitulation) {
               "Hébergement:       50 000 FCFA[LF]\n[LF]\n"
               "[ESC E 1]CONSOMMATIONS[LF]\n[ESC E 0]" + RULE +
               "[ESC E 1]Art.  Qté Px    Total[LF]\n[ESC E 0]" + RULE +
-              "Poulet DG       1   6 000   6 000[LF]\n"
-              "Coca            2     500   1 000[LF]\n" + RULE +
+              "Poulet DG      1   6 000   6 000[LF]\n"
+              "Coca           2     500   1 000[LF]\n" + RULE +
               "Consommation:       7 000 FCFA[LF]\n[LF]\n"
               "[ESC E 1]EXTRAS[LF]\n[ESC E 0]" + RULE +
               "Blanchisserie: 3 000 FCFA[LF]\n" + RULE +

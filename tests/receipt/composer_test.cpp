@@ -40,7 +40,9 @@ TEST(Composer, HeaderBlockInOrderWithWidthCuts) {
               "[ESC a 1]Tél: 2250102030405[LF]\n"
               "[ESC a 1][ESC E 1]REÇU[LF]\n"
               "[ESC E 0][ESC a 0]Reçu #: R-2024-00000000000000...[LF]\n"
-              "Date: lundi 15 janvier 2024 à 12:30:45 (heure locale)[LF]\n"
+              // Printed whole: broken at a blank, not cut.
+              "Date: lundi 15 janvier 2024 à[LF]\n"
+              "12:30:45 (heure locale)[LF]\n"
               "Client: Mme Aya Kouassi, cham...[LF]\n");
 }
 
@@ -114,7 +116,9 @@ TEST(Composer, PaymentChangeAndClosingLines) {
               "================================[LF]\n"
               "[ESC E 1][ESC a 1]INFORMATION MONNAIE[LF]\n"
               "[ESC E 0][ESC a 0]================================[LF]\n"
-              "Montant: 12 500 FCFA rendus sur un billet de 20 000 FCFA[LF]\n"
+              // Broken at a blank, never between the groups of a number.
+              "Montant: 12 500 FCFA rendus sur[LF]\n"
+              "un billet de 20 000 FCFA[LF]\n"
               "[ESC E 1]Statut: Rendue[LF]\n"
               "[ESC E 0]Rendue le: 15/01/2024 12:31[LF]\n"
               "================================[LF]\n"
@@ -293,8 +297,10 @@ TEST(Composer, JobLargerThanTheBoundFailsTheWholeComposition) {
 }
 
 TEST(Composer, LargeJobBelowTheBoundComposes) {
-    // 12 MB of separator at 48 columns: large, but allowed.
-    const Json receipt = {{"sections", {{{"type", "separator"}, {"char", std::string(250 * 1024, '=')}}}}};
+    // 12 MB of text lines: large, but allowed.
+    std::string lines;
+    for (int i = 0; i < 256 * 1024; ++i) lines += std::string(47, '=') + '\n';
+    const Json receipt = {{"sections", {{{"type", "text"}, {"text", lines}}}}};
     const Bytes job = format_receipt(receipt, "standard", "80mm", "ascii");
     EXPECT_GT(job.size(), 12'000'000u);
     EXPECT_LE(job.size(), MAX_JOB_BYTES);

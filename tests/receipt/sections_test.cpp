@@ -54,7 +54,10 @@ TEST(SimpleSections, SeparatorFeedAndCut) {
     const std::pair<const char*, std::string> cases[] = {
         {R"({"type": "separator", "char": "="})", std::string(32, '=') + "[LF]\n"},
         {R"({"type": "separator"})", std::string(32, '-') + "[LF]\n"},
-        {R"({"type": "separator", "char": "-="})", "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=[LF]\n"},
+        // A text of several characters fills the line once; a fold counts as printed.
+        {R"({"type": "separator", "char": "-="})", "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=[LF]\n"},
+        {R"({"type": "separator", "char": "→"})", "->->->->->->->->->->->->->->->->[LF]\n"},
+        {R"({"type": "separator", "char": "€"})", "EUREUREUREUREUREUREUREUREUREUR[LF]\n"},
         {R"({"type": "separator", "char": ""})", "[LF]\n"},
         {R"({"type": "separator", "char": 7})", std::string(32, '7') + "[LF]\n"},
         {R"({"type": "feed"})", "[LF]\n"},
@@ -79,9 +82,13 @@ TEST(KeyValueSections, FixedColumnsWithoutMarks) {
     EXPECT_EQ(render_one(R"({"type": "keyvalue", "bold": true, "key_width": "10", "rows": [{"key": "A", "value": "B"}]})",
                          48),
               "[ESC E 1]A" + std::string(46, ' ') + "B[LF]\n[ESC E 0]");  // key 10, blank, value 37
-    // A key width of the whole line or more leaves no room for the value.
+    // A key width of the whole line or more leaves no room for the value, and
+    // the blank after the key still fits.
     EXPECT_EQ(render_one(R"({"type": "keyvalue", "key_width": 99, "rows": [{"key": "Clé", "value": "valeur"}]})"),
-              "Clé                              [LF]\n");
+              "Clé                             [LF]\n");
+    // A key or value that folds wider keeps as much as prints in its column.
+    EXPECT_EQ(render_one(R"({"type": "keyvalue", "rows": [{"key": "Prix € → total TTC", "value": "15 €"}]})"),
+              "Prix EUR -> tota          15 EUR[LF]\n");
 }
 
 TEST(TableSections, SimpleFormWidths) {

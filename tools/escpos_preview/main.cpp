@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "%s: %d x %d points", output, picture.image.width, picture.image.height);
     if (picture.skipped_commands > 0) std::fprintf(stderr, ", %d commande(s) ignorée(s)", picture.skipped_commands);
+    if (picture.wrapped_lines > 0)
+        std::fprintf(stderr, ", %d retour(s) à la ligne forcé(s) par la largeur du papier", picture.wrapped_lines);
     if (picture.truncated) std::fprintf(stderr, ", tronqué à %d points de hauteur", vellora::MAX_PICTURE_HEIGHT);
     std::fputc('\n', stderr);
     return 0;
