@@ -291,7 +291,8 @@ bool step_setup_https(InstallerSystem& sys, const InstallPlan& plan, const LogFn
 
     log("Generation du certificat SSL...");
     sys.set_working_directory(INSTALL_DIR);
-    const auto cert = sys.run(mkcert + " -cert-file cert.pem -key-file key.pem printer." + LOOPBACK_HOST_NAME, 30);
+    // The first run also makes the authority (an RSA key): more than 30 s on a slow machine.
+    const auto cert = sys.run(mkcert + " -cert-file cert.pem -key-file key.pem printer." + LOOPBACK_HOST_NAME, 120);
     if (cert.exit_code != 0 || !sys.exists(CERT_FILE)) {
         log("Avertissement cert : " + message_of(cert));
         log(HTTPS_OFF);
@@ -368,16 +369,23 @@ bool step_register_service(InstallerSystem& sys, const InstallPlan&, const LogFn
     // itself, or the service manager could start C:\Program.exe.
     const std::string bin_path =
         exe_short.find(' ') == std::string::npos ? exe_short : "\\\"" + exe_short + "\\\"";
-    const std::string settings = " binPath= " + quoted(bin_path) + " DisplayName= " + quoted(SERVICE_DISPLAY) +
-                                 " start= auto obj= LocalSystem";
     // An existing service is changed in place: deleting one that something
     // still holds open would leave none until the next restart.
-    const bool exists = service_exists(query_service(sys));
-    const auto done = sys.run((exists ? "sc config " : "sc create ") + name + settings, 30);
-    if (done.exit_code != 0) {
-        log(std::string(exists ? "Erreur configuration service" : "Erreur creation service") + " (code " +
-            std::to_string(done.exit_code) + ") : " + message_of(done));
-        return false;
+    if (service_exists(query_service(sys))) {
+        try {
+            sys.reconfigure_service(SERVICE_NAME, exe_short.find(' ') == std::string::npos ? exe_short : quoted(exe_short),
+                                    SERVICE_DISPLAY);
+        } catch (const std::exception& e) {
+            log(std::string("Erreur configuration service : ") + e.what());
+            return false;
+        }
+    } else {
+        const auto created = sys.run("sc create " + name + " binPath= " + quoted(bin_path) + " DisplayName= " +
+                                         quoted(SERVICE_DISPLAY) + " start= auto obj= LocalSystem", 30);
+        if (created.exit_code != 0) {
+            log("Erreur creation service (code " + std::to_string(created.exit_code) + ") : " + message_of(created));
+            return false;
+        }
     }
     sys.run("sc description " + name + " " + quoted(SERVICE_DESC), 30);
     sys.run("sc failure " + name + " reset= 60 actions= restart/5000/restart/10000/restart/30000", 30);

@@ -79,6 +79,11 @@ public:
     virtual void set_registry_strings(const std::string& key_path,
                                       const std::vector<std::pair<std::string, std::string>>& values) = 0;
 
+    // Changes an existing own-process service in place (ChangeServiceConfigW):
+    // image path, display name, automatic start, LocalSystem. Throws.
+    virtual void reconfigure_service(const std::string& name, const std::string& image_path,
+                                     const std::string& display_name) = 0;
+
     // The REG_SZ values of a key by name; empty when the key does not exist.
     virtual std::map<std::string, std::string> registry_strings(const std::string& key_path) = 0;
     virtual void set_registry_dword(const std::string& key_path, const std::string& name, std::uint32_t value) = 0;

@@ -186,7 +186,7 @@ TEST_F(InstallSteps, CleanFirstInstallationRunsEveryStepInOrder) {
                             "run 15 icacls \"C:\\Program Files\\Vellora\\ca\" /inheritance:r /grant:r "
                             "*S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F /T /Q",
                             "cwd C:\\Program Files\\Vellora",
-                            "run 30 " + MKCERT + " -cert-file cert.pem -key-file key.pem printer.localtest.me",
+                            "run 120 " + MKCERT + " -cert-file cert.pem -key-file key.pem printer.localtest.me",
                             "run 15 icacls \"C:\\Program Files\\Vellora\\key.pem\" /inheritance:r /grant:r "
                             "*S-1-5-18:F *S-1-5-32-544:F /Q",
                             "root add C:\\Program Files\\Vellora\\ca\\rootCA.pem",
@@ -294,7 +294,9 @@ TEST_F(InstallSteps, UpgradeOverARunningInstallationReplacesTheProgramsOnly) {
     EXPECT_TRUE(has(log, "Arret du service Vellora..."));
     EXPECT_TRUE(sys.calls_starting_with("run 10 sc delete").empty());
     EXPECT_EQ(sys.calls_starting_with("run 30 sc create").size(), 1u);  // the first installation's
-    EXPECT_EQ(sys.calls_starting_with("run 30 sc config \"Vellora\" binPath= ").size(), 1u);
+    EXPECT_EQ(sys.calls_starting_with("service config Vellora").size(), 1u);
+    EXPECT_EQ(sys.calls_starting_with("service config Vellora").at(0),
+              "service config Vellora image=C:\\PROGRA~1\\Vellora\\Vellora.exe display=Vellora - Orvanta");
 
     const auto files = sys.files();
     for (const char* name : PAYLOAD_FILES) EXPECT_EQ(files.at(DIR + "\\" + name), std::string("new ") + name);
@@ -407,7 +409,7 @@ TEST(InstallHttps, DownloadedMkcertIsUsedOnlyWithTheConfiguredDigest) {
         EXPECT_EQ(sys.files().count(mkcert), trusted ? 1u : 0u);
         EXPECT_EQ(sys.files().count(DIR + "\\cert.pem"), trusted ? 1u : 0u);
         // A file that was not trusted is never run.
-        EXPECT_EQ(sys.calls_starting_with("run 30 " + MKCERT).size(), trusted ? 1u : 0u);
+        EXPECT_EQ(sys.calls_starting_with("run 120 " + MKCERT).size(), trusted ? 1u : 0u);
         EXPECT_EQ(sys.calls_starting_with("download ").size(), c.configured.empty() ? 0u : 1u);
     }
 }
@@ -451,6 +453,12 @@ TEST_F(InstallSteps, RegisteringTheServiceReportsItsFailures) {
                      "Erreur creation service (code 1072) : [SC] CreateService FAILED 1072:\r\n\r\nLe service "
                      "specifie a ete marque pour suppression.\r\n"}));
     EXPECT_TRUE(sys.calls_starting_with("run 30 sc description").empty());
+
+    // An existing service that cannot be changed in place.
+    service.exists = true;
+    sys.fail_service_config("[WinError 5] Acces refuse.");
+    EXPECT_EQ(run_step(step_register_service, false).back(),
+              "Erreur configuration service : [WinError 5] Acces refuse.");
 
     sys.remove_file(DIR + "\\Vellora.exe");
     EXPECT_EQ(run_step(step_register_service, false),

@@ -126,6 +126,18 @@ void FakeInstallerSystem::put_registry_string(const std::string& key_path, const
     registry_[key_path][name] = std::move(value);
 }
 
+void FakeInstallerSystem::reconfigure_service(const std::string& name, const std::string& image_path,
+                                              const std::string& display_name) {
+    std::lock_guard lock(mutex_);
+    if (!service_config_failure_.empty()) throw InstallerSystemError(service_config_failure_);
+    calls_.push_back("service config " + name + " image=" + image_path + " display=" + display_name);
+}
+
+void FakeInstallerSystem::fail_service_config(std::string reason) {
+    std::lock_guard lock(mutex_);
+    service_config_failure_ = std::move(reason);
+}
+
 std::map<std::string, std::string> FakeInstallerSystem::registry_strings(const std::string& key_path) {
     return registry_values(key_path);
 }

@@ -67,6 +67,10 @@ public:
     void set_working_directory(const std::string& path) override;
     void set_registry_strings(const std::string& key_path,
                               const std::vector<std::pair<std::string, std::string>>& values) override;
+    void reconfigure_service(const std::string& name, const std::string& image_path,
+                             const std::string& display_name) override;
+    // reconfigure_service fails with this reason.
+    void fail_service_config(std::string reason);
     std::map<std::string, std::string> registry_strings(const std::string& key_path) override;
     void set_registry_dword(const std::string& key_path, const std::string& name, std::uint32_t value) override;
     void delete_registry_value(const std::string& key_path, const std::string& name) override;
@@ -113,6 +117,7 @@ private:
     std::map<std::string, std::function<int()>> http_;
     std::set<std::string> roots_;  // thumbprints
     std::string root_store_failure_;
+    std::string service_config_failure_;
     std::map<std::string, std::string> registry_failures_;
     std::string shell_failure_;
     int links_before_failure_ = -1;

@@ -213,6 +213,21 @@ public:
     BCRYPT_HASH_HANDLE hash = nullptr;
 };
 
+class ServiceHandle {
+public:
+    explicit ServiceHandle(SC_HANDLE h) : h_(h) {}
+    ~ServiceHandle() {
+        if (h_) CloseServiceHandle(h_);
+    }
+    ServiceHandle(const ServiceHandle&) = delete;
+    ServiceHandle& operator=(const ServiceHandle&) = delete;
+    SC_HANDLE get() const { return h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+
+private:
+    SC_HANDLE h_;
+};
+
 // The machine's trusted roots (the installer runs elevated).
 class RootStore {
 public:
@@ -392,6 +407,18 @@ public:
                                     static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
             if (status != ERROR_SUCCESS) fail(static_cast<DWORD>(status));
         }
+    }
+
+    void reconfigure_service(const std::string& name, const std::string& image_path,
+                             const std::string& display_name) override {
+        ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+        if (!manager) fail(GetLastError());
+        ServiceHandle service(OpenServiceW(manager.get(), widen(name).c_str(), SERVICE_CHANGE_CONFIG));
+        if (!service) fail(GetLastError());
+        if (!ChangeServiceConfigW(service.get(), SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_NO_CHANGE,
+                                  widen(image_path).c_str(), nullptr, nullptr, nullptr, L"LocalSystem", L"",
+                                  widen(display_name).c_str()))
+            fail(GetLastError());
     }
 
     std::map<std::string, std::string> registry_strings(const std::string& key_path) override {
