@@ -105,14 +105,18 @@ bool inside_install_dir(const std::string& path) {
     return p.size() > dir.size() && _wcsnicmp(p.c_str(), dir.c_str(), dir.size()) == 0;
 }
 
-// The uninstaller removes the folder it was started from: a copy in %TEMP%
-// does the work, and this process waits for it and hands on its exit code.
+// The uninstaller removes the folder it was started from, which cannot go
+// while its running program file is in it: the file is moved to %TEMP% (a
+// running program may be renamed, not deleted), started again from there to
+// do the work, and this process waits for it and hands on its exit code.
 int uninstall_from_a_copy(const Options& options) {
     wchar_t temp[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
     const std::wstring copy = std::wstring(temp, n) + L"Vellora_Uninstall-" + std::to_wstring(GetCurrentProcessId()) +
                               L".exe";
-    if (!CopyFileW(widen(own_program()).c_str(), copy.c_str(), FALSE)) return 1;
+    const std::wstring self = widen(own_program());
+    if (!MoveFileExW(self.c_str(), copy.c_str(), MOVEFILE_COPY_ALLOWED) && !CopyFileW(self.c_str(), copy.c_str(), FALSE))
+        return 1;
     std::wstring line = L"\"" + copy + L"\" " + widen(options.given);
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -123,7 +127,7 @@ int uninstall_from_a_copy(const Options& options) {
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    // The copy cannot delete itself while it runs; it goes now, or at the next restart.
+    // This process still runs from the moved file: it goes at the next restart.
     if (!DeleteFileW(copy.c_str())) MoveFileExW(copy.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return static_cast<int>(code);
 }
