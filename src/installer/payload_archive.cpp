@@ -66,11 +66,11 @@ std::string hex(const std::string& raw) {
 }
 
 std::vector<PayloadEntry> read_verified(Reader& reader) {
-    if (reader.size() < TRAILER_SIZE) throw PayloadError("aucune charge utile (fichier tronque ?)");
+    if (reader.size() < TRAILER_SIZE) throw PayloadError("aucune charge utile, fichier tronque ?");
     const std::uint64_t trailer_at = reader.size() - TRAILER_SIZE;
     const std::string trailer = reader.read(trailer_at, TRAILER_SIZE);
     if (std::memcmp(trailer.data() + TRAILER_SIZE - 8, PAYLOAD_MAGIC, 8) != 0)
-        throw PayloadError("aucune charge utile (fichier tronque ?)");
+        throw PayloadError("aucune charge utile, fichier tronque ?");
     const auto* t = reinterpret_cast<const unsigned char*>(trailer.data());
     const std::uint64_t count = little_endian(t, 4);
     const std::uint64_t index_offset = little_endian(t + 4, 8);
