@@ -5,9 +5,12 @@
 
 Format (read back by src/installer/payload_archive.cpp): the program's bytes,
 each file's bytes, an index (u32 name length, UTF-8 name, u64 offset, u64 size
-per file), u32 file count, u64 index offset, b"VLRPAY01". Little-endian.
+per file), u32 file count, u64 index offset, u64 payload offset, the SHA-256
+(raw) of everything from the payload offset up to the count, b"VLRPAY02".
+Little-endian.
 Only regular files directly in PAYLOAD_DIR are packed, sorted by name.
 """
+import hashlib
 import os
 import struct
 import sys
@@ -17,6 +20,7 @@ def main() -> int:
     program, folder, output = sys.argv[1:4]
     with open(program, "rb") as f:
         data = bytearray(f.read())
+    payload_offset = len(data)
     entries = []
     for name in sorted(os.listdir(folder)):
         path = os.path.join(folder, name)
@@ -29,7 +33,9 @@ def main() -> int:
     index_offset = len(data)
     for name, offset, size in entries:
         data += struct.pack("<I", len(name)) + name + struct.pack("<QQ", offset, size)
-    data += struct.pack("<IQ", len(entries), index_offset) + b"VLRPAY01"
+    data += struct.pack("<I", len(entries))
+    digest = hashlib.sha256(bytes(data[payload_offset:])).digest()
+    data += struct.pack("<QQ", index_offset, payload_offset) + digest + b"VLRPAY02"
     tmp = output + ".tmp"
     with open(tmp, "wb") as f:
         f.write(data)

@@ -1,33 +1,45 @@
 #!/usr/bin/env bash
-# The installer for real under Wine, in a fresh Wine prefix that is removed
-# afterwards: the seven steps with the real system and the real payload of
-# build-win/dist, then what they left (files and the exact bytes of the two
-# batch files, browser policies read back with `reg query`, the service
-# running under Wine's service manager, the certificate, the shortcuts), then
-# uninstall.bat. Last, the window in each of its four states under Xvfb, with a
-# screenshot of each in build-win/installer-screenshots/.
+# The shipped Vellora_Setup.exe under Wine, in a fresh Wine prefix that is
+# removed afterwards, run the way IT runs it (silently, /S):
+#   1. a fresh install: exit 0, the service RUNNING and /health answering, and
+#      still so a minute later; files, settings, policies, shortcuts, the
+#      installed-programs entry and the install log;
+#   2. the same installer again over the running service (an upgrade): every
+#      payload file replaced, settings and certificate kept, RUNNING, /health;
+#   3. a truncated copy of the installer: exit 1 and nothing changed;
+#   4. the silent uninstall: no service, no policy values, no installed-programs
+#      entry, no program folder; the data folder kept.
+# Last, the window in each state and the damaged-installer dialog under Xvfb,
+# one screenshot each in build-win/installer-screenshots/.
 #
 #   tools/run_installer_wine_tests.sh [BUILD_DIR]    (default build-win, built)
 #
-# Until the cross build makes Vellora.exe, a stand-in service program (the same
-# service host with a server that only waits) takes its place in the payload
-# and /health is not checked; the script says so.
+# A payload without Vellora.exe, mkcert.exe or Vellora_Config.exe fails the run:
+# what is tested is what customers get. Every Wine call is bounded by a time-out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build-win}")
 dist=$build/dist
+setup=$dist/Vellora_Setup.exe
 probe=$build/tests/installer/installer_probe.exe
-stand_in=$build/tests/installer/installer_test_service.exe
 timeout_exe=$build/tests/installer/timeout.exe
 shots=$build/installer-screenshots
-for f in "$dist/payload" "$probe" "$stand_in" "$timeout_exe"; do
-  [ -e "$f" ] || { echo "run_installer_wine_tests.sh: $f is missing (build the dist, installer_probe, installer_test_service and wine_timeout targets)" >&2; exit 2; }
+missing=0
+for f in "$setup" "$probe" "$timeout_exe" "$dist/payload/Vellora.exe" "$dist/payload/mkcert.exe" \
+         "$dist/payload/Vellora_Config.exe"; do
+  [ -e "$f" ] || { echo "FAIL  $f is missing (build the dist, installer_probe and wine_timeout targets)" >&2; missing=1; }
 done
+[ "$missing" = 0 ] || exit 1
 
 failures=0
 check() {  # check DESCRIPTION COMMAND...
   local what=$1; shift
   if "$@"; then echo "ok    $what"; else echo "FAIL  $what"; failures=$((failures + 1)); fi
+}
+# Every Wine call: bounded, no standard input, Wine's own chatter dropped.
+w() {  # w SECONDS PROGRAM ARGS...
+  local seconds=$1; shift
+  timeout --kill-after=10 "$seconds" wine "$@" </dev/null 2>/dev/null
 }
 
 unset DISPLAY WAYLAND_DISPLAY
@@ -35,13 +47,14 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vellora-installer-wine.XXXXXX")
 export WINEPREFIX
-# Wine links the user's desktop to $HOME: keep the desktop shortcut out of ours.
 export HOME=$WINEPREFIX/home
 mkdir -p "$HOME/Desktop"
 xvfb_pid=
+session_pid=
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
+  [ -n "$session_pid" ] && kill "$session_pid" 2>/dev/null || true
+  timeout 30 wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
@@ -51,143 +64,165 @@ trap "exit 1" INT TERM
 boot_wine_prefix
 
 c=$WINEPREFIX/drive_c
-# Wine 8 has no timeout command, which uninstall.bat uses to let the stopped
-# service program end: a stand-in that waits the same way.
-[ -e "$c/windows/system32/timeout.exe" ] || cp "$timeout_exe" "$c/windows/system32/timeout.exe"
 dir="$c/Program Files/Vellora"
-payload=$c/payload
-cp -r "$dist/payload" "$payload"
-real_service=yes
-if [ ! -e "$payload/Vellora.exe" ]; then
-  real_service=no
-  cp "$stand_in" "$payload/Vellora.exe"
-  echo "note  the payload has no Vellora.exe yet: a stand-in service program takes its place"
-fi
-[ -e "$payload/mkcert.exe" ] || echo "note  the payload has no mkcert.exe: HTTPS stays off (tools/build_mkcert_exe.sh makes it)"
+data="$c/ProgramData/Vellora"
+# Wine 8 has no timeout command (the old uninstall.bat and the session below use it).
+[ -e "$c/windows/system32/timeout.exe" ] || cp "$timeout_exe" "$c/windows/system32/timeout.exe"
+# Wine ends its services when the last ordinary program of the prefix ends, as
+# Windows does at shutdown; a user session stays open on a till, so one
+# program stays open here for the whole run.
+timeout 3000 wine 'C:\windows\system32\timeout.exe' /t 2900 </dev/null >/dev/null 2>&1 &
+session_pid=$!
 
-# A settings file from an earlier installation must survive step 1.
-mkdir -p "$dir"
-printf '{"port": 5789, "host": "127.0.0.1"}' >"$dir/printer_config.json"
+health() {  # health -> 0 when /health answers over the installed pair (or HTTP without one)
+  if [ -f "$dir/cert.pem" ]; then
+    curl -sf --max-time 3 --cacert "$dir/ca/rootCA.pem" --resolve printer.localtest.me:5789:127.0.0.1 \
+      https://printer.localtest.me:5789/health >/dev/null
+  else
+    curl -sf --max-time 3 http://127.0.0.1:5789/health >/dev/null
+  fi
+}
+running() { w 60 sc query Vellora | tr -d '\r' | grep -q RUNNING; }
+snapshot() {  # what a run must leave alone: files with their digests, the service, the registry entries
+  (cd "$c" && find "Program Files/Vellora" ProgramData/Vellora -type f -print0 2>/dev/null | sort -z |
+     xargs -0r sha256sum)
+  w 60 sc query Vellora | tr -d '\r' | grep -E 'SERVICE_NAME|STATE' || true
+  w 60 reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vellora' | tr -d '\r' || true
+}
+policy_values() {  # policy_values ROOT LIST
+  w 60 reg query "HKLM\\SOFTWARE\\Policies\\$1\\$2" | tr -d '\r' || true
+}
 
-echo "--    the seven steps (the service may take a while to start under Wine)"
-wine "$probe" steps 'C:\payload' </dev/null >"$WINEPREFIX/steps.log" 2>&1 || true
-tr -d '\r' <"$WINEPREFIX/steps.log" | grep -E '^(LOG|PROGRESS|RESULT) ' | sed 's/^/      /'
-log=$(tr -d '\r' <"$WINEPREFIX/steps.log")
-has_line() { grep -qxF -- "$1" <<<"$log"; }
-
-check "every step reported success" has_line "RESULT 1"
-check "the bar ends at 100" has_line "PROGRESS 100"
-for f in Vellora.exe icon.ico logo.png README.md start.bat uninstall.bat; do
+echo "--    1. fresh silent install"
+status=0
+w 900 "$setup" /S || status=$?
+check "exit code 0 (was $status)" test "$status" = 0
+for f in Vellora.exe Vellora_Config.exe mkcert.exe icon.ico logo.png README.md start.bat uninstall.bat \
+         Vellora_Setup.exe cert.pem key.pem; do
   check "installed: $f" test -f "$dir/$f"
 done
-[ -e "$payload/Vellora_Config.exe" ] && check "installed: Vellora_Config.exe" test -f "$dir/Vellora_Config.exe"
-check "installed: static/" test -d "$dir/static"
-check "printer_config.json kept across step 1" \
-  test "$(cat "$dir/printer_config.json")" = '{"port": 5789, "host": "127.0.0.1"}'
-check "data folder logs/" test -d "$c/ProgramData/Vellora/logs"
-check "start.bat, exact bytes" cmp -s "$dir/start.bat" \
-  <(printf '@echo off\r\necho Demarrage de Vellora...\r\n"C:\\Program Files\\Vellora\\Vellora.exe"\r\n')
-check "uninstall.bat, exact bytes" cmp -s "$dir/uninstall.bat" \
-  <(printf '@echo off\r\nnet stop "Vellora"\r\nsc delete "Vellora"\r\ntimeout /t 2 /nobreak >nul\r\nrd /s /q "C:\\Program Files\\Vellora"\r\necho Desinstallation terminee.\r\npause\r\n')
-
+check "no staging or backup folder left" sh -c "[ ! -e '$dir/_nouveau' ] && [ ! -e '$dir/_ancien' ]"
+check "settings file: host 127.0.0.1, the service's format" \
+  python3 -c "import json,sys; t=open(sys.argv[1]).read(); assert json.loads(t)=={'host':'127.0.0.1'} and t==json.dumps({'host':'127.0.0.1'},indent=4)" \
+  "$data/printer_config.json"
+install_log=$(ls "$data"/logs/install_*.log 2>/dev/null | head -1 || true)
+check "install log written" test -s "${install_log:-/nonexistent}"
+[ -n "$install_log" ] && tr -d '\r' <"$install_log" | sed 's/^/      /'
+check "the log says the API answered" grep -q "L'API repond sur https://127.0.0.1:5789/health" "${install_log:-/dev/null}"
+check "service RUNNING" running
+check "/health answers over HTTPS" health
 for root in 'Google\Chrome' 'Google\Chrome\Beta' 'Microsoft\Edge' 'Microsoft\Edge\Beta'; do
   for list in InsecurePrivateNetworkRequestsAllowedForUrls LocalNetworkAccessAllowedForUrls; do
-    values=$(wine reg query "HKLM\\SOFTWARE\\Policies\\$root\\$list" </dev/null 2>/dev/null | tr -d '\r')
-    check "policy $root\\$list" grep -qE '^ +1 +REG_SZ +https://\[\*\.\]orvanta\.app$' <<<"$values"
-    check "policy $root\\$list (2)" grep -qE '^ +2 +REG_SZ +https://orvanta\.app$' <<<"$values"
+    values=$(policy_values "$root" "$list")
+    check "policy $root\\$list" sh -c "grep -qE '^ +1 +REG_SZ +https://\[\*\.\]orvanta\.app$' <<'E'
+$values
+E
+grep -qE '^ +2 +REG_SZ +https://orvanta\.app$' <<'E'
+$values
+E"
   done
 done
-
-if [ -e "$payload/mkcert.exe" ]; then
-  check "HTTPS: step 2 made the certificate" has_line "LOG HTTPS actif : https://printer.localtest.me:5789"
-  check "cert.pem is for printer.localtest.me" \
-    sh -c "openssl x509 -in '$dir/cert.pem' -noout -ext subjectAltName | grep -q 'DNS:printer.localtest.me'"
-  check "key.pem present" test -f "$dir/key.pem"
-fi
-
-query=$(wine sc query Vellora </dev/null 2>/dev/null | tr -d '\r' || true)
-check "service registered and RUNNING" grep -q "RUNNING" <<<"$query"
-check "step 5 saw it running" grep -qE '^LOG Service demarre( avec succes)?\.$' <<<"$log"
-config=$(wine reg query 'HKLM\System\CurrentControlSet\Services\Vellora' </dev/null 2>/dev/null | tr -d '\r' || true)
-check "service: automatic start, LocalSystem, display name" \
-  sh -c "grep -qE 'Start +REG_DWORD +0x2' <<'E'
-$config
+entry=$(w 60 reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vellora' | tr -d '\r' || true)
+check "installed-programs entry" sh -c "grep -qE 'DisplayVersion +REG_SZ +1\.0\.0' <<'E'
+$entry
 E
-grep -qE 'ObjectName +REG_SZ +LocalSystem' <<'E'
-$config
-E
-grep -qE 'DisplayName +REG_SZ +Vellora - Orvanta' <<'E'
-$config
+grep -qE 'QuietUninstallString +REG_SZ +\"C:.Program Files.Vellora.Vellora_Setup.exe\" /uninstall /S' <<'E'
+$entry
 E"
-
-# The certificate and service were made by the steps above; under Wine the
-# service can take a while before its first answer.
-if [ "$real_service" = yes ]; then
-  ok=no
-  for _ in $(seq 30); do
-    if [ -f "$dir/cert.pem" ]; then
-      caroot=$(find "$c/users" -path '*mkcert/rootCA.pem' | head -1)
-      curl -sf --max-time 3 --cacert "$caroot" --resolve printer.localtest.me:5789:127.0.0.1 \
-        https://printer.localtest.me:5789/health >/dev/null && { ok=yes; break; }
-    else
-      curl -sf --max-time 3 http://127.0.0.1:5789/health >/dev/null && { ok=yes; break; }
-    fi
-    sleep 2
-  done
-  check "/health answers on the installed program" test "$ok" = yes
-else
-  echo "skip  /health: the payload has no real Vellora.exe yet"
-fi
-
+roots=$(w 60 reg query 'HKLM\Software\Microsoft\SystemCertificates\Root\Certificates' | tr -d '\r' || true)
+check "the local authority is a machine-wide trusted root" grep -q 'Certificates\\' <<<"$roots"
 menu="$c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vellora"
 check "Start menu: Tavilo Orvanta v1.0.0.lnk" test -f "$menu/Tavilo Orvanta v1.0.0.lnk"
 check "Start menu: Demarrer le service.lnk" test -f "$menu/Demarrer le service.lnk"
-desktop_link=$(find -L "$c/users" -name 'Tavilo Orvanta v1.0.0.lnk' -path '*Desktop*' | head -1)
-check "desktop: Tavilo Orvanta v1.0.0.lnk" test -n "$desktop_link"
+public_link=$(find -L "$c/users" -ipath '*public*desktop*' -name 'Tavilo Orvanta v1.0.0.lnk' 2>/dev/null | head -1)
+check "Public Desktop: Tavilo Orvanta v1.0.0.lnk" test -n "$public_link"
 
-echo "--    uninstall.bat"
-printf '\r\n' | wine cmd /c 'C:\Program Files\Vellora\uninstall.bat' >"$WINEPREFIX/uninstall.log" 2>&1 || true
-sed 's/^/      /' "$WINEPREFIX/uninstall.log" | tr -d '\r'
-check "uninstall: the service is gone" sh -c "! wine sc query Vellora </dev/null 2>/dev/null | grep -q SERVICE_NAME"
-check "uninstall: every file of the install folder removed" \
-  sh -c "[ ! -e '$dir' ] || [ -z \"\$(find '$dir' -mindepth 1)\" ]"
-# Under Wine the stopped service program can keep its working folder (the
-# install folder) a few seconds beyond the script's 2-second wait, so the
-# folder itself may only go at a second rd; on Windows the first one removes it.
-if [ -e "$dir" ]; then
-  echo "note  the empty install folder outlived the 2-second wait (Wine); rd once more after 5 s"
-  sleep 5
-  wine cmd /c rd "C:\Program Files\Vellora" </dev/null >/dev/null 2>&1 || true
-fi
-check "uninstall: the install folder is gone" test ! -e "$dir"
-check "uninstall: the data folder stays" test -d "$c/ProgramData/Vellora"
+echo "--    a minute later"
+sleep 60
+check "service still RUNNING" running
+check "/health still answers" health
+
+echo "--    2. the same installer over the running service (upgrade)"
+python3 - "$data/printer_config.json" <<'PY'
+import json, sys
+path = sys.argv[1]
+settings = json.load(open(path))
+settings["marqueur"] = "garde"
+open(path, "w").write(json.dumps(settings, indent=4))
+PY
+settings_before=$(sha256sum <"$data/printer_config.json")
+cert_before=$(sha256sum <"$dir/cert.pem")
+key_before=$(sha256sum <"$dir/key.pem")
+# The files in place differ from the payload, so a replaced file shows.
+for f in README.md logo.png; do printf 'ancien' >"$dir/$f"; done
+status=0
+w 900 "$setup" /S || status=$?
+check "upgrade: exit code 0 (was $status)" test "$status" = 0
+for f in "$dist"/payload/*; do
+  name=$(basename "$f")
+  [ "$name" = mkcert.exe ] && continue
+  check "upgrade: $name replaced" cmp -s "$f" "$dir/$name"
+done
+check "upgrade: settings kept" test "$(sha256sum <"$data/printer_config.json")" = "$settings_before"
+check "upgrade: certificate kept" test "$(sha256sum <"$dir/cert.pem")" = "$cert_before"
+check "upgrade: key kept" test "$(sha256sum <"$dir/key.pem")" = "$key_before"
+check "upgrade: the service was stopped first" grep -q "Arret du service Vellora" "$install_log"
+check "upgrade: service RUNNING" running
+check "upgrade: /health answers" health
+policies=$(policy_values 'Google\Chrome' InsecurePrivateNetworkRequestsAllowedForUrls)
+check "upgrade: no policy value added twice" test "$(grep -c 'REG_SZ' <<<"$policies")" = 2
+
+echo "--    3. a truncated installer"
+truncated=$WINEPREFIX/Vellora_Setup_tronque.exe
+head -c $(( $(stat -c %s "$setup") - 4096 )) "$setup" >"$truncated"
+before=$(snapshot)
+status=0
+w 120 "$truncated" /S || status=$?
+check "truncated: exit code 1 (was $status)" test "$status" = 1
+check "truncated: nothing changed" test "$(snapshot)" = "$before"
+check "truncated: the service still RUNNING" running
+
+echo "--    4. silent uninstall"
+status=0
+w 600 "$dir/Vellora_Setup.exe" /uninstall /S || status=$?
+check "uninstall: exit code 0 (was $status)" test "$status" = 0
+check "uninstall: no service" sh -c "! timeout 60 wine sc query Vellora </dev/null 2>/dev/null | grep -q SERVICE_NAME"
+check "uninstall: no program folder" test ! -e "$dir"
+check "uninstall: no installed-programs entry" \
+  sh -c "! timeout 60 wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vellora' </dev/null >/dev/null 2>&1"
+check "uninstall: no policy value left" sh -c "! grep -q orvanta <<'E'
+$(policy_values 'Google\Chrome' InsecurePrivateNetworkRequestsAllowedForUrls)
+$(policy_values 'Microsoft\Edge\Beta' LocalNetworkAccessAllowedForUrls)
+E"
+check "uninstall: no shortcut left" test ! -e "$menu"
+check "uninstall: the data folder stays" test -f "$data/printer_config.json"
+check "uninstall: nothing answers on 5789" sh -c "! curl -s --max-time 3 http://127.0.0.1:5789/health >/dev/null"
 
 echo "--    the window, one screenshot per state"
-mkdir -p "$shots"
+mkdir -p "$shots" "$c/payload"
+cp "$dist/payload/logo.png" "$c/payload/logo.png"
 . tools/xvfb_display.sh
 start_xvfb 800x600
-for state in ready installing done warnings; do
-  # Wine's own desktop window gives the program its title bar without a window manager.
-  DISPLAY=$display wine explorer /desktop=Vellora,800x600 "$probe" window "$state" 'C:\payload\logo.png' \
-    </dev/null >/dev/null 2>&1 &
-  pid=$!
-  # Until Wine's desktop shows (a black screen has mean 0), then a moment for
-  # the steps to run up to the state's end.
+shoot() {  # shoot NAME PROGRAM ARGS...: Wine's desktop window gives the program its title bar
+  local name=$1; shift
+  DISPLAY=$display timeout 120 wine explorer /desktop=Vellora,800x600 "$@" </dev/null >/dev/null 2>&1 &
+  local pid=$!
   for _ in $(seq 20); do
     sleep 2
-    DISPLAY=$display import -window root "$shots/$state.png"
-    mean=$(identify -format '%[mean]' "$shots/$state.png" 2>/dev/null || echo 0)
+    DISPLAY=$display import -window root "$shots/$name.png"
+    mean=$(identify -format '%[mean]' "$shots/$name.png" 2>/dev/null || echo 0)
     [ "${mean%%.*}" != 0 ] && break
   done
   sleep 4
-  DISPLAY=$display import -window root "$shots/$state.png"
+  DISPLAY=$display import -window root "$shots/$name.png"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  # The desktop and the probe belong to this prefix only.
-  wineserver -k 2>/dev/null || true
-  wineserver -p
-  check "screenshot $state.png" test -s "$shots/$state.png"
+  check "screenshot $name.png" test -s "$shots/$name.png"
+}
+for state in ready installing done warnings; do
+  shoot "$state" "$probe" window "$state" 'C:\payload\logo.png'
 done
+shoot damaged "$(winepath -w "$truncated" 2>/dev/null)"
 echo "      screenshots in $shots"
 
 if [ "$failures" -ne 0 ]; then

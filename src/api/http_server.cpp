@@ -97,7 +97,8 @@ std::unique_ptr<httplib::Server> make_server(const Application& app, const std::
     return server;
 }
 
-void serve(const Application& app, const std::string& host, int port, const std::optional<CertificatePair>& tls) {
+void serve(const Application& app, const std::string& host, int port, const std::optional<CertificatePair>& tls,
+           const std::function<void()>& listening) {
     auto server = make_server(app, tls);
     if (!server->bind_to_port(host, port)) {
         const std::string why = platform::last_socket_error();
@@ -106,6 +107,7 @@ void serve(const Application& app, const std::string& host, int port, const std:
     }
     logger().info(std::string("Serveur à l'écoute sur ") + (tls ? "https://" : "http://") + host + ":" +
                   std::to_string(port));
+    if (listening) listening();
     if (!server->listen_after_bind())
         throw std::runtime_error("le serveur sur " + host + ":" + std::to_string(port) + " s'est arrêté");
 }

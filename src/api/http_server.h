@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +21,11 @@ struct Application;
 // Throws std::runtime_error when the certificate or key cannot be loaded.
 std::unique_ptr<httplib::Server> make_server(const Application& app, const std::optional<CertificatePair>& tls);
 
-// Serves on host:port until the server stops. Logs the address it listens on.
-// Throws std::runtime_error when it cannot set up or bind.
-void serve(const Application& app, const std::string& host, int port, const std::optional<CertificatePair>& tls);
+// Serves on host:port until the server stops. Logs the address it listens on
+// and then calls listening (connections are accepted from then on), so that
+// a service reports running only when it is. Throws std::runtime_error when
+// it cannot set up or bind.
+void serve(const Application& app, const std::string& host, int port, const std::optional<CertificatePair>& tls,
+           const std::function<void()>& listening = {});
 
 }  // namespace vellora

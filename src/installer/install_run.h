@@ -17,7 +17,7 @@ struct InstallStep {
     std::function<bool(const LogFn&)> run;
 };
 
-// The seven steps over one machine, in the order they run.
+// The steps over one machine, in the order they run.
 std::vector<InstallStep> installation_steps(platform::InstallerSystem& sys, const InstallPlan& plan);
 
 // The worker's body: every step runs whatever happened before it; a step
@@ -33,6 +33,17 @@ struct InstallSummary {
     std::optional<std::string> dialog_title;  // information dialog, success only
     std::string dialog_text;
 };
-InstallSummary install_summary(bool success);
+InstallSummary install_summary(bool success, const InstallReport& report = {});
+
+// The log callback that also appends every line to a file (CR LF after each);
+// a line the file cannot take is still shown.
+LogFn logging_to_file(platform::InstallerSystem& sys, std::string path, LogFn log);
+// %PROGRAMDATA%\Vellora\logs\install_<date>.log, its folder made.
+std::string install_log_path(platform::InstallerSystem& sys, const std::string& date_yyyymmdd);
+
+// Removes the installation: the service stopped and deleted, the policy values
+// and trusted root it added, the shortcuts, the installed-programs entry and
+// the program folder; the data folder too with purge. True when all went.
+bool run_uninstall(platform::InstallerSystem& sys, bool purge, const LogFn& log);
 
 }  // namespace vellora::installer

@@ -119,7 +119,9 @@ HBITMAP load_logo(const std::string& path) {
 
 }  // namespace
 
-InstallerGUI::InstallerGUI(std::vector<InstallStep> steps, const std::string& logo_path) : steps_(std::move(steps)) {
+InstallerGUI::InstallerGUI(std::vector<InstallStep> steps, const std::string& logo_path,
+                           std::shared_ptr<const InstallReport> report, LogFn also_log)
+    : steps_(std::move(steps)), report_(std::move(report)), also_log_(std::move(also_log)) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     background_brush_ = CreateSolidBrush(BACKGROUND);
@@ -356,6 +358,7 @@ void InstallerGUI::run() {
 }
 
 void InstallerGUI::log(const std::string& line) {
+    if (also_log_) also_log_(line);
     auto* copy = new std::string(line);
     if (!PostMessageW(root_, MSG_LOG, 0, reinterpret_cast<LPARAM>(copy))) delete copy;
 }
@@ -390,8 +393,11 @@ void InstallerGUI::run_install() {
 }
 
 void InstallerGUI::finish_install(bool success) {
-    const InstallSummary summary = install_summary(success);
-    for (const auto& line : summary.lines) append_line(line);
+    const InstallSummary summary = install_summary(success, *report_);
+    for (const auto& line : summary.lines) {
+        if (also_log_) also_log_(line);
+        append_line(line);
+    }
     state_ = success ? State::done : State::done_with_warnings;
     EnableWindow(btn_, TRUE);
     SetWindowTextW(btn_, widen(summary.main_button).c_str());

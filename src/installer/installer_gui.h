@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,11 @@ namespace vellora::installer {
 // end to it, and posted messages run in the order posted.
 class InstallerGUI {
 public:
-    // steps run in order on the worker; logo_path may name a missing file.
-    InstallerGUI(std::vector<InstallStep> steps, const std::string& logo_path);
+    // steps run in order on the worker; logo_path may name a missing file;
+    // report is what the steps found out, for the summary; every log line
+    // also goes to also_log (the install log file) when it is given.
+    InstallerGUI(std::vector<InstallStep> steps, const std::string& logo_path,
+                 std::shared_ptr<const InstallReport> report = std::make_shared<InstallReport>(), LogFn also_log = {});
     ~InstallerGUI();
     InstallerGUI(const InstallerGUI&) = delete;
     InstallerGUI& operator=(const InstallerGUI&) = delete;
@@ -47,6 +51,8 @@ private:
     void open_config_gui();
 
     std::vector<InstallStep> steps_;
+    std::shared_ptr<const InstallReport> report_;
+    LogFn also_log_;
     HWND root_ = nullptr;
     HWND log_text_ = nullptr;
     HWND btn_ = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -63,8 +65,9 @@ public:
 
     // Never throws: a failed question counts as "no".
     virtual bool is_admin() = 0;
-    // Starts this program again with the "runas" verb; the outcome is not examined.
-    virtual void relaunch_elevated() = 0;
+    // Starts this program again with the "runas" verb and these parameters
+    // (the options it was given); the outcome is not examined.
+    virtual void relaunch_elevated(const std::string& parameters) = 0;
     // The 8.3 form, or an empty text when the system gives none. Never throws.
     virtual std::string short_path_name(const std::string& path) = 0;
 
@@ -76,7 +79,30 @@ public:
     virtual void set_registry_strings(const std::string& key_path,
                                       const std::vector<std::pair<std::string, std::string>>& values) = 0;
 
+    // Changes an existing own-process service in place (ChangeServiceConfigW):
+    // image path, display name, automatic start, LocalSystem. Throws.
+    virtual void reconfigure_service(const std::string& name, const std::string& image_path,
+                                     const std::string& display_name) = 0;
+
+    // The REG_SZ values of a key by name; empty when the key does not exist.
+    virtual std::map<std::string, std::string> registry_strings(const std::string& key_path) = 0;
+    virtual void set_registry_dword(const std::string& key_path, const std::string& name, std::uint32_t value) = 0;
+    // A value or key that is not there is no error.
+    virtual void delete_registry_value(const std::string& key_path, const std::string& name) = 0;
+    virtual void delete_registry_tree(const std::string& key_path) = 0;
+
     virtual std::unique_ptr<ShellLinks> open_shell_links() = 0;
+
+    // Adds a PEM certificate to the machine's trusted roots (LocalMachine
+    // Root) and gives its SHA-1 thumbprint in lower-case hexadecimal.
+    virtual std::string add_machine_root_certificate(const std::string& pem_path) = 0;
+    // A thumbprint that is not in the store is no error.
+    virtual void remove_machine_root_certificate(const std::string& thumbprint) = 0;
+
+    // GET of an http or https address of this machine, the certificate not
+    // checked (only whether the API answers): the status code, or 0 when
+    // nothing answered within timeout_seconds. Never throws.
+    virtual int http_get_status(const std::string& url, int timeout_seconds) = 0;
 
     // HTTPS download of url into the file at path.
     virtual void download(const std::string& url, const std::string& path) = 0;
@@ -88,8 +114,12 @@ public:
     virtual bool is_directory(const std::string& path) = 0;
     virtual std::string read_file(const std::string& path) = 0;
     virtual void write_file(const std::string& path, const std::string& bytes) = 0;
+    virtual void append_file(const std::string& path, const std::string& bytes) = 0;
+    virtual std::uint64_t file_size(const std::string& path) = 0;
     // Copies one file over any existing one, keeping its timestamps.
     virtual void copy_file(const std::string& from, const std::string& to) = 0;
+    // Renames a file or folder within its volume; the target must not exist.
+    virtual void move_file(const std::string& from, const std::string& to) = 0;
     virtual void remove_file(const std::string& path) = 0;
     virtual void remove_tree(const std::string& path) = 0;
     // With missing parents. exist_ok false: an existing folder is an error.

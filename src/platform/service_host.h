@@ -23,9 +23,10 @@ void set_listen_socket_options(std::uintptr_t socket) noexcept;
 std::string last_socket_error();
 
 struct ServiceHostCallbacks {
-    // Loads the settings, builds the application and serves; returns when
-    // serving ends, false when it could not start.
-    std::function<bool()> run_server;
+    // Loads the settings, builds the application and serves, calling its
+    // argument once it listens; returns when serving ends, false when it
+    // could not start.
+    std::function<bool(const std::function<void()>& listening)> run_server;
     // Appends one entry to the service error log; never throws.
     std::function<void(const std::string&)> log_error;
 };

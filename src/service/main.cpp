@@ -20,7 +20,7 @@ int main() {
     fs::create_directories(service_dir / "static", ignored);
 
     const vellora::platform::ServiceHostCallbacks callbacks{
-        [&] { return vellora::_run_server(service_dir); },
+        [&](const std::function<void()>& listening) { return vellora::_run_server(service_dir, listening); },
         [&](const std::string& message) { vellora::_log_error(log_dir, message); },
     };
     return vellora::platform::run_service_host(std::string(vellora::SERVICE_NAME), service_dir, callbacks);

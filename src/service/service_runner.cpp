@@ -102,7 +102,7 @@ std::optional<CertificatePair> service_certificate_pair(const fs::path& service_
     return first_complete_pair({service_dir, platform::install_directory()});
 }
 
-bool _run_server(const fs::path& service_dir) {
+bool _run_server(const fs::path& service_dir, const std::function<void()>& listening) {
     try {
         step("passage dans le dossier du programme " + path_to_utf8(service_dir),
              [&] { fs::current_path(service_dir); });
@@ -115,7 +115,7 @@ bool _run_server(const fs::path& service_dir) {
         const int port = static_cast<int>(config_integer("port").value_or(PORT));
         const auto tls = service_certificate_pair(service_dir);
         step("démarrage du serveur web sur " + host + ":" + std::to_string(port),
-             [&] { serve(app, host, port, tls); });
+             [&] { serve(app, host, port, tls, listening); });
         return true;
     } catch (...) {
         const Failure f = describe(std::current_exception());

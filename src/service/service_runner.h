@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -21,9 +22,10 @@ std::optional<CertificatePair> service_certificate_pair(const std::filesystem::p
 
 // Makes the program folder the working directory, loads the settings, builds
 // the application and serves on the settings' host ("0.0.0.0" unless the file
-// names one) and port, with TLS when a pair is found. Returns only when
-// serving ends; false when it could not start, after writing one
-// "Erreur critique" entry with its trace to the service error log.
-bool _run_server(const std::filesystem::path& service_dir);
+// names one) and port, with TLS when a pair is found; calls listening once
+// the port is bound. Returns only when serving ends; false when it could not
+// start, after writing one "Erreur critique" entry with its trace to the
+// service error log.
+bool _run_server(const std::filesystem::path& service_dir, const std::function<void()>& listening = {});
 
 }  // namespace vellora

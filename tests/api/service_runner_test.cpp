@@ -58,12 +58,15 @@ TEST(ServiceRunner, PortInUseWritesOneCriticalEntryWithItsTrace) {
     const fs::path settings = settings_paths().config_file;
     testing::write_file(settings, Json{{"host", "127.0.0.1"}, {"port", busy.port()}}.dump());
     const fs::path cwd = fs::current_path();
-    const bool served = _run_server(program.path());
+    // A service reports running only from this call: never for a port it could not take.
+    bool listening = false;
+    const bool served = _run_server(program.path(), [&] { listening = true; });
     fs::current_path(cwd);
     fs::remove(settings);
     config() = default_config();
 
     EXPECT_FALSE(served);
+    EXPECT_FALSE(listening);
     EXPECT_TRUE(fs::exists(program.path() / "static" / "index.html"));
     const std::string log = testing::read_file(program.path() / "logs" / "service_error.log");
     const std::string port = std::to_string(busy.port());

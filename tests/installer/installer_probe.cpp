@@ -23,6 +23,12 @@ using namespace vellora::installer;
 using vellora::platform::CommandResult;
 using vellora::platform::FakeInstallerSystem;
 
+InstallPlan plan_for(const std::string& payload) {
+    InstallPlan plan;
+    plan.source_dir = payload;
+    return plan;
+}
+
 int run_steps(const std::string& payload) {
     auto sys = vellora::platform::make_system_installer_system();
     auto print = [](const std::string& text) {
@@ -31,7 +37,7 @@ int run_steps(const std::string& payload) {
         std::fflush(stdout);
     };
     const bool ok = run_installation(
-        installation_steps(*sys, InstallPlan{payload}), [&](const std::string& line) { print("LOG " + line); },
+        installation_steps(*sys, plan_for(payload)), [&](const std::string& line) { print("LOG " + line); },
         [&](int value) { print("PROGRESS " + std::to_string(value)); });
     print(std::string("RESULT ") + (ok ? "1" : "0"));
     return 0;
@@ -46,10 +52,14 @@ void stage(FakeInstallerSystem& sys, bool with_service) {
     sys.put_file(payload + "\\icon.ico", "ICO");
     sys.put_file(payload + "\\mkcert.exe", "MZ");
     sys.set_short_path("C:\\Program Files\\Vellora\\Vellora.exe", "C:\\PROGRA~1\\Vellora\\Vellora.exe");
-    sys.on_command("\"C:\\Program Files\\Vellora\\mkcert.exe\" -cert-file", [&sys](const std::string&) {
+    sys.on_command("set \"CAROOT=", [&sys](const std::string&) {
         sys.write_file("C:\\Program Files\\Vellora\\cert.pem", "CERT");
+        sys.write_file("C:\\Program Files\\Vellora\\key.pem", "KEY");
+        sys.write_file("C:\\Program Files\\Vellora\\ca\\rootCA.pem", "ROOT");
         return CommandResult{0, "", ""};
     });
+    // "warnings": no service program, so nothing answers on /health either.
+    if (with_service) sys.on_http("https://127.0.0.1:5789/health", [] { return 200; });
     sys.on_command("sc query", [n = 0](const std::string&) mutable {
         return CommandResult{0, ++n < 3 ? "STATE : 2  START_PENDING" : "STATE : 4  RUNNING", ""};
     });
@@ -58,7 +68,7 @@ void stage(FakeInstallerSystem& sys, bool with_service) {
 int show_window(const std::string& state, const std::string& logo) {
     FakeInstallerSystem sys;
     stage(sys, state != "warnings");
-    auto steps = installation_steps(sys, InstallPlan{"C:\\payload"});
+    auto steps = installation_steps(sys, plan_for("C:\\payload"));
     if (state == "installing") {
         // Holds the worker inside step 4 for as long as the window lives.
         steps[3].run = [](const LogFn& log) {

@@ -87,6 +87,33 @@ TEST(InstallerSystemWin32, RegistryStringsReadBackWithRegQuery) {
     EXPECT_NE(r.output.find("https://orvanta.app"), std::string::npos) << r.output;
 }
 
+// Reading back, appending at the next index, DWORDs and removal, as the
+// policy, installed-programs and uninstall steps use them.
+TEST(InstallerSystemWin32, RegistryValuesAreListedChangedAndRemoved) {
+    auto sys = make_system_installer_system();
+    const std::string key = "SOFTWARE\\VelloraTest\\Uninstall\\Vellora";
+    EXPECT_TRUE(sys->registry_strings(key).empty());
+    sys->set_registry_strings(key, {{"1", "https://intranet.example"}, {"DisplayName", "Vellora"}});
+    sys->set_registry_dword(key, "NoModify", 1);
+    EXPECT_EQ(sys->registry_strings(key),
+              (std::map<std::string, std::string>{{"1", "https://intranet.example"}, {"DisplayName", "Vellora"}}));
+    const CommandResult dword = sys->run("reg query \"HKLM\\" + key + "\" /v NoModify", 30);
+    EXPECT_NE(dword.output.find("0x1"), std::string::npos) << dword.output;
+    sys->delete_registry_value(key, "1");
+    sys->delete_registry_value(key, "absent");
+    EXPECT_EQ(sys->registry_strings(key), (std::map<std::string, std::string>{{"DisplayName", "Vellora"}}));
+    sys->delete_registry_tree("SOFTWARE\\VelloraTest");
+    sys->delete_registry_tree("SOFTWARE\\VelloraTest");
+    EXPECT_TRUE(sys->registry_strings(key).empty());
+    EXPECT_NE(sys->run("reg query \"HKLM\\SOFTWARE\\VelloraTest\"", 30).exit_code, 0);
+}
+
+TEST(InstallerSystemWin32, NothingListeningGivesStatusZero) {
+    auto sys = make_system_installer_system();
+    EXPECT_EQ(sys->http_get_status("http://127.0.0.1:9/health", 2), 0);
+    EXPECT_EQ(sys->http_get_status("https://127.0.0.1:9/health", 2), 0);
+}
+
 TEST(InstallerSystemWin32, FilesBehaveAsTheStepsExpect) {
     TempDir dir;
     auto sys = make_system_installer_system();
@@ -95,8 +122,16 @@ TEST(InstallerSystemWin32, FilesBehaveAsTheStepsExpect) {
     EXPECT_THROW(sys->create_directories(root, false), InstallerSystemError);
     EXPECT_NO_THROW(sys->create_directories(root, true));
 
-    sys->write_file(root + "\\abc.txt", "abc");
+    sys->write_file(root + "\\abc.txt", "ab");
+    sys->append_file(root + "\\abc.txt", "c");
     EXPECT_EQ(sys->read_file(root + "\\abc.txt"), "abc");
+    EXPECT_EQ(sys->file_size(root + "\\abc.txt"), 3u);
+    // Moving never replaces: the swap of an upgrade moves the old file out first.
+    sys->write_file(root + "\\new.txt", "new");
+    EXPECT_THROW(sys->move_file(root + "\\new.txt", root + "\\abc.txt"), InstallerSystemError);
+    sys->move_file(root + "\\new.txt", root + "\\moved.txt");
+    EXPECT_FALSE(sys->exists(root + "\\new.txt"));
+    EXPECT_EQ(sys->read_file(root + "\\moved.txt"), "new");
     EXPECT_EQ(sys->sha256_file(root + "\\abc.txt"),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 

@@ -10,7 +10,8 @@
 
 int main() {
     vellora::platform::ServiceHostCallbacks callbacks;
-    callbacks.run_server = [] {
+    callbacks.run_server = [](const std::function<void()>& listening) {
+        listening();
         Sleep(INFINITE);
         return true;
     };

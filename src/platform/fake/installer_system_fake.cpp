@@ -16,7 +16,7 @@ bool is_inside(const std::string& path, const std::string& folder) {
 }
 
 // A drive root ("C:") always exists.
-const char* const DESKTOP = "C:\\users\\caisse\\Desktop";
+const char* const DESKTOP = "C:\\Users\\Public\\Desktop";
 
 bool is_drive(const std::string& path) { return path.size() == 2 && path[1] == ':'; }
 
@@ -28,8 +28,8 @@ std::string locked_message(const std::string& path) {
 }  // namespace
 
 FakeInstallerSystem::FakeInstallerSystem() {
-    directories_ = {"C:\\windows", "C:\\windows\\system32", "C:\\users", "C:\\users\\caisse",
-                    DESKTOP};
+    directories_ = {"C:\\windows", "C:\\windows\\system32", "C:\\users", "C:\\users\\caisse", "C:\\Users",
+                    "C:\\Users\\Public", DESKTOP};
 }
 
 class FakeInstallerSystem::Links final : public ShellLinks {
@@ -93,6 +93,104 @@ void FakeInstallerSystem::fail_registry_key(const std::string& key_path, std::st
 void FakeInstallerSystem::fail_shell_links(std::string reason) {
     std::lock_guard lock(mutex_);
     shell_failure_ = std::move(reason);
+}
+
+void FakeInstallerSystem::on_http(const std::string& url, std::function<int()> answer) {
+    std::lock_guard lock(mutex_);
+    http_[url] = std::move(answer);
+}
+
+void FakeInstallerSystem::fail_root_store(std::string reason) {
+    std::lock_guard lock(mutex_);
+    root_store_failure_ = std::move(reason);
+}
+
+std::map<std::string, std::uint32_t> FakeInstallerSystem::registry_dwords(const std::string& key_path) const {
+    std::lock_guard lock(mutex_);
+    auto it = registry_dwords_.find(key_path);
+    return it == registry_dwords_.end() ? std::map<std::string, std::uint32_t>{} : it->second;
+}
+
+bool FakeInstallerSystem::has_registry_key(const std::string& key_path) const {
+    std::lock_guard lock(mutex_);
+    return registry_.count(key_path) > 0 || registry_dwords_.count(key_path) > 0;
+}
+
+std::set<std::string> FakeInstallerSystem::root_certificates() const {
+    std::lock_guard lock(mutex_);
+    return roots_;
+}
+
+void FakeInstallerSystem::put_registry_string(const std::string& key_path, const std::string& name, std::string value) {
+    std::lock_guard lock(mutex_);
+    registry_[key_path][name] = std::move(value);
+}
+
+void FakeInstallerSystem::reconfigure_service(const std::string& name, const std::string& image_path,
+                                              const std::string& display_name) {
+    std::lock_guard lock(mutex_);
+    if (!service_config_failure_.empty()) throw InstallerSystemError(service_config_failure_);
+    calls_.push_back("service config " + name + " image=" + image_path + " display=" + display_name);
+}
+
+void FakeInstallerSystem::fail_service_config(std::string reason) {
+    std::lock_guard lock(mutex_);
+    service_config_failure_ = std::move(reason);
+}
+
+std::map<std::string, std::string> FakeInstallerSystem::registry_strings(const std::string& key_path) {
+    return registry_values(key_path);
+}
+
+void FakeInstallerSystem::set_registry_dword(const std::string& key_path, const std::string& name,
+                                             std::uint32_t value) {
+    std::lock_guard lock(mutex_);
+    if (auto it = registry_failures_.find(key_path); it != registry_failures_.end())
+        throw InstallerSystemError(it->second);
+    registry_dwords_[key_path][name] = value;
+    calls_.push_back("reg " + key_path + " " + name + "=dword:" + std::to_string(value));
+}
+
+void FakeInstallerSystem::delete_registry_value(const std::string& key_path, const std::string& name) {
+    std::lock_guard lock(mutex_);
+    if (auto it = registry_.find(key_path); it != registry_.end()) it->second.erase(name);
+    calls_.push_back("reg delete " + key_path + " " + name);
+}
+
+void FakeInstallerSystem::delete_registry_tree(const std::string& key_path) {
+    std::lock_guard lock(mutex_);
+    auto below = [&](const auto& entry) { return entry.first == key_path || is_inside(entry.first, key_path); };
+    std::erase_if(registry_, below);
+    std::erase_if(registry_dwords_, below);
+    calls_.push_back("reg delete " + key_path);
+}
+
+std::string FakeInstallerSystem::add_machine_root_certificate(const std::string& pem_path) {
+    std::lock_guard lock(mutex_);
+    if (!root_store_failure_.empty()) throw InstallerSystemError(root_store_failure_);
+    auto file = files_.find(pem_path);
+    if (file == files_.end()) throw InstallerSystemError("fichier introuvable : " + pem_path);
+    // The thumbprint of the fake: the certificate's text, readable in tests.
+    const std::string thumbprint = "sha1:" + file->second;
+    roots_.insert(thumbprint);
+    calls_.push_back("root add " + pem_path);
+    return thumbprint;
+}
+
+void FakeInstallerSystem::remove_machine_root_certificate(const std::string& thumbprint) {
+    std::lock_guard lock(mutex_);
+    roots_.erase(thumbprint);
+    calls_.push_back("root delete " + thumbprint);
+}
+
+int FakeInstallerSystem::http_get_status(const std::string& url, int timeout_seconds) {
+    record("http " + std::to_string(timeout_seconds) + " " + url);
+    std::function<int()> answer;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto it = http_.find(url); it != http_.end()) answer = it->second;
+    }
+    return answer ? answer() : 0;
 }
 
 void FakeInstallerSystem::fail_shell_link_after(int saved, std::string reason) {
@@ -179,7 +277,9 @@ bool FakeInstallerSystem::is_admin() {
     return admin_;
 }
 
-void FakeInstallerSystem::relaunch_elevated() { record("relaunch runas"); }
+void FakeInstallerSystem::relaunch_elevated(const std::string& parameters) {
+    record("relaunch runas " + parameters);
+}
 
 std::string FakeInstallerSystem::short_path_name(const std::string& path) {
     std::lock_guard lock(mutex_);
@@ -268,6 +368,33 @@ void FakeInstallerSystem::write_file(const std::string& path, const std::string&
     if (locked_.count(path)) throw InstallerSystemError(locked_message(path));
     files_[path] = bytes;
     calls_.push_back("write " + path);
+}
+
+void FakeInstallerSystem::append_file(const std::string& path, const std::string& bytes) {
+    std::lock_guard lock(mutex_);
+    require_parent(path);
+    if (locked_.count(path)) throw InstallerSystemError(locked_message(path));
+    files_[path] += bytes;
+}
+
+std::uint64_t FakeInstallerSystem::file_size(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    auto it = files_.find(path);
+    if (it == files_.end()) throw InstallerSystemError("fichier introuvable : " + path);
+    return it->second.size();
+}
+
+void FakeInstallerSystem::move_file(const std::string& from, const std::string& to) {
+    std::lock_guard lock(mutex_);
+    if (locked_.count(from)) throw InstallerSystemError(locked_message(from));
+    if (files_.count(to) || directories_.count(to))
+        throw InstallerSystemError("[WinError 183] Impossible de creer un fichier deja existant: '" + to + "'");
+    require_parent(to);
+    auto it = files_.find(from);
+    if (it == files_.end()) throw InstallerSystemError("fichier introuvable : " + from);
+    files_[to] = std::move(it->second);
+    files_.erase(it);
+    calls_.push_back("move " + from + " -> " + to);
 }
 
 void FakeInstallerSystem::copy_file(const std::string& from, const std::string& to) {

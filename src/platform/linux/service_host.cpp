@@ -30,7 +30,7 @@ std::string last_socket_error() {
 
 // No service manager to talk to: systemd (or a shell) runs the program as it is.
 int run_service_host(const std::string&, const std::filesystem::path&, const ServiceHostCallbacks& callbacks) {
-    return callbacks.run_server() ? 0 : 1;
+    return callbacks.run_server({}) ? 0 : 1;
 }
 
 }  // namespace vellora::platform

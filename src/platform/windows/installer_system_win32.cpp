@@ -6,6 +6,7 @@
 // After windows.h:
 #include <bcrypt.h>
 #include <objbase.h>
+#include <wincrypt.h>
 #include <shlobj.h>
 #include <shobjidl.h>
 #include <winhttp.h>
@@ -162,7 +163,8 @@ class Win32ShellLinks final : public ShellLinks {
 public:
     std::string desktop_folder() override {
         wchar_t* path = nullptr;
-        const HRESULT hr = SHGetKnownFolderPath(FOLDERID_Desktop, 0, nullptr, &path);
+        // Every user's desktop: the one who typed the administrator password may not be the one at the till.
+        const HRESULT hr = SHGetKnownFolderPath(FOLDERID_PublicDesktop, 0, nullptr, &path);
         std::string out = SUCCEEDED(hr) && path ? narrow(path) : std::string();
         CoTaskMemFree(path);
         if (FAILED(hr)) fail_hresult("dossier Bureau", hr);
@@ -210,6 +212,48 @@ public:
     BCRYPT_ALG_HANDLE algorithm = nullptr;
     BCRYPT_HASH_HANDLE hash = nullptr;
 };
+
+class ServiceHandle {
+public:
+    explicit ServiceHandle(SC_HANDLE h) : h_(h) {}
+    ~ServiceHandle() {
+        if (h_) CloseServiceHandle(h_);
+    }
+    ServiceHandle(const ServiceHandle&) = delete;
+    ServiceHandle& operator=(const ServiceHandle&) = delete;
+    SC_HANDLE get() const { return h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+
+private:
+    SC_HANDLE h_;
+};
+
+// The machine's trusted roots (the installer runs elevated).
+class RootStore {
+public:
+    RootStore()
+        : store_(CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0,
+                               CERT_SYSTEM_STORE_LOCAL_MACHINE | CERT_STORE_OPEN_EXISTING_FLAG, L"Root")) {
+        if (!store_) fail(GetLastError());
+    }
+    ~RootStore() { CertCloseStore(store_, 0); }
+    RootStore(const RootStore&) = delete;
+    RootStore& operator=(const RootStore&) = delete;
+    HCERTSTORE get() const { return store_; }
+
+private:
+    HCERTSTORE store_;
+};
+
+std::string hex(const unsigned char* bytes, std::size_t size) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < size; ++i) {
+        out.push_back(digits[bytes[i] >> 4]);
+        out.push_back(digits[bytes[i] & 15]);
+    }
+    return out;
+}
 
 Handle open_for_read(const std::string& path) {
     Handle file(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -331,11 +375,12 @@ public:
 
     bool is_admin() override { return IsUserAnAdmin() != FALSE; }
 
-    void relaunch_elevated() override {
+    void relaunch_elevated(const std::string& parameters) override {
         wchar_t self[32768];
         const DWORD n = GetModuleFileNameW(nullptr, self, 32768);
         if (n == 0 || n >= 32768) return;
-        ShellExecuteW(nullptr, L"runas", self, nullptr, nullptr, SW_SHOWNORMAL);
+        const std::wstring wide = widen(parameters);
+        ShellExecuteW(nullptr, L"runas", self, wide.empty() ? nullptr : wide.c_str(), nullptr, SW_SHOWNORMAL);
     }
 
     std::string short_path_name(const std::string& path) override {
@@ -364,7 +409,114 @@ public:
         }
     }
 
+    void reconfigure_service(const std::string& name, const std::string& image_path,
+                             const std::string& display_name) override {
+        ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+        if (!manager) fail(GetLastError());
+        ServiceHandle service(OpenServiceW(manager.get(), widen(name).c_str(), SERVICE_CHANGE_CONFIG));
+        if (!service) fail(GetLastError());
+        if (!ChangeServiceConfigW(service.get(), SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_NO_CHANGE,
+                                  widen(image_path).c_str(), nullptr, nullptr, nullptr, L"LocalSystem", L"",
+                                  widen(display_name).c_str()))
+            fail(GetLastError());
+    }
+
+    std::map<std::string, std::string> registry_strings(const std::string& key_path) override {
+        std::map<std::string, std::string> out;
+        RegistryKey key;
+        LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, widen(key_path).c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY,
+                                       &key.key_);
+        if (status == ERROR_FILE_NOT_FOUND) return out;
+        if (status != ERROR_SUCCESS) fail(static_cast<DWORD>(status));
+        for (DWORD index = 0;; ++index) {
+            wchar_t name[256];
+            DWORD name_size = 256;
+            DWORD type = 0;
+            std::vector<BYTE> data(32768 * sizeof(wchar_t));
+            DWORD data_size = static_cast<DWORD>(data.size());
+            status = RegEnumValueW(key.key_, index, name, &name_size, nullptr, &type, data.data(), &data_size);
+            if (status == ERROR_NO_MORE_ITEMS) break;
+            if (status != ERROR_SUCCESS) fail(static_cast<DWORD>(status));
+            if (type != REG_SZ) continue;
+            std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), data_size / sizeof(wchar_t));
+            while (!text.empty() && text.back() == L'\0') text.pop_back();
+            out[narrow(std::wstring_view(name, name_size))] = narrow(text);
+        }
+        return out;
+    }
+
+    void set_registry_dword(const std::string& key_path, const std::string& name, std::uint32_t value) override {
+        RegistryKey key;
+        LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, widen(key_path).c_str(), 0, nullptr, 0,
+                                         KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key.key_, nullptr);
+        if (status != ERROR_SUCCESS) fail(static_cast<DWORD>(status));
+        const DWORD data = value;
+        status = RegSetValueExW(key.key_, widen(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data),
+                                sizeof data);
+        if (status != ERROR_SUCCESS) fail(static_cast<DWORD>(status));
+    }
+
+    void delete_registry_value(const std::string& key_path, const std::string& name) override {
+        RegistryKey key;
+        LSTATUS status =
+            RegOpenKeyExW(HKEY_LOCAL_MACHINE, widen(key_path).c_str(), 0, KEY_SET_VALUE | KEY_WOW64_64KEY, &key.key_);
+        if (status == ERROR_FILE_NOT_FOUND) return;
+        if (status != ERROR_SUCCESS) fail(static_cast<DWORD>(status));
+        status = RegDeleteValueW(key.key_, widen(name).c_str());
+        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) fail(static_cast<DWORD>(status));
+    }
+
+    void delete_registry_tree(const std::string& key_path) override {
+        const LSTATUS status = RegDeleteTreeW(HKEY_LOCAL_MACHINE, widen(key_path).c_str());
+        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) fail(static_cast<DWORD>(status));
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, widen(key_path).c_str(), KEY_WOW64_64KEY, 0);
+    }
+
     std::unique_ptr<ShellLinks> open_shell_links() override { return std::make_unique<Win32ShellLinks>(); }
+
+    std::string add_machine_root_certificate(const std::string& pem_path) override {
+        const std::string pem = read_file(pem_path);
+        DWORD der_size = 0;
+        if (!CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr,
+                                  &der_size, nullptr, nullptr))
+            fail(GetLastError(), pem_path);
+        std::vector<BYTE> der(der_size);
+        if (!CryptStringToBinaryA(pem.c_str(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(),
+                                  &der_size, nullptr, nullptr))
+            fail(GetLastError(), pem_path);
+        RootStore store;
+        PCCERT_CONTEXT added = nullptr;
+        if (!CertAddEncodedCertificateToStore(store.get(), X509_ASN_ENCODING, der.data(), der_size,
+                                              CERT_STORE_ADD_REPLACE_EXISTING, &added))
+            fail(GetLastError(), pem_path);
+        BYTE hash[20];
+        DWORD hash_size = sizeof hash;
+        const BOOL hashed = CertGetCertificateContextProperty(added, CERT_SHA1_HASH_PROP_ID, hash, &hash_size);
+        CertFreeCertificateContext(added);
+        if (!hashed) fail(GetLastError(), pem_path);
+        return hex(hash, hash_size);
+    }
+
+    void remove_machine_root_certificate(const std::string& thumbprint) override {
+        std::vector<BYTE> hash;
+        for (std::size_t i = 0; i + 1 < thumbprint.size(); i += 2)
+            hash.push_back(static_cast<BYTE>(std::stoi(thumbprint.substr(i, 2), nullptr, 16)));
+        CRYPT_HASH_BLOB blob{static_cast<DWORD>(hash.size()), hash.data()};
+        RootStore store;
+        PCCERT_CONTEXT found =
+            CertFindCertificateInStore(store.get(), X509_ASN_ENCODING, 0, CERT_FIND_SHA1_HASH, &blob, nullptr);
+        if (!found) return;
+        // CertDeleteCertificateFromStore frees the context, whatever its outcome.
+        if (!CertDeleteCertificateFromStore(found)) fail(GetLastError());
+    }
+
+    int http_get_status(const std::string& url, int timeout_seconds) override {
+        try {
+            return get_status(url, timeout_seconds);
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
 
     void download(const std::string& url, const std::string& path) override {
         try {
@@ -387,13 +539,7 @@ public:
             BCryptHashData(h.hash, buffer.data(), n, 0);
         unsigned char digest[32];
         if (BCryptFinishHash(h.hash, digest, sizeof digest, 0) != 0) throw InstallerSystemError("SHA-256 en echec");
-        static const char hex[] = "0123456789abcdef";
-        std::string out;
-        for (unsigned char b : digest) {
-            out.push_back(hex[b >> 4]);
-            out.push_back(hex[b & 15]);
-        }
-        return out;
+        return hex(digest, sizeof digest);
     }
 
     bool exists(const std::string& path) override {
@@ -419,6 +565,23 @@ public:
                                 nullptr));
         if (!file) fail(GetLastError(), path);
         write_all(file.get(), bytes.data(), bytes.size(), path);
+    }
+
+    void append_file(const std::string& path, const std::string& bytes) override {
+        Handle file(CreateFileW(widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) fail(GetLastError(), path);
+        write_all(file.get(), bytes.data(), bytes.size(), path);
+    }
+
+    std::uint64_t file_size(const std::string& path) override {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) fail(GetLastError(), path);
+        return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+
+    void move_file(const std::string& from, const std::string& to) override {
+        if (!MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_WRITE_THROUGH)) fail(GetLastError(), from);
     }
 
     void copy_file(const std::string& from, const std::string& to) override {
@@ -459,6 +622,42 @@ public:
     }
 
 private:
+    // /health of this machine: any certificate, no proxy; only whether it answers.
+    static int get_status(const std::string& url, int timeout_seconds) {
+        std::wstring wide_url = widen(url);
+        URL_COMPONENTS parts{};
+        parts.dwStructSize = sizeof parts;
+        parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+        if (!WinHttpCrackUrl(wide_url.c_str(), 0, 0, &parts)) return 0;
+        const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
+        const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+        const std::wstring object(parts.lpszUrlPath, parts.dwUrlPathLength);
+        InternetHandle session(WinHttpOpen(L"Vellora_Setup", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+                                           WINHTTP_NO_PROXY_BYPASS, 0));
+        if (!session) return 0;
+        const int ms = timeout_seconds * 1000;
+        WinHttpSetTimeouts(session.get(), ms, ms, ms, ms);
+        InternetHandle connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
+        if (!connection) return 0;
+        InternetHandle request(WinHttpOpenRequest(connection.get(), L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                                  WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0));
+        if (!request) return 0;
+        if (secure) {
+            DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_CN_INVALID |
+                          SECURITY_FLAG_IGNORE_CERT_DATE_INVALID | SECURITY_FLAG_IGNORE_CERT_WRONG_USAGE;
+            WinHttpSetOption(request.get(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags);
+        }
+        if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+            !WinHttpReceiveResponse(request.get(), nullptr))
+            return 0;
+        DWORD status = 0;
+        DWORD size = sizeof status;
+        if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, nullptr, &status,
+                                 &size, nullptr))
+            return 0;
+        return static_cast<int>(status);
+    }
+
     static void fetch(const std::string& url, const std::string& path) {
         std::wstring wide_url = widen(url);
         URL_COMPONENTS parts{};

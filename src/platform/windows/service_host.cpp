@@ -5,6 +5,7 @@
 
 #include "platform/service_host.h"
 
+#include <atomic>
 #include <cstdio>
 #include <system_error>
 #include <thread>
@@ -50,17 +51,22 @@ namespace {
 SERVICE_STATUS_HANDLE g_status_handle = nullptr;
 HANDLE g_stop_event = nullptr;  // manual reset, set once by the control handler
 const ServiceHostCallbacks* g_callbacks = nullptr;
+// Set by the server thread when the server could not start, before it sets the stop event.
+std::atomic<bool> g_start_failed{false};
+// The service-specific exit code of a failed start: the service manager's
+// recovery actions (sc failure, with sc failureflag 1) then apply.
+constexpr DWORD START_FAILED = 1;
 std::filesystem::path g_program_dir;
 std::wstring g_service_name;
 
-void _report_status(DWORD state, DWORD exit_code = NO_ERROR, DWORD wait_hint = 0) {
+void _report_status(DWORD state, DWORD exit_code = NO_ERROR, DWORD wait_hint = 0, DWORD specific_code = 0) {
     if (g_status_handle == nullptr) return;
     SERVICE_STATUS status{};
     status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
     status.dwCurrentState = state;
     status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0;
     status.dwWin32ExitCode = exit_code;
-    status.dwServiceSpecificExitCode = 0;
+    status.dwServiceSpecificExitCode = specific_code;
     status.dwCheckPoint = 0;
     status.dwWaitHint = wait_hint;
     SetServiceStatus(g_status_handle, &status);
@@ -86,10 +92,21 @@ void WINAPI _service_main(DWORD argc, LPWSTR* argv) {
     // logo files) must resolve against the program folder.
     std::error_code ec;
     std::filesystem::current_path(g_program_dir, ec);
-    std::thread([] { g_callbacks->run_server(); }).detach();
-    _report_status(SERVICE_RUNNING);
+    // Running only once the server listens: the installer and the service
+    // manager are told the truth. A server that cannot start stops the
+    // service with an error instead of leaving it "running" with no API.
+    std::thread([] {
+        const bool served = g_callbacks->run_server([] { _report_status(SERVICE_RUNNING); });
+        if (!served) {
+            g_start_failed = true;
+            SetEvent(g_stop_event);
+        }
+    }).detach();
     WaitForSingleObject(g_stop_event, INFINITE);
-    _report_status(SERVICE_STOPPED, NO_ERROR, 0);
+    if (g_start_failed)
+        _report_status(SERVICE_STOPPED, ERROR_SERVICE_SPECIFIC_ERROR, 0, START_FAILED);
+    else
+        _report_status(SERVICE_STOPPED, NO_ERROR, 0);
 }
 
 // Blocks for the service's whole life when the SCM started the program;
@@ -128,7 +145,7 @@ int _run_console(const std::filesystem::path& program_dir, const ServiceHostCall
     std::error_code ec;
     std::filesystem::current_path(program_dir, ec);
     SetConsoleCtrlHandler(_console_ctrl_handler, TRUE);
-    callbacks.run_server();  // a start failure went to the service error log
+    callbacks.run_server({});  // a start failure went to the service error log
     for (;;) Sleep(10000);
 }
 

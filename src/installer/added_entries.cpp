@@ -1,0 +1,51 @@
+#include "installer/added_entries.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "installer/install_steps.h"
+
+namespace vellora::installer {
+
+namespace {
+
+std::vector<std::string> split_tabs(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        fields.push_back(line.substr(start, tab - start));
+    fields.push_back(line.substr(start));
+    return fields;
+}
+
+}  // namespace
+
+std::vector<AddedEntry> read_added(platform::InstallerSystem& sys) {
+    std::vector<AddedEntry> entries;
+    std::string text;
+    try {
+        if (!sys.exists(ADDED_FILE)) return entries;
+        text = sys.read_file(ADDED_FILE);
+    } catch (const std::exception&) {
+        return entries;
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto f = split_tabs(line);
+        if (f.size() == 4 && f[0] == "politique") entries.push_back({AddedKind::policy_value, f[1], f[2], f[3]});
+        if (f.size() == 2 && f[0] == "racine") entries.push_back({AddedKind::root_certificate, f[1], "", ""});
+    }
+    return entries;
+}
+
+void record_added(platform::InstallerSystem& sys, const AddedEntry& entry) {
+    const auto entries = read_added(sys);
+    if (std::find(entries.begin(), entries.end(), entry) != entries.end()) return;
+    sys.create_directories(INSTALL_DIR, true);
+    sys.append_file(ADDED_FILE, entry.kind == AddedKind::policy_value
+                                    ? "politique\t" + entry.key + "\t" + entry.name + "\t" + entry.value + "\r\n"
+                                    : "racine\t" + entry.key + "\r\n");
+}
+
+}  // namespace vellora::installer

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/installer_system.h"
+
+namespace vellora::installer {
+
+// What the installer added to lists it shares with others (browser policy
+// values that IT may manage too, the machine's trusted roots), kept in
+// ADDED_FILE so that uninstalling removes exactly that and nothing of theirs.
+enum class AddedKind { policy_value, root_certificate };
+
+struct AddedEntry {
+    AddedKind kind = AddedKind::policy_value;
+    std::string key;    // policy: the key under HKLM; root: the thumbprint
+    std::string name;   // policy: the value's name
+    std::string value;  // policy: its data
+    bool operator==(const AddedEntry&) const = default;
+};
+
+// Entries of ADDED_FILE; none when it does not exist or cannot be read.
+std::vector<AddedEntry> read_added(platform::InstallerSystem& sys);
+// Adds one entry unless it is recorded already.
+void record_added(platform::InstallerSystem& sys, const AddedEntry& entry);
+
+}  // namespace vellora::installer
