@@ -37,13 +37,13 @@ dark_share() {
 share=0
 for _ in $(seq 30); do
   sleep 2
-  import -window root "$shot"
+  import -window root -crop 1280x800+0+0 +repage "$shot"
   share=$(dark_share)
   awk -v s="$share" 'BEGIN {exit !(s > 0.3)}' && break
 done
 # Let the first page finish painting, then the screenshot that is kept.
 sleep 2
-import -window root "$shot"
+import -window root -crop 1280x800+0+0 +repage "$shot"
 share=$(dark_share)
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true

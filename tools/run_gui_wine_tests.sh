@@ -35,7 +35,9 @@ trap "exit 1" INT TERM
 . tools/wine_fonts.sh
 wine_fonts_without_color_emoji "$work"
 . tools/xvfb_display.sh
-start_xvfb 1280x800
+# Larger than the largest window the tests open (1280 x 800): Wine keeps a
+# window within the screen less its edges.
+start_xvfb 1600x1000
 
 . tools/wine_prefix.sh
 DISPLAY=$display boot_wine_prefix

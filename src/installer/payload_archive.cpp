@@ -4,7 +4,7 @@
 #include <fstream>
 #include <set>
 
-#include "installer/sha256.h"
+#include "platform/sha256.h"
 
 namespace vellora::installer {
 
@@ -78,7 +78,7 @@ std::vector<PayloadEntry> read_verified(Reader& reader) {
     if (payload_offset > index_offset || index_offset > trailer_at)
         throw PayloadError("index de la charge utile invalide");
 
-    Sha256 digest;
+    platform::Sha256 digest;
     for (std::uint64_t at = payload_offset; at < trailer_at + 4; at += CHUNK)
         digest.update(reader.read(at, std::min(CHUNK, trailer_at + 4 - at)));
     if (digest.hex_digest() != hex(trailer.substr(20, 32)))

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "installer/payload_archive.h"
-#include "installer/sha256.h"
+#include "platform/sha256.h"
 #include "support/temp_dir.h"
 
 namespace vellora::installer {
@@ -60,7 +60,7 @@ std::string entry(const std::string& name, std::uint64_t offset, std::uint64_t s
 }
 
 std::string raw_sha256(const std::string& bytes) {
-    Sha256 digest;
+    platform::Sha256 digest;
     digest.update(bytes);
     const std::string hex = digest.hex_digest();
     std::string raw;
@@ -120,7 +120,7 @@ TEST(Sha256, KnownDigests) {
         {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
     for (const auto& [input, expected] : cases) {
-        Sha256 digest;
+        platform::Sha256 digest;
         // Fed in uneven pieces: blocks must join across calls.
         for (std::size_t at = 0; at < input.size(); at += 37) digest.update(std::string_view(input).substr(at, 37));
         EXPECT_EQ(digest.hex_digest(), expected) << input.size();

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/service_host.h"
@@ -20,7 +21,7 @@ int main() {
     LocalFree(argv);
 
     vellora::platform::ServiceHostCallbacks callbacks;
-    callbacks.run_server = [] {
+    callbacks.run_server = [](const std::function<void()>&) {
         const std::string line =
             "[Sonde] run_server dans " + vellora::path_to_utf8(std::filesystem::current_path()) + "\n";
         std::fputs(line.c_str(), stdout);

@@ -1,6 +1,7 @@
 // The installer's machine on Windows: cmd.exe, the registry, shell links,
 // WinHTTP and BCrypt, and the file system, all through the wide Win32 calls.
 #include "platform/installer_system.h"
+#include "platform/sha256.h"
 
 #include <windows.h>
 // After windows.h:
@@ -203,15 +204,6 @@ private:
     HINTERNET h_;
 };
 
-class HashHandles {
-public:
-    ~HashHandles() {
-        if (hash) BCryptDestroyHash(hash);
-        if (algorithm) BCryptCloseAlgorithmProvider(algorithm, 0);
-    }
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    BCRYPT_HASH_HANDLE hash = nullptr;
-};
 
 class ServiceHandle {
 public:
@@ -528,18 +520,17 @@ public:
     }
 
     std::string sha256_file(const std::string& path) override {
-        HashHandles h;
-        if (BCryptOpenAlgorithmProvider(&h.algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0 ||
-            BCryptCreateHash(h.algorithm, &h.hash, nullptr, 0, nullptr, 0, 0) != 0)
-            throw InstallerSystemError("SHA-256 indisponible");
         Handle file = open_for_read(path);
-        std::vector<unsigned char> buffer(1 << 16);
-        DWORD n = 0;
-        while (ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr) && n > 0)
-            BCryptHashData(h.hash, buffer.data(), n, 0);
-        unsigned char digest[32];
-        if (BCryptFinishHash(h.hash, digest, sizeof digest, 0) != 0) throw InstallerSystemError("SHA-256 en echec");
-        return hex(digest, sizeof digest);
+        try {
+            Sha256 digest;
+            std::vector<char> buffer(1 << 16);
+            DWORD n = 0;
+            while (ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr) && n > 0)
+                digest.update(std::string_view(buffer.data(), n));
+            return digest.hex_digest();
+        } catch (const std::runtime_error& e) {
+            throw InstallerSystemError(e.what());
+        }
     }
 
     bool exists(const std::string& path) override {
