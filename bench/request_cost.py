@@ -129,22 +129,22 @@ def main():
                 except OSError:
                     time.sleep(0.1)
             print(f"idle resident memory: {status_kb(proc.pid, 'VmRSS') / 1024:.1f} MB")
-            print(f"{'case':28} {'body MB':>8} {'status':>6} {'answer B':>10} {'CPU s':>7} {'peak MB':>8} "
-                  f"{'RSS after':>9} {'log +B':>10}")
+            print(f"{'case':28} {'body MB':>8} {'status':>6} {'answer B':>10} {'CPU s':>7} {'RSS before':>10} "
+                  f"{'peak MB':>8} {'RSS after':>9} {'log +B':>10}")
             for name, path, body in cases():
                 if only and name not in only:
                     continue
                 payload = json.dumps(body, separators=(",", ":")).encode()
                 with open(f"/proc/{proc.pid}/clear_refs", "w") as f:
                     f.write("5")
-                cpu, logs = cpu_seconds(proc.pid), log_bytes(root)
+                cpu, logs, before = cpu_seconds(proc.pid), log_bytes(root), status_kb(proc.pid, "VmRSS")
                 c = http.client.HTTPConnection("127.0.0.1", port, timeout=600)
                 c.request("POST", path, payload, {"Content-Type": "application/json"})
                 r = c.getresponse()
                 answer = r.read()
                 time.sleep(0.2)  # the log lines of the request are written
                 print(f"{name:28} {len(payload) / 1e6:8.2f} {r.status:6} {len(answer):10} "
-                      f"{cpu_seconds(proc.pid) - cpu:7.2f} {status_kb(proc.pid, 'VmHWM') / 1024:8.1f} "
+                      f"{cpu_seconds(proc.pid) - cpu:7.2f} {before / 1024:10.1f} {status_kb(proc.pid, 'VmHWM') / 1024:8.1f} "
                       f"{status_kb(proc.pid, 'VmRSS') / 1024:9.1f} {log_bytes(root) - logs:10}", flush=True)
         finally:
             proc.terminate()
