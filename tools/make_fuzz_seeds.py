@@ -14,11 +14,11 @@ CORPUS = ROOT / "tests" / "fuzz" / "corpus"
 GOLDEN = ROOT / "tests" / "receipt" / "golden"
 
 
-def png(width, height, color_type, rows, palette=None, trns=None):
+def png(width, height, color_type, rows, palette=None, trns=None, bit_depth=8):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
     raw = b"".join(b"\x00" + row for row in rows)
-    out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, color_type, 0, 0, 0))
+    out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, bit_depth, color_type, 0, 0, 0))
     if palette:
         out += chunk(b"PLTE", palette)
     if trns:
@@ -35,6 +35,16 @@ def bmp(width, height):
     return header + info + pixels
 
 
+def jpeg_with_empty_scans(extra):
+    """A 16 x 16 gray baseline JPEG of zero bits, then `extra` empty scans."""
+    out = b"\xff\xd8" + b"\xff\xdb\x00\x43\x00" + b"\x01" * 64
+    out += bytes.fromhex("FFC0000B080010001001011100")
+    out += b"\xff\xc4\x00\x14\x00\x01" + b"\x00" * 16
+    out += b"\xff\xc4\x00\x14\x10\x01" + b"\x00" * 16
+    scan = bytes.fromhex("FFDA000801010000 3F00".replace(" ", ""))
+    return out + scan + b"\x00" * 4 + scan * extra + b"\xff\xd9"
+
+
 def write(folder, name, data):
     path = CORPUS / folder / name
     path.parent.mkdir(parents=True, exist_ok=True)
@@ -46,10 +56,15 @@ def main():
     rgba = png(5, 3, 6, [bytes([0, 0, 0, 255, 255, 255, 255, 0, 10, 20, 30, 128, 0, 0, 0, 0, 200, 100, 50, 255])] * 3)
     indexed = png(4, 4, 3, [bytes([0, 1, 1, 0])] * 4, palette=b"\x00\x00\x00\xff\xff\xff", trns=b"\xff\x00")
     wide = png(400, 2, 0, [bytes([0, 255] * 200)] * 2)  # scaled down to 384
+    rgba16 = png(2, 2, 6, [bytes([0, 0, 0, 0, 0, 0, 255, 255, 255, 255, 255, 255, 255, 255, 0, 0])] * 2, bit_depth=16)
     pictures = {"gray.png": gray, "rgba.png": rgba, "indexed.png": indexed, "wide.png": wide, "check.bmp": bmp(6, 4)}
     # First byte: odd keeps 384 dots; (byte >> 1) % 3 picks bytes, Base64 or data URL.
     for i, (name, data) in enumerate(sorted(pictures.items())):
         write("raster_logo", name, bytes([1 + 2 * i]) + data)
+    # A 16-bit picture, and JPEGs within and past the bound on scans.
+    for name, data in (("rgba16.png", rgba16), ("gray.jpg", jpeg_with_empty_scans(0)),
+                       ("many_scans.jpg", jpeg_with_empty_scans(40))):
+        write("raster_logo", name, b"\x01" + data)
 
     # First byte: receipt type (byte % 6) and width ((byte // 6) % 2).
     for name, first in (("standard", "6"), ("hotel", "3"), ("mixed", ":"), ("sections", "0")):
@@ -83,6 +98,13 @@ def main():
           "0" + json.dumps({"printer_id": 2, "printer_width": "80mm", "data": every_section}))
     write("print_routes", "print_invalid.json",
           "0" + json.dumps({"data": {"sections": [{"type": "table"}, 5, {"type": "pdf"}]}}))
+    # Bodies that ask for a message or a log line per element.
+    write("print_routes", "print_many_bad_items.json", "0" + json.dumps({"data": {"items": [{}] * 60}}))
+    write("print_routes", "print_many_bad_feeds.json",
+          "0" + json.dumps({"printer_id": 0, "data": {"sections": [{"type": "feed", "lines": "x"}] * 60}}))
+    write("print_routes", "print_long_type.json", "0" + json.dumps({"type": "t" * 500}))
+    write("print_routes", "print_many_logos.json",
+          "0" + json.dumps({"printer_id": 0, "data": {"sections": [{"type": "logo", "image": logo}] * 20}}))
     write("print_routes", "network_receipt.json", "1" + json.dumps({"ip": "192.0.2.1", "data": receipt}))
     write("print_routes", "bluetooth_com.json", "2" + json.dumps({"connection": "COM", "port": "COM5",
                                                                   "data": receipt}))

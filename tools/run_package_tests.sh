@@ -192,8 +192,8 @@ check "postinst says the API stays on HTTP" grep -q "mkcert n'est pas installé 
 check_eq "systemd asked to reload and start the unit" \
   "systemctl --system daemon-reload;deb-systemd-invoke start vellora.service;" "$(systemd_calls)"
 check "the unit is enabled" test "$(readlink /etc/systemd/system/multi-user.target.wants/vellora.service)" = "$unit"
-check "the unit's sandbox: systemd rates its exposure 3.0 or lower" \
-  quietly timeout 60 systemd-analyze security --offline=yes --threshold=30 --no-pager "$unit"
+check "the unit's sandbox: systemd rates its exposure 2.1 or lower" \
+  quietly timeout 60 systemd-analyze security --offline=yes --threshold=21 --no-pager "$unit"
 verify=$(timeout 60 systemd-analyze verify "$unit" 2>&1)
 check "systemd-analyze verify: no complaint${verify:+ ($verify)}" test -z "$verify"
 
@@ -204,6 +204,10 @@ check_eq "vellora's primary group" vellora "$(id -gn vellora)"
 for g in lp dialout bluetooth; do check "group $g exists for the unit" getent group "$g"; done
 check_eq "unit account" "vellora vellora lp dialout bluetooth" \
   "$(unit_value User) $(unit_value Group) $(unit_value SupplementaryGroups)"
+check_eq "the unit's bounds" "closed 768M 600" \
+  "$(unit_value DevicePolicy) $(unit_value MemoryMax) $(unit_value TasksMax)"
+check_eq "the unit allows serial devices only" "char-ttyS rw;char-ttyUSB rw;char-ttyACM rw;char-rfcomm rw;" \
+  "$(sed -n 's/^DeviceAllow=//p' "$unit" | tr '\n' ';')"
 
 check_eq "/opt/Vellora" "root:root 755" "$(mode_of /opt/Vellora)"
 check_eq "/opt/Vellora/Vellora" "root:root 755" "$(mode_of /opt/Vellora/Vellora)"
@@ -213,6 +217,12 @@ check_eq "/var/lib/Vellora" "vellora:vellora 2770" "$(mode_of /var/lib/Vellora)"
 check "new files in the data folder inherit group write (default ACL)" \
   grep -qx 'default:group:vellora:rwx' <(getfacl -p /var/lib/Vellora 2>/dev/null)
 check "no certificate without mkcert" test ! -e /opt/Vellora/cert.pem -a ! -e /opt/Vellora/key.pem
+# A fresh installation listens on this computer only (the dashboard's format: no final line feed).
+# (The x shows that no line feed follows the brace.)
+check_eq "a fresh install writes printer_config.json for 127.0.0.1" '{
+    "host": "127.0.0.1"
+}x' "$(cat /var/lib/Vellora/printer_config.json; echo x)"
+check_eq "printer_config.json: the group's" "vellora:vellora 660" "$(mode_of /var/lib/Vellora/printer_config.json)"
 
 policy=$(printf '{\n  "InsecurePrivateNetworkRequestsAllowedForUrls": ["https://[*.]%s", "https://%s"],\n  "LocalNetworkAccessAllowedForUrls": ["https://[*.]%s", "https://%s"]\n}' \
   "$domain" "$domain" "$domain" "$domain")

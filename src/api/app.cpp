@@ -44,7 +44,7 @@ bool fetch_allowed(const Application& app, const httplib::Request& req) {
     const std::string site = req.get_header_value("Sec-Fetch-Site");
     const std::string mode = req.get_header_value("Sec-Fetch-Mode");
     const std::string dest = req.get_header_value("Sec-Fetch-Dest");
-    return fetch_metadata_allows(req.method, {site, mode, dest}, _origin_allowed(app, request_origin(req)));
+    return fetch_metadata_allows(req.method, req.path, {site, mode, dest}, _origin_allowed(app, request_origin(req)));
 }
 
 }  // namespace

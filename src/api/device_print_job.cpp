@@ -6,6 +6,7 @@
 #include "api/request_members.h"
 #include "printer/text_encoding.h"
 #include "receipt/receipt_composer.h"
+#include "utils/text_excerpt.h"
 
 namespace vellora {
 
@@ -20,7 +21,7 @@ std::optional<Bytes> compose_device_job(const Json& body, std::optional<std::str
         return safe_encode_french(member_text(body, "text", ""), "ascii");
     }
     if (type != "receipt") {
-        send_json_error(res, 400, "Type '" + type + "' non supporte");
+        send_json_error(res, 400, "Type '" + excerpt(type) + "' non supporte");
         return std::nullopt;
     }
     std::optional<std::string> width = config_text("default_printer_width", "58mm");

@@ -3,14 +3,23 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <limits>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <memory>
 #include <stdexcept>
+#ifndef _WIN32
+#include <poll.h>
+#include <sys/socket.h>
+#endif
 
 #include "api/app.h"
 #include "api/connection_registry.h"
 #include "api/json_io.h"
 #include "api/worker_pool.h"
 #include "platform/service_host.h"
+#include "printer/logo_budget.h"
 #include "utils/config.h"
 #include "utils/paths.h"
 
@@ -24,6 +33,62 @@ constexpr std::size_t kMaxWorkers = 512;
 constexpr std::chrono::seconds kWorkerIdleTime{30};
 // A real client sends its request line and headers at once; a slow one is cut off.
 constexpr std::chrono::seconds kRequestHeadTimeout{5};
+
+// After a request this large, the memory its parsing took goes back to the
+// system: glibc keeps freed pages of its arenas otherwise, and a few large
+// requests in a row would leave the service that large for good.
+constexpr std::size_t kLargeBody = std::size_t{1} << 20;
+
+void return_freed_memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// Byte ranges of a static file: at most four, none overlapping; any other
+// set gets the whole file, so a small request cannot ask for the same bytes
+// hundreds of times. The place of a suffix range (the last N bytes) is not
+// known here, so it may only come alone.
+constexpr std::size_t kMaxRanges = 4;
+
+bool ranges_acceptable(const httplib::Ranges& ranges) {
+    if (ranges.size() > kMaxRanges) return false;
+    if (ranges.size() < 2) return true;
+    constexpr ssize_t open_end = std::numeric_limits<ssize_t>::max();
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        if (ranges[i].first < 0) return false;
+        for (std::size_t j = i + 1; j < ranges.size(); ++j) {
+            if (ranges[j].first < 0) return false;
+            const ssize_t end_i = ranges[i].second < 0 ? open_end : ranges[i].second;
+            const ssize_t end_j = ranges[j].second < 0 ? open_end : ranges[j].second;
+            if (ranges[i].first <= end_j && ranges[j].first <= end_i) return false;
+        }
+    }
+    return true;
+}
+
+// The connection this worker thread serves (reported busy on this thread
+// just before its request is handled).
+thread_local socket_t serving_socket = INVALID_SOCKET;
+
+// True when the client has closed or reset its connection: the socket reads
+// as ready, yet holds no byte. Bytes it sent ahead count as still there.
+bool peer_has_left(socket_t sock) {
+    if (sock == INVALID_SOCKET) return false;
+#ifdef _WIN32
+    WSAPOLLFD entry{};
+    entry.fd = sock;
+    entry.events = POLLRDNORM;
+    if (WSAPoll(&entry, 1, 0) <= 0) return false;
+#else
+    pollfd entry{};
+    entry.fd = sock;
+    entry.events = POLLIN;
+    if (::poll(&entry, 1, 0) <= 0) return false;
+#endif
+    char byte = 0;
+    return recv(sock, &byte, 1, MSG_PEEK) <= 0;
+}
 
 }  // namespace
 
@@ -48,7 +113,10 @@ std::unique_ptr<httplib::Server> make_server(const Application& app, const std::
                               [connections] { connections->shed_oldest_waiting(); });
     };
     s.set_connection_state_handler(
-        [connections](socket_t sock, httplib::ConnectionState state) { connections->on_state(sock, state); });
+        [connections](socket_t sock, httplib::ConnectionState state) {
+            if (state == httplib::ConnectionState::Busy) serving_socket = sock;
+            connections->on_state(sock, state);
+        });
     s.set_request_head_timeout(kRequestHeadTimeout);
     // Headers and body otherwise leave in two writes held back by Nagle's algorithm.
     s.set_tcp_nodelay(true);
@@ -61,8 +129,12 @@ std::unique_ptr<httplib::Server> make_server(const Application& app, const std::
     // is read: no pattern matching in the server.
     s.set_request_handler([&app](httplib::Request& req, httplib::Response& res) {
         // Byte ranges are for static files; a JSON answer is always whole.
-        if (!req.path.starts_with("/static/")) req.ranges.clear();
+        if (!req.path.starts_with("/static/") || !ranges_acceptable(req.ranges)) req.ranges.clear();
+        // The request's logos share one decoding allowance, and stop once the client has gone.
+        const socket_t sock = serving_socket;
+        const LogoBudgetScope logo_budget(REQUEST_LOGO_UNITS, [sock] { return peer_has_left(sock); });
         dispatch_request(app, req, res);
+        if (req.body.size() >= kLargeBody) return_freed_memory();
     });
     s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
         switch (res.status) {

@@ -6,7 +6,16 @@
 #include <cctype>
 #include <string>
 
+#include "utils/text_excerpt.h"
+
 namespace vellora {
+
+namespace {
+
+// A failure text holds at most a few quoted values, each cut to MAX_SHOWN_CHARACTERS.
+constexpr std::size_t MAX_ERROR_MESSAGE_CHARACTERS = 1000;
+
+}  // namespace
 
 void send_json(httplib::Response& res, int status, const Json& body) {
     res.status = status;
@@ -21,7 +30,8 @@ void send_plain(httplib::Response& res, int status, std::string_view text) {
 }
 
 void send_json_error(httplib::Response& res, int status, std::string_view message) {
-    send_json(res, status, Json{{"status", "error"}, {"message", message}});
+    // Failure texts may quote request values: an answer never echoes a large one whole.
+    send_json(res, status, Json{{"status", "error"}, {"message", excerpt(message, MAX_ERROR_MESSAGE_CHARACTERS)}});
 }
 
 bool is_json_request(const httplib::Request& req) {

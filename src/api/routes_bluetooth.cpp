@@ -9,6 +9,7 @@
 #include "api/request_members.h"
 #include "api/route_modules.h"
 #include "printer/bluetooth_utils.h"
+#include "utils/text_excerpt.h"
 
 namespace vellora {
 
@@ -95,7 +96,7 @@ void bluetooth_print(const httplib::Request& req, httplib::Response& res, const 
             printed = print_via_bluetooth_socket(target, *bytes, member_whole_number(*body, "rfcomm_port", 1));
         } else {
             return send_json_error(res, 400,
-                                   "Connexion '" + connection + "' inconnue. Utilisez 'com' ou 'socket'");
+                                   "Connexion '" + excerpt(connection) + "' inconnue. Utilisez 'com' ou 'socket'");
         }
 
         if (!printed) return send_json_error(res, 500, "Echec impression Bluetooth vers " + target);

@@ -12,7 +12,7 @@
 #include "api/routes_print.h"
 #include "preview/escpos_render.h"
 #include "preview/png_writer.h"
-#include "printer/raster_logo.h"
+#include "printer/logo_budget.h"
 
 namespace vellora {
 
@@ -21,8 +21,9 @@ namespace {
 // The preview hands the picture back to the caller, so it never reads a file
 // of this machine on their behalf, as a logo's `path` would (and an `image`
 // text that is no embedded picture, which the logo conversion opens as a
-// path). Such logos are left out of the picture; /print is unchanged.
-void leave_out_file_logos(Json& body) {
+// path): such logos are left out of the picture, and each embedded one is
+// decoded once, while the job is composed. /print is unchanged.
+void leave_out_logo_paths(Json& body) {
     auto data = body.find("data");
     if (data == body.end() || !data->is_object()) return;
     auto sections = data->find("sections");
@@ -30,11 +31,8 @@ void leave_out_file_logos(Json& body) {
     for (Json& section : *sections) {
         if (!section.is_object()) continue;
         const auto type = section.find("type");
-        if (type == section.end() || !type->is_string() || type->get_ref<const std::string&>() != "logo") continue;
-        section.erase("path");
-        auto image = section.find("image");
-        if (image != section.end() && !(image->is_string() && is_embedded_image(image->get_ref<const std::string&>())))
-            section.erase(image);
+        if (type != section.end() && type->is_string() && type->get_ref<const std::string&>() == "logo")
+            section.erase("path");
     }
 }
 
@@ -42,7 +40,8 @@ void preview_endpoint(const httplib::Request& req, httplib::Response& res) {
     try {
         auto body = read_print_request(req, res, "Requête d'aperçu reçue");
         if (!body) return;
-        leave_out_file_logos(*body);
+        leave_out_logo_paths(*body);
+        const EmbeddedLogosOnly no_files;
         // Without a printer, the width is the request's or the default one.
         const std::string width =
             member_text(*body, "printer_width", config_text("default_printer_width", "58mm"));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "api/app.h"
 #include "api/json_io.h"
@@ -13,6 +14,7 @@
 #include "printer/printer_discovery.h"
 #include "printer/text_encoding.h"
 #include "receipt/receipt_composer.h"
+#include "utils/text_excerpt.h"
 
 namespace vellora {
 
@@ -22,71 +24,105 @@ constexpr const char* SECTION_TYPES[] = {"cut", "feed", "logo", "text", "table",
 
 bool has(const Json& object, std::string_view key) { return object.find(key) != object.end(); }
 
-// A member as the messages show it: "None" when missing or null.
+// A member as the messages show it: "None" when missing or null, long values cut.
 std::string shown(const Json& object, std::string_view key) {
     auto it = object.find(key);
-    return it == object.end() ? "None" : display_value(*it);
+    return it == object.end() ? "None" : excerpt(display_value(*it));
 }
+
+// The messages of one validation: the first MAX_SHOWN_ERRORS in full, the
+// rest only counted, so a body of a million bad items neither builds nor
+// answers a million texts.
+class ErrorList {
+public:
+    // The messages, with one line counting those left out.
+    std::vector<std::string> finish() && {
+        if (hidden_ > 0) {
+            const char* plural = hidden_ > 1 ? "s" : "";
+            shown_.push_back("… et " + std::to_string(hidden_) + " autre" + plural + " erreur" + plural +
+                             " non affichée" + plural);
+        }
+        return std::move(shown_);
+    }
+
+    bool full() const { return shown_.size() >= MAX_SHOWN_ERRORS; }
+    // The text is built only while there is room for it.
+    template <typename MakeText>
+    void add(MakeText&& make_text) {
+        if (full()) {
+            ++hidden_;
+        } else {
+            shown_.push_back(make_text());
+        }
+    }
+
+private:
+    std::vector<std::string> shown_;
+    std::size_t hidden_ = 0;
+};
 
 // Booleans count as numbers, as they do for the web application's server side.
 bool is_number_like(const Json& value) { return value.is_number() || value.is_boolean(); }
 
-void check_sections(const Json& sections, std::vector<std::string>& errors) {
+void check_sections(const Json& sections, ErrorList& errors) {
     if (!sections.is_array()) {
-        errors.push_back("'data.sections' doit être une liste");
+        errors.add([] { return std::string("'data.sections' doit être une liste"); });
         return;
     }
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const Json& section = sections[i];
-        const std::string at = "Section " + std::to_string(i);
+        const auto at = [i] { return "Section " + std::to_string(i); };
         if (!section.is_object()) {
-            errors.push_back(at + ": doit être un objet JSON");
+            errors.add([&] { return at() + ": doit être un objet JSON"; });
             continue;
         }
         auto type_it = section.find("type");
-        const std::string type = type_it != section.end() && type_it->is_string() ? type_it->get<std::string>() : "";
-        const bool known = type_it != section.end() && type_it->is_string() &&
-                           std::find(std::begin(SECTION_TYPES), std::end(SECTION_TYPES), type) != std::end(SECTION_TYPES);
+        const bool is_text = type_it != section.end() && type_it->is_string();
+        const std::string_view type = is_text ? std::string_view(type_it->get_ref<const std::string&>()) : "";
+        const bool known = is_text && std::find(std::begin(SECTION_TYPES), std::end(SECTION_TYPES), type) !=
+                                          std::end(SECTION_TYPES);
         if (!known) {
-            errors.push_back(at + ": type '" + shown(section, "type") +
-                             "' inconnu. Types valides: ['cut', 'feed', 'header', 'keyvalue', 'logo', 'separator', "
-                             "'table', 'text']");
+            errors.add([&] {
+                return at() + ": type '" + shown(section, "type") +
+                       "' inconnu. Types valides: ['cut', 'feed', 'header', 'keyvalue', 'logo', 'separator', "
+                       "'table', 'text']";
+            });
         }
         if (type == "table") {
-            if (!has(section, "columns")) errors.push_back(at + " (table): 'columns' manquant");
-            if (!has(section, "rows")) errors.push_back(at + " (table): 'rows' manquant");
+            if (!has(section, "columns")) errors.add([&] { return at() + " (table): 'columns' manquant"; });
+            if (!has(section, "rows")) errors.add([&] { return at() + " (table): 'rows' manquant"; });
         } else if (type == "keyvalue") {
-            if (!has(section, "rows")) errors.push_back(at + " (keyvalue): 'rows' manquant");
+            if (!has(section, "rows")) errors.add([&] { return at() + " (keyvalue): 'rows' manquant"; });
         } else if (type == "logo") {
             if (!member_given(section, "image") && !member_given(section, "path")) {
-                errors.push_back(at + " (logo): champ 'image' (base64) ou 'path' requis");
+                errors.add([&] { return at() + " (logo): champ 'image' (base64) ou 'path' requis"; });
             }
         }
     }
 }
 
-void check_items(const Json& data, std::vector<std::string>& errors) {
+void check_items(const Json& data, ErrorList& errors) {
     auto items_it = data.find("items");
     static const Json no_items = Json::array();
     const Json& items = items_it == data.end() ? no_items : *items_it;  // no copy of the request's list
     if (!items.is_array()) {
-        errors.push_back("'data.items' doit être une liste");
+        errors.add([] { return std::string("'data.items' doit être une liste"); });
         return;
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Json& item = items[i];
-        const std::string at = "Item " + std::to_string(i);
+        const auto at = [i] { return "Item " + std::to_string(i); };
         if (!item.is_object()) {
-            errors.push_back(at + ": doit être un objet JSON");
+            errors.add([&] { return at() + ": doit être un objet JSON"; });
             continue;
         }
-        if (!has(item, "name")) errors.push_back(at + ": champ 'name' manquant");
+        if (!has(item, "name")) errors.add([&] { return at() + ": champ 'name' manquant"; });
         for (const char* member : {"price", "quantity"}) {
             auto it = item.find(member);
             if (it == item.end()) {
-                errors.push_back(at + ": champ '" + member + "' manquant");
+                errors.add([&] { return at() + ": champ '" + member + "' manquant"; });
             } else if (!is_number_like(*it)) {
-                errors.push_back(at + ": '" + member + "' doit être un nombre");
+                errors.add([&] { return at() + ": '" + member + "' doit être un nombre"; });
             }
         }
     }
@@ -144,7 +180,7 @@ void print_endpoint(const httplib::Request& req, httplib::Response& res) {
 }  // namespace
 
 std::vector<std::string> validate_print_request(const Json& body) {
-    std::vector<std::string> errors;
+    ErrorList errors;
     auto type_it = body.find("type");
     const std::string type = type_it == body.end() ? "receipt" : display_value(*type_it);
     const bool type_is_text = type_it == body.end() || type_it->is_string();
@@ -159,11 +195,11 @@ std::vector<std::string> validate_print_request(const Json& body) {
             check_items(*data, errors);
         }
     } else if (type_is_text && type == "raw") {
-        if (!member_given(body, "text")) errors.push_back("Champ 'text' requis pour le type 'raw'");
+        if (!member_given(body, "text")) errors.add([] { return std::string("Champ 'text' requis pour le type 'raw'"); });
     } else {
-        errors.push_back("Type '" + type + "' non supporté. Utiliser 'receipt' ou 'raw'");
+        errors.add([&] { return "Type '" + excerpt(type) + "' non supporté. Utiliser 'receipt' ou 'raw'"; });
     }
-    return errors;
+    return std::move(errors).finish();
 }
 
 std::optional<Json> read_print_request(const httplib::Request& req, httplib::Response& res,
@@ -174,8 +210,7 @@ std::optional<Json> read_print_request(const httplib::Request& req, httplib::Res
         return std::nullopt;
     }
     if (!body->is_object()) throw std::invalid_argument("le corps de la requête doit être un objet JSON");
-    logger().info(std::string(log_prefix) + ", type: " +
-                  (has(*body, "type") ? display_value((*body)["type"]) : std::string("inconnu")));
+    logger().info(std::string(log_prefix) + ", type: " + (has(*body, "type") ? shown(*body, "type") : "inconnu"));
     if (auto errors = validate_print_request(*body); !errors.empty()) {
         send_json(res, 400, {{"status", "error"}, {"message", "Données invalides"}, {"errors", errors}});
         return std::nullopt;

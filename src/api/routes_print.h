@@ -15,8 +15,12 @@ struct Response;
 
 namespace vellora {
 
-// The validation messages of a /print body, in the order the checks run;
-// empty when the body is valid. The body must be an object.
+// Validation messages given in full; the others are counted in one last line.
+inline constexpr std::size_t MAX_SHOWN_ERRORS = 50;
+
+// The validation messages of a /print body, in the order the checks run (the
+// first MAX_SHOWN_ERRORS, then "… et N autres erreurs non affichées"); empty
+// when the body is valid. The body must be an object.
 std::vector<std::string> validate_print_request(const Json& body);
 
 // The body of a print request (/print and /preview): logs "{log_prefix}, type:

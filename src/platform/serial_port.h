@@ -47,6 +47,19 @@ public:
 // pipe, a network path) gives nothing and must not be opened as a port.
 std::optional<std::string> com_port_path(std::string_view name);
 
+// Pseudo-terminals (/dev/pts/N) are no serial ports: a request naming one
+// would write into somebody's terminal session. Test programs, whose serial
+// printers are pty pairs, accept them while an object of this class lives;
+// the service program never makes one. (No effect on Windows.)
+class PseudoTerminalPortsForTests {
+public:
+    PseudoTerminalPortsForTests();
+    ~PseudoTerminalPortsForTests();
+    PseudoTerminalPortsForTests(const PseudoTerminalPortsForTests&) = delete;
+    PseudoTerminalPortsForTests& operator=(const PseudoTerminalPortsForTests&) = delete;
+};
+bool pseudo_terminal_ports_allowed();
+
 // The system implementation (defined per platform).
 std::unique_ptr<SerialPorts> make_system_serial_ports();
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "printer/image_buffer_cache.h"
+#include "printer/logo_budget.h"
 #include "utils/config.h"
 #include "utils/paths.h"
 
@@ -24,8 +25,13 @@ namespace vellora {
 namespace {
 
 // Decoding bombs (a tiny file announcing a huge picture) are refused before
-// their pixels are allocated; files are read whole, up to this size.
-constexpr std::int64_t MAX_LOGO_PIXELS = std::int64_t{1} << 25;
+// their pixels are allocated: 8 M pixel units (a 16-bit pixel counts twice)
+// keep one decoding's buffers under about 100 MB, far above any logo.
+// Files are read whole, up to MAX_LOGO_FILE_BYTES.
+constexpr std::int64_t MAX_LOGO_UNITS = std::int64_t{1} << 23;
+// A real progressive JPEG has about ten scans; each scan costs a pass over
+// the whole picture, so a file of a thousand empty scans is refused.
+constexpr int MAX_PROGRESSIVE_SCANS = 32;
 constexpr std::uintmax_t MAX_LOGO_FILE_BYTES = 64u << 20;
 
 // A failure whose text follows "Erreur conversion image ESC/POS: ".
@@ -44,6 +50,65 @@ struct GrayImage {
 std::string quoted_excerpt(std::string_view text) {
     if (text.size() > 60) return "'" + std::string(text.substr(0, 57)) + "...'";
     return "'" + std::string(text) + "'";
+}
+
+struct JpegScans {
+    int components = 0;
+    bool progressive = false;
+    int scans = 0;
+};
+
+// Counts the scans of a JPEG by walking its markers (entropy-coded data
+// skipped), without decoding anything.
+JpegScans count_jpeg_scans(std::string_view bytes) {
+    JpegScans found;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 2;  // after SOI
+    while (i + 1 < n) {
+        if (b[i] != 0xFF) {
+            ++i;  // garbage between segments, as decoders skip it
+            continue;
+        }
+        const unsigned char marker = b[i + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++i;
+            continue;
+        }
+        i += 2;
+        if (marker == 0xD9) break;                                    // EOI
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+        if (i + 1 >= n) break;
+        const std::size_t length = (std::size_t{b[i]} << 8) | b[i + 1];
+        if (length < 2) break;
+        const bool start_of_frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (start_of_frame && i + 7 < n) {
+            found.components = b[i + 7];
+            found.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        }
+        i += length;
+        if (marker != 0xDA) continue;
+        ++found.scans;
+        // Entropy-coded data runs to the next marker other than a stuffed
+        // 0xFF00 or a restart marker.
+        while (i + 1 < n) {
+            if (b[i] == 0xFF && b[i + 1] != 0x00 && !(b[i + 1] >= 0xD0 && b[i + 1] <= 0xD7) && b[i + 1] != 0xFF) break;
+            ++i;
+        }
+    }
+    return found;
+}
+
+// Refuses a JPEG with more scans than a real picture has: a baseline one has
+// one per component at most.
+void check_jpeg_scans(std::string_view bytes) {
+    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
+        return;
+    const JpegScans jpeg = count_jpeg_scans(bytes);
+    const int allowed = jpeg.progressive ? MAX_PROGRESSIVE_SCANS : std::max(jpeg.components, 1);
+    if (jpeg.scans > allowed)
+        throw ConversionError{"JPEG de " + std::to_string(jpeg.scans) + " passes (" + std::to_string(allowed) +
+                              " au plus)"};
 }
 
 std::uint8_t luma(int r, int g, int b) {
@@ -97,12 +162,19 @@ std::optional<GrayImage> decode_gray(std::string_view bytes, int max_width_px, s
         reason = stbi_failure_reason() ? stbi_failure_reason() : "format inconnu";
         return std::nullopt;
     }
-    if (static_cast<std::int64_t>(width) * height > MAX_LOGO_PIXELS)
+    const bool sixteen_bit = stbi_is_16_bit_from_memory(data, length) != 0;
+    const std::int64_t units = static_cast<std::int64_t>(width) * height * (sixteen_bit ? 2 : 1);
+    if (units > MAX_LOGO_UNITS)
         throw ConversionError{"image trop grande (" + std::to_string(width) + "x" + std::to_string(height) +
-                              " pixels)"};
+                              " pixels" + (sixteen_bit ? " en 16 bits" : "") + ")"};
     // The printed size is known from the header: a picture that cannot be
     // printed is refused before its pixels are decoded.
     (void)raster_size(width, height, max_width_px);
+    check_jpeg_scans(bytes);
+    if (logo_budget::client_gone()) throw ConversionError{"le client s'est déconnecté"};
+    if (!logo_budget::take(units))
+        throw ConversionError{"la requête a épuisé ce que ses logos peuvent décoder (" +
+                              std::to_string(REQUEST_LOGO_UNITS) + " pixels)"};
     // No block the decoder needs is larger than twice the picture at 4
     // channels of 16 bits, or twice the file: a length field that announces
     // more is a lie, refused as an allocation failure.
@@ -209,7 +281,9 @@ std::optional<GrayImage> decode_text_source(std::string_view text, int max_width
         }
         if (auto image = decode_gray(*decoded, max_width_px, reason)) return image;
     }
-    const std::optional<std::string> file = read_image_file(text);
+    // Where files are not allowed, a text that is no embedded picture is no file either.
+    const std::optional<std::string> file =
+        logo_budget::files_allowed() ? read_image_file(text) : std::optional<std::string>();
     if (!file) {
         if (decoded)
             throw ConversionError{"les données base64 ne sont pas une image reconnue (" + reason + ")"};
@@ -293,25 +367,6 @@ std::optional<Bytes> decode_base64(std::string_view text) {
     }
     if (in_group != 0) return std::nullopt;
     return out;
-}
-
-bool is_embedded_image(std::string_view text) {
-    // The same steps as decode_text_source up to its file path fallback.
-    if (text.starts_with("data:")) {
-        const auto comma = text.find(',');
-        if (comma == std::string_view::npos) return false;
-        text.remove_prefix(comma + 1);
-    }
-    const std::optional<Bytes> decoded = decode_base64(text);
-    if (!decoded || looks_like_html(*decoded)) return false;
-    std::string reason;
-    try {
-        // No width bound here: any picture that decodes is embedded, whatever it prints at.
-        return decode_gray(*decoded, std::numeric_limits<int>::max(), reason).has_value();
-    } catch (const ConversionError&) {
-        // A picture refused for its size is still embedded data: no file is read for it.
-        return true;
-    }
 }
 
 std::optional<Bytes> image_to_escpos(const ImageSource& image_source, int max_width_px, std::string_view align) {

@@ -24,11 +24,6 @@ using ImageSource = std::variant<std::monostate, std::string_view, ImageBytes>;
 std::optional<Bytes> image_to_escpos(const ImageSource& image_source, int max_width_px = 384,
                                      std::string_view align = "center");
 
-// True when image_to_escpos takes this text as an embedded picture (Base64
-// data, or a data URL, of an image it decodes) and so never opens it as a
-// file path.
-bool is_embedded_image(std::string_view text);
-
 // Base64 (standard alphabet) with characters outside the alphabet skipped;
 // nothing when the data characters do not form complete groups of four.
 std::optional<Bytes> decode_base64(std::string_view text);

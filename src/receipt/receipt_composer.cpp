@@ -16,6 +16,7 @@
 #include "receipt/standard_body.h"
 #include "receipt/text_layout.h"
 #include "receipt/value_text.h"
+#include "utils/text_excerpt.h"
 
 namespace vellora {
 
@@ -236,9 +237,9 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
     s.printer_width = printer_width ? std::string(*printer_width) : config_text("default_printer_width", "58mm");
     s.printer_name = printer_name ? std::string(*printer_name) : std::string();
     s.encoding = settle_encoding(encoding, s.printer_name);
-    logger().info("Formatage re\u00e7u: type=" + std::string(receipt_type) + ", largeur=" + s.printer_width +
+    logger().info("Formatage re\u00e7u: type=" + excerpt(receipt_type) + ", largeur=" + excerpt(s.printer_width) +
                   ", encodage=" + s.encoding);
-    if (!s.printer_name.empty()) logger().info("Imprimante: " + s.printer_name);
+    if (!s.printer_name.empty()) logger().info("Imprimante: " + excerpt(s.printer_name));
 
     s.currency = settle_currency(receipt_data);
     s.decimals = settle_decimals(receipt_data);
@@ -279,7 +280,7 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
         format_mixed_content(commands, receipt_data, max_width, article_width, s.currency, encode_text, s.decimals);
     } else {
         if (receipt_type != "standard" && receipt_type != "food" && receipt_type != "drink")
-            logger().warning("Type de re\u00e7u inconnu: " + std::string(receipt_type) +
+            logger().warning("Type de re\u00e7u inconnu: " + excerpt(receipt_type) +
                              ", utilisation du format standard");
         format_standard_content(commands, receipt_data, max_width, article_width, s.currency, encode_text,
                                 s.decimals);

@@ -13,6 +13,7 @@
 #include "receipt/receipt_error.h"
 #include "receipt/text_layout.h"
 #include "receipt/value_text.h"
+#include "utils/text_excerpt.h"
 
 namespace vellora {
 
@@ -317,7 +318,7 @@ void _render_section(Bytes& commands, const Json& section, int max_width, const 
                      std::string_view currency, int decimals, std::string_view printer_width) {
     const Json* type_value = member(section, "type");
     if (type_value && !type_value->is_string()) {
-        logger().warning("Type de section inconnu: " + text_form(*type_value));
+        logger().warning("Type de section inconnu: " + excerpt(text_form(*type_value)));
         return;
     }
     const std::string_view type = text_or(type_value, "text");
@@ -353,7 +354,7 @@ void _render_section(Bytes& commands, const Json& section, int max_width, const 
         commands.append(lines, '\n');
         commands += get_robust_cut_command();
     } else {
-        logger().warning("Type de section inconnu: " + std::string(type));
+        logger().warning("Type de section inconnu: " + excerpt(type));
     }
 }
 
@@ -365,14 +366,28 @@ void format_dynamic_content(Bytes& commands, const Json& receipt_data, int max_w
     for (const Json& section : *sections)
         if (!section.is_object()) throw ReceiptError("Chaque section doit être un objet (reçu: " + shown_value(section) + ")");
 
+    // The first faulty sections are logged whole; the others (a request may
+    // send a million) are counted in one line at the end.
+    ThreadLogTally tally;
+    std::size_t faulty_sections = 0;
     for (const Json& section : *sections) {
+        const std::size_t faults_before = tally.faults();
+        tally.mute(faulty_sections >= LOGGED_SECTION_FAULTS);
         try {
             _render_section(commands, section, max_width, encode_text, currency, decimals, printer_width);
         } catch (const JobTooLarge&) {
             throw;  // the whole job fails, not just this section
         } catch (const std::exception& e) {
-            logger().error("Erreur section '" + section_type_name(section) + "': " + e.what());
+            logger().error("Erreur section '" + excerpt(section_type_name(section)) + "': " + e.what());
         }
+        if (tally.faults() > faults_before) ++faulty_sections;
+    }
+    tally.mute(false);
+    if (faulty_sections > LOGGED_SECTION_FAULTS) {
+        const std::size_t others = faulty_sections - LOGGED_SECTION_FAULTS;
+        const char* plural = others > 1 ? "s" : "";
+        logger().warning("… et " + std::to_string(others) + " autre" + plural + " section" + plural + " en erreur" +
+                         " (détails non journalisés)");
     }
 }
 

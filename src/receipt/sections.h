@@ -14,8 +14,13 @@ namespace vellora {
 // would otherwise exhaust memory).
 inline constexpr std::int64_t MAX_SECTION_LINES = 1000;
 
+// Faulty sections of one receipt whose log lines are written; the others
+// are counted in one last line.
+inline constexpr std::size_t LOGGED_SECTION_FAULTS = 10;
+
 // The free layout: renders `sections` of the receipt in order. A failing
-// section is logged and skipped; a `sections` that is not an array of
+// section is logged (the first LOGGED_SECTION_FAULTS whole, then one line
+// counting the rest) and skipped; a `sections` that is not an array of
 // objects throws ReceiptError.
 void format_dynamic_content(Bytes& commands, const Json& receipt_data, int max_width, const EncodeText& encode_text,
                             std::string_view currency, int decimals, std::string_view printer_name,

@@ -22,6 +22,7 @@
 #include "loopback_port.h"
 #include "platform/fake/bluetooth_fake.h"
 #include "platform/fake/serial_port_fake.h"
+#include "platform/serial_port.h"
 #include "printer/byte_hex.h"
 #include "printer/escpos_commands.h"
 #include "printer/text_encoding.h"
@@ -191,6 +192,7 @@ public:
     }
 
 private:
+    platform::PseudoTerminalPortsForTests ptys_allowed_;
     fs::path com_;
     fs::path printer_;
     pid_t pid_ = -1;

@@ -187,26 +187,36 @@ TEST(HostHeader, NamesOnlyThisMachineOrAnAddress) {
 TEST(FetchMetadata, ResourceIsolationPolicy) {
     struct Case {
         const char* method;
+        const char* path;
         FetchMetadata meta;
         bool origin_allowed;
         bool allowed;
     };
+    const char* ticket = "/network/test/10.0.0.5";
     for (const Case& c : {
-             Case{"POST", {"", "", ""}, false, true},  // not a browser
-             Case{"POST", {"same-origin", "cors", "empty"}, false, true},
-             Case{"POST", {"same-site", "cors", "empty"}, false, true},
-             Case{"GET", {"none", "navigate", "document"}, false, true},
-             Case{"GET", {"cross-site", "navigate", "document"}, false, true},
-             Case{"POST", {"cross-site", "navigate", "document"}, false, false},
-             Case{"GET", {"cross-site", "navigate", "iframe"}, false, false},
-             Case{"GET", {"cross-site", "no-cors", "image"}, false, false},
-             Case{"GET", {"cross-site", "no-cors", "image"}, true, true},
-             Case{"POST", {"cross-site", "cors", "empty"}, true, true},
-             Case{"POST", {"cross-site", "cors", "empty"}, false, false},
-             Case{"GET", {"unknown-value", "cors", "empty"}, false, false},
+             Case{"POST", "/print", {"", "", ""}, false, true},  // not a browser
+             Case{"POST", "/print", {"same-origin", "cors", "empty"}, false, true},
+             Case{"GET", ticket, {"none", "navigate", "document"}, false, true},
+             // Another port or subdomain of this host is another site.
+             Case{"POST", "/print", {"same-site", "cors", "empty"}, false, false},
+             Case{"GET", ticket, {"same-site", "navigate", "document"}, false, false},
+             Case{"POST", "/print", {"same-site", "cors", "empty"}, true, true},
+             // A navigation from another site reaches the home page and /health only.
+             Case{"GET", "/", {"cross-site", "navigate", "document"}, false, true},
+             Case{"GET", "/health", {"cross-site", "navigate", "document"}, false, true},
+             Case{"GET", ticket, {"cross-site", "navigate", "document"}, false, false},
+             Case{"GET", "/bluetooth/test-com/dev/pts/0", {"cross-site", "navigate", "document"}, false, false},
+             Case{"POST", "/", {"cross-site", "navigate", "document"}, false, false},
+             Case{"GET", "/health", {"cross-site", "navigate", "iframe"}, false, false},
+             Case{"GET", "/health", {"cross-site", "no-cors", "image"}, false, false},
+             Case{"GET", ticket, {"cross-site", "no-cors", "image"}, true, true},
+             Case{"POST", "/print", {"cross-site", "cors", "empty"}, true, true},
+             Case{"POST", "/print", {"cross-site", "cors", "empty"}, false, false},
+             Case{"GET", "/health", {"unknown-value", "cors", "empty"}, false, false},
          }) {
-        EXPECT_EQ(fetch_metadata_allows(c.method, c.meta, c.origin_allowed), c.allowed)
-            << c.method << " " << c.meta.site << " " << c.meta.mode << " " << c.meta.dest << " " << c.origin_allowed;
+        EXPECT_EQ(fetch_metadata_allows(c.method, c.path, c.meta, c.origin_allowed), c.allowed)
+            << c.method << " " << c.path << " " << c.meta.site << " " << c.meta.mode << " " << c.meta.dest << " "
+            << c.origin_allowed;
     }
 }
 

@@ -344,6 +344,41 @@ TEST_F(Frame, RangeIsHonouredUnderStaticOnly) {
     EXPECT_EQ(file->body, "Carte");
 }
 
+// At most four ranges that do not overlap, else the whole file; the end is
+// clamped to the file. ("Carte du jour" is 13 bytes.)
+TEST_F(Frame, StaticRangesAreBoundedAndClamped) {
+    testing::write_file(dir_.path() / "static" / "menu.txt", "Carte du jour");
+    struct Case {
+        const char* range;
+        int status;
+        const char* content_range;  // single range only
+        const char* body;           // null: a multipart answer
+    };
+    const Case cases[] = {
+        {"bytes=5-999", 206, "bytes 5-12/13", " du jour"},
+        {"bytes=999-", 206, "bytes 0-12/13", "Carte du jour"},  // nothing there: the whole file
+        {"bytes=0-0,2-2,4-4,6-6", 206, nullptr, nullptr},
+        {"bytes=0-0,2-2,4-4,6-6,8-8", 200, nullptr, "Carte du jour"},
+        {"bytes=0-3,2-5", 200, nullptr, "Carte du jour"},
+        {"bytes=4-,6-7", 200, nullptr, "Carte du jour"},
+        {"bytes=-3,0-1", 200, nullptr, "Carte du jour"},
+    };
+    for (const Case& c : cases) {
+        auto res = server().client().Get("/static/menu.txt", {{"Range", c.range}});
+        ASSERT_TRUE(res) << c.range;
+        EXPECT_EQ(res->status, c.status) << c.range;
+        if (c.content_range) {
+            EXPECT_EQ(res->get_header_value("Content-Range"), c.content_range) << c.range;
+        }
+        if (c.body) {
+            EXPECT_EQ(res->body, c.body) << c.range;
+        } else {
+            EXPECT_TRUE(res->get_header_value("Content-Type").starts_with("multipart/byteranges")) << c.range;
+            EXPECT_NE(res->body.find("Content-Range: bytes 6-6/13"), std::string::npos) << res->body;
+        }
+    }
+}
+
 // The size limits, the Host and Fetch Metadata come before the API key: a
 // refused request learns nothing about the key and never reaches a route.
 TEST_F(Frame, HostileRequestsAreRefusedBeforeTheKey) {

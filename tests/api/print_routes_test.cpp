@@ -53,6 +53,20 @@ TEST(ValidatePrintRequest, ReportsEveryMessageInCheckOrder) {
     }
 }
 
+TEST(ValidatePrintRequest, ShowsTheFirst50MessagesThenCountsTheRest) {
+    Json body = {{"data", {{"items", Json::array()}}}};
+    for (int i = 0; i < 100'000; ++i) body["data"]["items"].push_back(Json::object());  // 3 messages each
+    const auto errors = validate_print_request(body);
+    ASSERT_EQ(errors.size(), MAX_SHOWN_ERRORS + 1);
+    EXPECT_EQ(errors[0], "Item 0: champ 'name' manquant");
+    EXPECT_EQ(errors[49], "Item 16: champ 'price' manquant");
+    EXPECT_EQ(errors[50], "… et 299950 autres erreurs non affichées");
+
+    body["data"]["items"] = Json::array();
+    for (int i = 0; i < 17; ++i) body["data"]["items"].push_back(Json::object());  // 51 messages
+    EXPECT_EQ(validate_print_request(body).back(), "… et 1 autre erreur non affichée");
+}
+
 class PrinterRoutes : public ::testing::Test {
 protected:
     PrinterRoutes() : app_(testing::app_in(dir_.path())) {

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "api/build_constants.h"
 #include "child_process.h"
 #include "program_under_test.h"
@@ -58,6 +60,7 @@ public:
     }
 
     static std::string host() { return "127.0.0.1"; }
+    fs::path log_folder() const { return program_under_test().data_folder(root_.path() / "programdata") / "logs"; }
     int port() const { return port_; }
     std::string console() const { return read_file(root_.path() / "console.log"); }
 
@@ -178,6 +181,78 @@ ServiceUnderTest* HostileInput::service_ = nullptr;
 
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
+std::string base64(const std::string& bytes) {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    std::size_t i = 0;
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[k])); };
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        for (int s = 18; s >= 0; s -= 6) out.push_back(alphabet[(v >> s) & 63]);
+    }
+    if (i < bytes.size()) {
+        const unsigned v = byte(i) << 16 | (i + 1 < bytes.size() ? byte(i + 1) << 8 : 0);
+        out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=', '='};
+    }
+    return out;
+}
+
+// An all-zero RGBA PNG (colour type 6) of 8 or 16 bits: a few hundred kB
+// that decode to hundreds of MB. Compressed row by row.
+std::string zero_png(std::uint32_t width, std::uint32_t height, int bit_depth) {
+    const auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    const auto chunk = [&](const std::string& kind, const std::string& data) {
+        const std::string body = kind + data;
+        return be32(static_cast<std::uint32_t>(data.size())) + body +
+               be32(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                                     static_cast<uInt>(body.size()))));
+    };
+    std::string row(1 + static_cast<std::size_t>(width) * 4 * bit_depth / 8, '\0'), idat;
+    z_stream z{};
+    deflateInit(&z, 9);
+    char out[1 << 16];
+    for (std::uint32_t y = 0; y <= height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(row.data());
+        z.avail_in = y < height ? static_cast<uInt>(row.size()) : 0;
+        const int flush = y < height ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            deflate(&z, flush);
+            idat.append(out, sizeof out - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    const std::string ihdr = be32(width) + be32(height) + static_cast<char>(bit_depth) + std::string("\x06\0\0\0", 4);
+    return "\x89PNG\r\n\x1a\n" + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", "");
+}
+
+// A 16 x 16 gray baseline JPEG, then `extra` empty scans: each one a full
+// decoding pass for a decoder that does not count them.
+std::string jpeg_with_empty_scans(int extra) {
+    // SOI, quantisation table of ones, SOF0 16x16 one component, a DC and an
+    // AC Huffman table with one code each, one scan of zero bits.
+    std::string jpeg = "\xFF\xD8";
+    jpeg += std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');
+    jpeg += std::string("\xFF\xC0\x00\x0B\x08\x00\x10\x00\x10\x01\x01\x11\x00", 13);
+    jpeg += std::string("\xFF\xC4\x00\x14\x00\x01", 6) + std::string(15, '\0') + std::string(1, '\0');
+    jpeg += std::string("\xFF\xC4\x00\x14\x10\x01", 6) + std::string(15, '\0') + std::string(1, '\0');
+    const std::string scan("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);
+    jpeg += scan + std::string(4, '\0');
+    for (int i = 0; i < extra; ++i) jpeg += scan;
+    return jpeg + "\xFF\xD9";
+}
+
+std::uintmax_t folder_bytes(const fs::path& folder) {
+    std::uintmax_t total = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) total += it->file_size(ec);
+    return total;
+}
+
 TEST_F(HostileInput, DeeplyNestedJsonIsRefusedWith400) {
     const std::string deep = nested(100'000);
     struct Case {
@@ -206,6 +281,77 @@ TEST_F(HostileInput, DeeplyNestedJsonIsRefusedWith400) {
     EXPECT_EQ(Json::parse(at_bound->body)["message"], "Données invalides");
 }
 
+// Pictures that cost far more to decode than to send: each is refused or
+// decoded within the bound, and the preview still answers.
+TEST_F(HostileInput, LogoDecodingStaysWithinItsBounds) {
+    const auto logo_body = [](const std::string& picture, int copies) {
+        Json sections = Json::array();
+        const std::string text = base64(picture);
+        for (int i = 0; i < copies; ++i) sections.push_back({{"type", "logo"}, {"image", text}});
+        return Json{{"printer_width", "80mm"}, {"data", {{"sections", sections}}}}.dump();
+    };
+    struct Case {
+        const char* what;
+        std::string body;
+    };
+    const std::string at_bound = zero_png(2896, 2896, 8);  // 8 M pixels, 8-bit RGBA: decoded
+    const Case cases[] = {
+        {"16-bit RGBA 5792 x 5792 (261 kB)", logo_body(zero_png(5792, 5792, 16), 1)},
+        {"16-bit RGBA 2048 x 2048", logo_body(zero_png(2048, 2048, 16), 1)},
+        {"JPEG with 1000 empty scans", logo_body(jpeg_with_empty_scans(1000), 1)},
+        {"8 M-pixel logo 60 times", logo_body(at_bound, 60)},
+    };
+    for (const Case& c : cases) {
+        service_->reset_peak_memory();
+        const long before = service_->peak_memory_kb();
+        auto res = service_->client().Post("/preview", c.body, "application/json");
+        const long after = service_->peak_memory_kb();
+        ASSERT_TRUE(res) << c.what << "; console: " << service_->console();
+        EXPECT_EQ(res->status, 200) << c.what << ": " << res->body.substr(0, 300);
+        std::cout << c.what << ": VmHWM " << before << " kB -> " << after << " kB\n";
+        EXPECT_LT(after - before, 150 * 1024) << c.what;
+    }
+    const std::string console = service_->console();
+    EXPECT_NE(console.find("image trop grande (5792x5792 pixels en 16 bits)"), std::string::npos);
+    EXPECT_NE(console.find("JPEG de 1001 passes (1 au plus)"), std::string::npos);
+    EXPECT_NE(console.find("la requête a épuisé ce que ses logos peuvent décoder"), std::string::npos);
+}
+
+// Bodies that ask for a message or a log line per element: the answer, the
+// memory and the log stay small.
+TEST_F(HostileInput, ValidationAnswersAndLogsAreBounded) {
+    Json items = Json::array();
+    for (int i = 0; i < 300'000; ++i) items.push_back(Json::object());
+    Json feeds = Json::array();
+    for (int i = 0; i < 100'000; ++i) feeds.push_back({{"type", "feed"}, {"lines", "x"}});
+    struct Case {
+        const char* what;
+        const char* path;
+        std::string body;
+        int status;
+    };
+    const Case cases[] = {
+        {"300,000 empty items", "/print", Json{{"data", {{"items", items}}}}.dump(), 400},
+        {"100,000 bad feed sections", "/preview", Json{{"data", {{"sections", feeds}}}}.dump(), 200},
+        {"a 9.9 MB type", "/print", Json{{"type", std::string(9'900'000, 't')}}.dump(), 400},
+    };
+    for (const Case& c : cases) {
+        service_->reset_peak_memory();
+        const long before = service_->peak_memory_kb();
+        const std::uintmax_t log_before = folder_bytes(service_->log_folder());
+        auto res = service_->client().Post(c.path, c.body, "application/json");
+        const long after = service_->peak_memory_kb();
+        ASSERT_TRUE(res) << c.what << "; console: " << service_->console();
+        EXPECT_EQ(res->status, c.status) << c.what;
+        if (c.status == 400) {
+            EXPECT_LT(res->body.size(), 20'000u) << c.what;
+        }
+        EXPECT_LT(folder_bytes(service_->log_folder()) - log_before, 20'000u) << c.what;
+        std::cout << c.what << ": VmHWM " << before << " kB -> " << after << " kB\n";
+        EXPECT_LT(after - before, 150 * 1024) << c.what;
+    }
+}
+
 TEST_F(HostileInput, ChunkedBodyIsRefusedOnceItPasses10MB) {
     service_->reset_peak_memory();
     const long before = service_->peak_memory_kb();
@@ -222,6 +368,41 @@ TEST_F(HostileInput, ChunkedBodyIsRefusedOnceItPasses10MB) {
     // The server stops reading once 10 MB have come (what it still drains before closing is dropped).
     std::cout << "chunked 64 MB: VmHWM " << before << " kB -> " << after << " kB\n";
     EXPECT_LT(after - before, 40 * 1024) << "peak memory grew by " << (after - before) << " kB";
+}
+
+// Framings that two HTTP readers may split differently: each is 400 and the
+// connection closes, so what follows is never read as a second request.
+TEST_F(HostileInput, AmbiguousFramingIs400AndCloses) {
+    const std::string head = "POST /print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+    const std::string smuggled = "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string request;
+    };
+    const Case cases[] = {
+        {"two Content-Length", head + "Content-Length: 2\r\nContent-Length: 41\r\n\r\n{}"},
+        {"Content-Length with chunked", head + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"},
+        {"gzip, chunked", head + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n"},
+        {"chunk data without CRLF", head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhelloXX0\r\n\r\n"},
+        {"chunk size 0x5", head + "Transfer-Encoding: chunked\r\n\r\n0x5\r\nhello\r\n0\r\n\r\n"},
+        {"space before the colon", head + "Content-Length : 2\r\n\r\n{}"},
+        {"bare LF header line", "POST /print HTTP/1.1\r\nHost: 127.0.0.1\nContent-Length: 2\r\n\r\n{}"},
+    };
+    for (const Case& c : cases) {
+        Socket s(service_->port());
+        s.send(c.request + smuggled);
+        const std::string answer = s.read_all();
+        EXPECT_EQ(status_of(answer), 400) << c.what << ": " << answer.substr(0, 200);
+        std::size_t answers = 0;
+        for (auto at = answer.find("HTTP/1.1 "); at != std::string::npos; at = answer.find("HTTP/1.1 ", at + 1)) ++answers;
+        EXPECT_EQ(answers, 1u) << c.what << ": the rest was read as a request";
+    }
+    // A body framed once, in chunks with an extension, is read as usual.
+    const std::string body = R"({"type": "raw", "text": "x"})";  // 28 bytes
+    Socket s(service_->port());
+    s.send("POST /preview HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+           "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n1C;ext=1\r\n" + body + "\r\n0\r\n\r\n");
+    EXPECT_EQ(status_of(s.read_all()), 200);
 }
 
 TEST_F(HostileInput, OversizedAnnouncedBodyIsRefusedUnread) {
@@ -344,6 +525,10 @@ TEST_F(HostileInput, FetchMetadataRefusesCrossSiteSubresources) {
         {"GET", "/health", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "cors"}, {"Origin", "https://evil.test"}}, 403},
         {"POST", "/print", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}}, 403},
         {"GET", "/health", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}}, 200},
+        // window.open from any site: a navigation, but to a route that sends a ticket.
+        {"GET", printer, {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}}, 403},
+        {"GET", printer, {{"Sec-Fetch-Site", "same-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}}, 403},
+        {"POST", "/print", {{"Sec-Fetch-Site", "same-site"}, {"Sec-Fetch-Mode", "cors"}, {"Sec-Fetch-Dest", "empty"}}, 403},
         {"GET", "/health", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "cors"}, {"Origin", kAllowed}}, 200},
         {"GET", "/health", {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Mode", "cors"}}, 200},
         {"GET", "/health", {{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Mode", "navigate"}}, 200},

@@ -14,6 +14,7 @@
 #include "cups/vellora_service.h"
 #include "fake_printer_server.h"
 #include "platform/environment.h"
+#include "platform/serial_port.h"
 #include "printer/diagnostics.h"
 #include "printer/print_transports.h"
 #include "printer/text_encoding.h"
@@ -291,6 +292,7 @@ TEST_F(CupsPrinting, UnreachableSpoolerGivesAnEmptyList) {
 
 // A COM port made of a pty pair: Vellora writes to one end, the "printer" reads the other.
 TEST(ComPrinting, WritesTheJobThroughASocatPtyPair) {
+    const vellora::platform::PseudoTerminalPortsForTests ptys_allowed;
     vellora::testing::TempDir dir("vellora-pty");
     const std::string host_end = (dir.path() / "com-host").string();
     const std::string printer_end = (dir.path() / "com-printer").string();

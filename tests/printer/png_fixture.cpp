@@ -7,7 +7,9 @@
 
 namespace vellora::testing {
 
-std::string make_png(int width, int height, int channels, const PixelFunction& pixel) {
+namespace {
+
+std::vector<std::uint8_t> pixels(int width, int height, int channels, const PixelFunction& pixel) {
     std::vector<std::uint8_t> raw;
     raw.reserve(static_cast<std::size_t>(width) * height * channels);
     for (int y = 0; y < height; ++y)
@@ -16,11 +18,27 @@ std::string make_png(int width, int height, int channels, const PixelFunction& p
             raw.insert(raw.end(), p.begin(), p.end());
         }
     if (raw.size() != static_cast<std::size_t>(width) * height * channels)
-        throw std::logic_error("make_png: pixel function gave the wrong number of channels");
+        throw std::logic_error("image fixture: pixel function gave the wrong number of channels");
+    return raw;
+}
+
+void sink(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+}
+
+}  // namespace
+
+std::string make_jpeg(int width, int height, int channels, const PixelFunction& pixel) {
+    const std::vector<std::uint8_t> raw = pixels(width, height, channels, pixel);
+    std::string jpeg;
+    if (!stbi_write_jpg_to_func(sink, &jpeg, width, height, channels, raw.data(), 90))
+        throw std::runtime_error("make_jpeg: stbi_write_jpg failed");
+    return jpeg;
+}
+
+std::string make_png(int width, int height, int channels, const PixelFunction& pixel) {
+    const std::vector<std::uint8_t> raw = pixels(width, height, channels, pixel);
     std::string png;
-    const auto sink = [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
-    };
     if (!stbi_write_png_to_func(sink, &png, width, height, channels, raw.data(), width * channels))
         throw std::runtime_error("make_png: stbi_write_png failed");
     return png;

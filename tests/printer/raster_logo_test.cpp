@@ -6,6 +6,7 @@
 
 #include "byte_hex.h"
 #include "png_fixture.h"
+#include "printer/logo_budget.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "utils/config.h"
@@ -245,13 +246,14 @@ TEST(RasterLogo, HeightBeyondTwoBytesIsRefused) {
 // A PNG whose header announces a size and whose pixel data is garbage: only
 // a refusal taken from the header can name the size; decoding would fail on
 // the data first.
-std::string header_only_png(std::uint32_t width, std::uint32_t height, std::uint32_t idat_length = 8) {
+std::string header_only_png(std::uint32_t width, std::uint32_t height, std::uint32_t idat_length = 8,
+                            char bit_depth = 8) {
     const auto be32 = [](std::uint32_t v) {
         return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
                            static_cast<char>(v)};
     };
     std::string png = "\x89PNG\r\n\x1a\n";
-    png += be32(13) + "IHDR" + be32(width) + be32(height) + std::string("\x08\x00\x00\x00\x00", 5) + be32(0);
+    png += be32(13) + "IHDR" + be32(width) + be32(height) + bit_depth + std::string("\x00\x00\x00\x00", 4) + be32(0);
     png += be32(idat_length) + "IDAT" + "garbage!" + be32(0);
     png += be32(0) + "IEND" + be32(0);
     return png;
@@ -264,9 +266,10 @@ TEST(RasterLogo, UnprintableSizesAreRefusedFromTheHeader) {
         const char* message;
     };
     const Case cases[] = {
-        {2, 16777200, 384, "Erreur conversion image ESC/POS: hauteur de 16777200 points"},
+        {2, 70000, 384, "Erreur conversion image ESC/POS: hauteur de 70000 points"},
         {385, 1, 384, "Erreur conversion image ESC/POS: hauteur nulle après mise à l'échelle de 385x1"},
-        {400, 80000, 384, "Erreur conversion image ESC/POS: hauteur de 76800 points"},  // after scaling
+        {101, 66200, 100, "Erreur conversion image ESC/POS: hauteur de 65544 points"},  // after scaling
+        {2896, 2897, 384, "Erreur conversion image ESC/POS: image trop grande (2896x2897 pixels)"},
         {600000, 2, 1000000, "Erreur conversion image ESC/POS: largeur de 600000 points"},
     };
     for (const Case& c : cases) {
@@ -307,6 +310,87 @@ TEST(RasterLogo, ChunkLengthsBeyondThePictureAreNotAllocated) {
     EXPECT_EQ(log.count_containing("Erreur conversion image ESC/POS: les octets ne sont pas une image reconnue "
                                    "(outofmem)"),
               1);
+}
+
+TEST(RasterLogo, SixteenBitPicturesCountDoubleAgainstThePixelBound) {
+    // 2048 x 2049 passes the bound at 8 bits (then fails on its garbage
+    // data); at 16 bits its buffers are twice as large and it is refused.
+    LogCapture log;
+    EXPECT_FALSE(image_to_escpos(ImageBytes{header_only_png(2048, 2049, 8, 16)}));
+    EXPECT_EQ(log.count_containing("Erreur conversion image ESC/POS: image trop grande (2048x2049 pixels en 16 bits)"),
+              1);
+    EXPECT_FALSE(image_to_escpos(ImageBytes{header_only_png(2048, 2049, 8, 8)}));
+    EXPECT_EQ(log.count_containing("image trop grande"), 1);
+}
+
+// A baseline JPEG whose single scan is repeated until it has `scans`, with
+// its frame marker replaced by `frame` (0xC0 baseline, 0xC2 progressive).
+std::string jpeg_with_scans(int scans, unsigned char frame) {
+    std::string jpeg = testing::make_jpeg(16, 16, 3, [](int x, int) {
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(x * 16), 0, 0};
+    });
+    const std::size_t sos = jpeg.find("\xFF\xDA");
+    const std::size_t sof = jpeg.find("\xFF\xC0");
+    EXPECT_NE(sos, std::string::npos);
+    EXPECT_NE(sof, std::string::npos);
+    jpeg[sof + 1] = static_cast<char>(frame);
+    const std::string scan = jpeg.substr(sos, jpeg.size() - 2 - sos);
+    jpeg.resize(jpeg.size() - 2);
+    for (int i = 1; i < scans; ++i) jpeg += scan;
+    return jpeg + "\xFF\xD9";
+}
+
+TEST(RasterLogo, JpegsWithMoreScansThanARealPictureAreRefusedBeforeDecoding) {
+    struct Case {
+        int scans;
+        unsigned char frame;
+        const char* refusal;  // null: converted
+    };
+    const Case cases[] = {
+        {1, 0xC0, nullptr},
+        {3, 0xC0, nullptr},  // one per component
+        {4, 0xC0, "JPEG de 4 passes (3 au plus)"},
+        {1000, 0xC0, "JPEG de 1000 passes (3 au plus)"},
+        {33, 0xC2, "JPEG de 33 passes (32 au plus)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scans);
+        LogCapture log;
+        const auto bytes = image_to_escpos(ImageBytes{jpeg_with_scans(c.scans, c.frame)});
+        EXPECT_EQ(bytes.has_value(), c.refusal == nullptr);
+        if (c.refusal) {
+            EXPECT_EQ(log.count_containing(std::string("Erreur conversion image ESC/POS: ") + c.refusal), 1);
+        }
+    }
+}
+
+TEST(RasterLogo, OneRequestsLogosShareADecodingAllowance) {
+    const std::string logo = make_png(30, 30, 3, BLACK_RGB);  // 900 pixels
+    {
+        LogoBudgetScope budget(1000);
+        LogCapture log;
+        EXPECT_TRUE(image_to_escpos(ImageBytes{logo}));
+        EXPECT_FALSE(image_to_escpos(ImageBytes{logo}));
+        EXPECT_EQ(log.count_containing("Erreur conversion image ESC/POS: la requête a épuisé ce que ses logos"), 1);
+    }
+    {
+        LogoBudgetScope budget(REQUEST_LOGO_UNITS, [] { return true; });
+        LogCapture log;
+        EXPECT_FALSE(image_to_escpos(ImageBytes{logo}));
+        EXPECT_EQ(log.count_containing("Erreur conversion image ESC/POS: le client s'est déconnecté"), 1);
+    }
+    EXPECT_TRUE(image_to_escpos(ImageBytes{logo}));  // no scope, no allowance
+}
+
+TEST(RasterLogo, EmbeddedOnlyNeverOpensAFile) {
+    testing::TempDir dir;
+    const std::filesystem::path file = dir.path() / "logo.png";
+    testing::write_file(file, make_png(8, 1, 3, BLACK_RGB));
+    const std::string path = path_to_utf8(file);
+    ASSERT_TRUE(image_to_escpos(std::string_view(path)));
+    const EmbeddedLogosOnly no_files;
+    EXPECT_FALSE(image_to_escpos(std::string_view(path)));
+    EXPECT_TRUE(convert_png(make_png(8, 1, 3, BLACK_RGB)));
 }
 
 TEST(Base64, DecodesStandardAlphabetSkippingOtherCharacters) {

@@ -87,10 +87,29 @@ protected:
         return got;
     }
 
+    PseudoTerminalPortsForTests ptys_allowed_;
     int master_ = -1;
     int slave_ = -1;
     std::string device_;
 };
+
+TEST(PseudoTerminal, IsNoSerialPortOutsideTheTests) {
+    int master = -1, slave = -1;
+    char name[256];
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    auto ports = make_system_serial_ports();
+    try {
+        ports->write_job(name, "x", 9600, std::chrono::seconds(5));
+        ADD_FAILURE() << name << " was written";
+    } catch (const SerialError& e) {
+        EXPECT_EQ(std::string(e.what()), std::string("ouverture de ") + name +
+                                             ": ce n'est pas un port série (terminal sous /dev/)");
+    }
+    pollfd waiting{master, POLLIN, 0};
+    EXPECT_EQ(::poll(&waiting, 1, 100), 0) << "the terminal received bytes";
+    ::close(master);
+    ::close(slave);
+}
 
 TEST_F(PtyPort, WritesTheJobUnchangedInRawMode) {
     // Bytes a cooked terminal would change: CR/LF mapping, ^C, ^S, high bytes.
@@ -129,8 +148,10 @@ TEST_F(PtyPort, OnlyTerminalsUnderDevAreOpened) {
     TempDir dir;
     const fs::path file = dir.path() / "ticket.bin";
     write_file(file, "before");
+    // Terminals that are no serial port: this session's, the pty multiplexer, a virtual console.
     std::vector<std::string> refused = {file.string(), dir.path().string(), "/dev/null", "/dev/zero",
-                                        "/dev/../" + file.string().substr(1)};
+                                        "/dev/../" + file.string().substr(1), "/dev/tty", "/dev/ptmx"};
+    if (fs::exists("/dev/tty1")) refused.push_back("/dev/tty1");
     // The same terminal as a device node outside /dev/ (root only).
     struct stat pty {};
     ASSERT_EQ(::stat(device_.c_str(), &pty), 0);

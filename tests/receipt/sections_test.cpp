@@ -184,6 +184,21 @@ TEST(Sections, AFailingSectionIsLoggedAndTheNextOnesPrint) {
     EXPECT_EQ(lines[5], "ERROR - Erreur section 'cut': Nombre de lignes trop grand: 1000000 (au plus 1000)");
 }
 
+TEST(Sections, FaultsPastTheFirstTenAreCountedInOneLine) {
+    logger();
+    LogCapture log;
+    Json sections = Json::array({{{"type", "text"}, {"text", "debut"}}});
+    for (int i = 0; i < 25; ++i) sections.push_back({{"type", "feed"}, {"lines", "x"}});
+    sections.push_back({{"type", "qrcode"}});
+    sections.push_back({{"type", "text"}, {"text", "fin"}});
+    EXPECT_EQ(render(sections), render(Json::parse(R"([{"type": "text", "text": "debut"},
+                                                         {"type": "text", "text": "fin"}])")));
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), LOGGED_SECTION_FAULTS + 1);
+    EXPECT_EQ(log.count_containing("ERROR - Erreur section 'feed'"), 10);
+    EXPECT_EQ(lines.back(), "WARNING - … et 16 autres sections en erreur (détails non journalisés)");
+}
+
 TEST(Sections, UnknownTypesPrintNothingAndWarnOnce) {
     logger();
     LogCapture log;

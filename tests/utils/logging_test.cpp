@@ -19,6 +19,7 @@
 #include "utils/config.h"
 #include "utils/logging.h"
 #include "utils/paths.h"
+#include "utils/text_excerpt.h"
 
 namespace vellora {
 namespace {
@@ -107,6 +108,64 @@ TEST(LogFile, AppendsWholeLinesFromManyThreads) {
         ++count;
     }
     EXPECT_EQ(count, 8 * 200);
+}
+
+TEST(LogFile, FullFilesAreSetAsideAndTheOldestRemovedPastTheFolderBound) {
+    TempDir dir;
+    const fs::path logs = dir.path();
+    // Older days' files, oldest first by their times.
+    const auto old_file = [&](const char* name, int days_ago) {
+        testing::write_file(logs / name, std::string(300, 'x'));
+        fs::last_write_time(logs / name, fs::file_time_type::clock::now() - std::chrono::hours(24 * days_ago));
+    };
+    old_file("stampelo_20240101.log", 3);
+    old_file("stampelo_20240102.log", 2);
+    testing::write_file(logs / "autre.log", std::string(5000, 'x'));  // not a log of ours: kept
+    const std::string path = path_to_utf8(logs / "stampelo_20240103.log");
+    auto handler = make_file_handler(path, LogFileLimits{100, 800});
+    ASSERT_TRUE(handler);
+    const std::string line(39, 'a');  // 40 bytes with its line feed
+    for (int i = 0; i < 7; ++i) handler(line);
+
+    // Two lines per file: two set aside as .1 and .2, the third still under the daily name.
+    EXPECT_EQ(read_file(logs / "stampelo_20240103.1.log"), line + "\n" + line + "\n");
+    EXPECT_EQ(read_file(logs / "stampelo_20240103.2.log"), line + "\n" + line + "\n");
+    EXPECT_EQ(read_file(logs / "stampelo_20240103.3.log"), line + "\n" + line + "\n");
+    EXPECT_EQ(read_file(logs / "stampelo_20240103.log"), line + "\n");
+    // 300 + 300 + 3 x 80 bytes passed 800 at the third rotation: the oldest day went.
+    EXPECT_FALSE(fs::exists(logs / "stampelo_20240101.log"));
+    EXPECT_TRUE(fs::exists(logs / "stampelo_20240102.log"));
+    EXPECT_TRUE(fs::exists(logs / "autre.log"));
+}
+
+TEST(Excerpt, CutsToWholeCharactersThenAnEllipsis) {
+    EXPECT_EQ(excerpt(std::string(200, 'a')), std::string(200, 'a'));
+    EXPECT_EQ(excerpt(std::string(201, 'a')), std::string(200, 'a') + "…");
+    // 200 two-byte characters fit; the 201st is not split.
+    std::string accents;
+    for (int i = 0; i < 201; ++i) accents += "é";
+    EXPECT_EQ(excerpt(accents), accents.substr(0, 400) + "…");
+    EXPECT_EQ(excerpt("Café", 3), "Caf…");
+    EXPECT_EQ(excerpt("Café", 4), "Café");
+}
+
+TEST(Logger, LongMessagesAreCutAndRepeatedFaultsCanBeHeldBack) {
+    LogCapture log;
+    logger().info(std::string(10'000, 'v'));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_LT(log.lines()[0].size(), 2100u);
+    EXPECT_TRUE(log.lines()[0].ends_with("v…"));
+
+    ThreadLogTally tally;
+    logger().warning("premier défaut");
+    tally.mute(true);
+    logger().error("défaut tu");
+    logger().info("information");  // only warnings and errors are counted and held back
+    tally.mute(false);
+    EXPECT_EQ(tally.faults(), 2u);
+    EXPECT_EQ(log.count_containing("premier défaut"), 1);
+    EXPECT_EQ(log.count_containing("défaut tu"), 0);
+    EXPECT_EQ(log.count_containing("information"), 1);
 }
 
 TEST(LogFile, UnopenableFileGivesNoHandler) {

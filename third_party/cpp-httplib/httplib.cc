@@ -1532,6 +1532,58 @@ bool read_headers(Stream &strm, Headers &headers) {
   return true;
 }
 
+// Vellora: a field name (1*tchar) followed at once by a colon.
+bool is_field_name_then_colon(const char *beg, const char *end) {
+  auto p = beg;
+  for (; p < end && *p != ':'; p++) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (!std::isalnum(c) && !std::strchr("!#$%&'*+-.^_`|~", c)) { return false; }
+  }
+  return p != beg && p < end;
+}
+
+// Vellora: one way to frame a request body (RFC 9112 6.1-6.3). Transfer-
+// Encoding may only be "chunked", once, and never with Content-Length;
+// every Content-Length is the same string of digits. Anything else would
+// let the rest of the packet be read as another request.
+bool request_framing_is_valid(const Headers &headers) {
+  const auto te = headers.equal_range("Transfer-Encoding");
+  const auto te_count = std::distance(te.first, te.second);
+  if (te_count > 1) { return false; }
+  if (te_count == 1 && (strcasecmp(te.first->second.c_str(), "chunked") ||
+                        headers.count("Content-Length"))) {
+    return false;
+  }
+  const auto cl = headers.equal_range("Content-Length");
+  for (auto it = cl.first; it != cl.second; ++it) {
+    const auto &v = it->second;
+    if (v.empty() || v.size() > 18 || v != cl.first->second ||
+        v.find_first_not_of("0123456789") != std::string::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Vellora: a chunk-size line is 1 to 15 hex digits, an optional extension
+// after ";", then CRLF; strtoul took "0x5", signs and blanks before it.
+bool parse_chunk_size_line(const char *line, size_t size, unsigned long &len) {
+  if (size < 3 || line[size - 2] != '\r' || line[size - 1] != '\n') {
+    return false;
+  }
+  size_t digits = 0;
+  len = 0;
+  for (; digits < size - 2 && std::isxdigit(static_cast<unsigned char>(line[digits])); digits++) {
+    const char c = line[digits];
+    len = len * 16 + static_cast<unsigned long>(
+                         c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  if (digits == 0 || digits > 15) { return false; }
+  auto p = digits;
+  while (p < size - 2 && (line[p] == ' ' || line[p] == '\t')) { p++; }
+  return p == size - 2 || line[p] == ';';
+}
+
 // Vellora: the server's header reader, bounded per line, in count and in
 // total. Returns 0 when the headers were read, 431 when they are too large,
 // 400 when the connection failed or timed out.
@@ -1548,11 +1600,15 @@ int read_request_headers(Stream &strm, Headers &headers) {
     total += line_reader.size();
     if (total > CPPHTTPLIB_HEADER_BLOCK_MAX_LENGTH) { return 431; }
 
-    if (!line_reader.end_with_crlf()) { continue; } // Skip invalid line.
-    if (line_reader.size() == 2) { break; }          // End of headers.
+    // Vellora: a line that ends in a bare LF, or whose field name is no
+    // token right before the colon (a space there, an obsolete fold), is a
+    // framing error (RFC 9112 2.2, 5.1), not a line to skip.
+    if (!line_reader.end_with_crlf()) { return 400; }
+    if (line_reader.size() == 2) { break; } // End of headers.
     if (++count > CPPHTTPLIB_HEADER_MAX_COUNT) { return 431; }
 
     auto end = line_reader.ptr() + line_reader.size() - 2;
+    if (!is_field_name_then_colon(line_reader.ptr(), end)) { return 400; }
     parse_header(line_reader.ptr(), end,
                  [&](std::string &&key, std::string &&val) {
                    headers.emplace(std::move(key), std::move(val));
@@ -1626,12 +1682,10 @@ bool read_content_chunked(Stream &strm,
 
   unsigned long chunk_len;
   while (true) {
-    char *end_ptr;
-
-    chunk_len = std::strtoul(line_reader.ptr(), &end_ptr, 16);
-
-    if (end_ptr == line_reader.ptr()) { return false; }
-    if (chunk_len == ULONG_MAX) { return false; }
+    if (!parse_chunk_size_line(line_reader.ptr(), line_reader.size(),
+                               chunk_len)) {
+      return false;
+    }
 
     if (chunk_len == 0) { break; }
 
@@ -1641,7 +1695,8 @@ bool read_content_chunked(Stream &strm,
 
     if (!line_reader.getline()) { return false; }
 
-    if (strcmp(line_reader.ptr(), "\r\n")) { break; }
+    // Vellora: the chunk's data must end with CRLF (it ended the body).
+    if (strcmp(line_reader.ptr(), "\r\n")) { return false; }
 
     if (!line_reader.getline()) { return false; }
   }
@@ -2367,7 +2422,10 @@ get_range_offset_and_length(const Request &req, size_t content_length,
     r.second = slen - 1;
   }
 
-  if (r.second == -1) { r.second = slen - 1; }
+  // Vellora: an end past the content is the content's end; a start past it
+  // (nothing to send) gives the whole content instead of a failed substr.
+  if (r.second == -1 || r.second >= slen) { r.second = slen - 1; }
+  if (r.first >= slen || r.first > r.second) { return std::make_pair(0, content_length); }
   return std::make_pair(r.first, static_cast<size_t>(r.second - r.first) + 1);
 }
 
@@ -4072,6 +4130,12 @@ Server::process_request(Stream &strm, bool close_connection,
   if (header_status != 0) {
     connection_closed = true;
     res.status = header_status;
+    return write_response(strm, true, req, res);
+  }
+  // Vellora: an ambiguous body framing gets 400 and the connection closes.
+  if (!detail::request_framing_is_valid(req.headers)) {
+    connection_closed = true;
+    res.status = 400;
     return write_response(strm, true, req, res);
   }
   strm.set_read_deadline({});

@@ -104,6 +104,15 @@ private:
 // Unix98 pseudo-terminal slaves (/dev/pts/N) have these majors and no /sys entry.
 bool is_pty_slave_major(unsigned int major_number) { return major_number >= 136 && major_number <= 143; }
 
+// Terminals that are no serial port although /sys files them as ttys: the
+// controlling terminal, the console and /dev/ptmx (major 5), the virtual
+// consoles (major 4 below minor 64; 64 and on are ttyS), legacy BSD ptys
+// (majors 2 and 3) and Unix98 pty masters.
+bool is_other_terminal(unsigned int major_number, unsigned int minor_number) {
+    return major_number == 5 || (major_number == 4 && minor_number < 64) || major_number == 2 || major_number == 3 ||
+           (major_number >= 128 && major_number <= 135);
+}
+
 // Before anything is opened: the path, symbolic links followed, must be a
 // character device under /dev/ that the kernel files as a terminal. Opening
 // is not harmless for every device (/dev/watchdog arms a watchdog on open),
@@ -117,7 +126,10 @@ dev_t terminal_device(const std::string& device) {
     if (::stat(real.c_str(), &info) != 0) fail("ouverture de " + device, errno);
     if (!S_ISCHR(info.st_mode)) not_a_port(device);
     const unsigned int major_number = major(info.st_rdev), minor_number = minor(info.st_rdev);
-    if (!is_pty_slave_major(major_number)) {
+    if (is_other_terminal(major_number, minor_number)) not_a_port(device);
+    if (is_pty_slave_major(major_number)) {
+        if (!pseudo_terminal_ports_allowed()) not_a_port(device);
+    } else {
         const fs::path subsystem = fs::canonical(
             "/sys/dev/char/" + std::to_string(major_number) + ":" + std::to_string(minor_number) + "/subsystem", ec);
         if (ec || subsystem.filename() != "tty") not_a_port(device);
