@@ -289,20 +289,25 @@ bool step_setup_https(InstallerSystem& sys, const InstallPlan& plan, const LogFn
         report.warnings.push_back("droits de l'autorite locale non restreints");
     const std::string mkcert = "set \"CAROOT=" + std::string(CA_DIR) + "\"&& " + quoted(MKCERT_EXE);
 
-    log("Generation du certificat SSL...");
-    sys.set_working_directory(INSTALL_DIR);
-    // The first run also makes the authority (an RSA key): more than 30 s on a slow machine.
-    const auto cert = sys.run(mkcert + " -cert-file cert.pem -key-file key.pem printer." + LOOPBACK_HOST_NAME, 120);
-    if (cert.exit_code != 0 || !sys.exists(CERT_FILE)) {
-        log("Avertissement cert : " + message_of(cert));
-        log(HTTPS_OFF);
-        report.warnings.push_back("HTTPS desactive : certificat non genere");
-        return true;
+    // An upgrade or a repair keeps the pair that browsers already trust, when
+    // the authority in the install folder made it.
+    const bool keep = sys.exists(CERT_FILE) && sys.exists(KEY_FILE) && sys.exists(std::string(CA_DIR) + "\\rootCA.pem");
+    if (!keep) {
+        log("Generation du certificat SSL...");
+        sys.set_working_directory(INSTALL_DIR);
+        // The first run also makes the authority (an RSA key): more than 30 s on a slow machine.
+        const auto cert = sys.run(mkcert + " -cert-file cert.pem -key-file key.pem printer." + LOOPBACK_HOST_NAME, 120);
+        if (cert.exit_code != 0 || !sys.exists(CERT_FILE)) {
+            log("Avertissement cert : " + message_of(cert));
+            log(HTTPS_OFF);
+            report.warnings.push_back("HTTPS desactive : certificat non genere");
+            return true;
+        }
     }
     if (!grant(sys, log,
                quoted(KEY_FILE) + " /inheritance:r /grant:r " + SID_SYSTEM + ":F " + SID_ADMINISTRATORS + ":F /Q"))
         report.warnings.push_back("droits de key.pem non restreints");
-    log("Certificat SSL genere : cert.pem / key.pem");
+    log(keep ? "Certificat SSL existant conserve : cert.pem / key.pem" : "Certificat SSL genere : cert.pem / key.pem");
 
     // Trusted for every user of the machine: the LocalMachine root store.
     log("Installation du certificat de confiance (CA)...");

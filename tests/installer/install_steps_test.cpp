@@ -414,6 +414,23 @@ TEST(InstallHttps, DownloadedMkcertIsUsedOnlyWithTheConfiguredDigest) {
     }
 }
 
+// Browsers trust the pair already installed: an upgrade keeps it, and makes a
+// new one only when a file of it, or the authority that made it, is missing.
+TEST_F(InstallSteps, UpgradeKeepsTheCertificatePair) {
+    install_once();
+    sys.put_file(DIR + "\\cert.pem", "CERT-OLD");
+    const std::size_t made = sys.calls_starting_with("run 120 " + MKCERT).size();
+    const Lines lines = run_step(step_setup_https);
+    EXPECT_TRUE(has(lines, "Certificat SSL existant conserve : cert.pem / key.pem"));
+    EXPECT_EQ(sys.calls_starting_with("run 120 " + MKCERT).size(), made);
+    EXPECT_EQ(sys.files().at(DIR + "\\cert.pem"), "CERT-OLD");
+    EXPECT_TRUE(plan.report->https);
+
+    sys.remove_file(DIR + "\\ca\\rootCA.pem");
+    EXPECT_TRUE(has(run_step(step_setup_https), "Certificat SSL genere : cert.pem / key.pem"));
+    EXPECT_EQ(sys.files().at(DIR + "\\cert.pem"), "CERT");
+}
+
 // A certificate that was not made, or an authority the machine would not
 // take, leaves the API working: warnings, named again in the summary.
 TEST_F(InstallSteps, CertificateAndAuthorityFailuresAreWarnings) {
