@@ -1,6 +1,7 @@
 # cmake -DDEST=<folder> -DFILES=<a;b;...> -P dist_payload.cmake
 # Lays out the installer's payload folder afresh: each listed file that
-# exists is copied in (a missing one is skipped, as the installer skips it).
+# exists is copied in. A missing one is left out with a warning here (a build
+# without Qt has no dashboard); the installer's Wine test fails on it.
 file(REMOVE_RECURSE "${DEST}")
 file(MAKE_DIRECTORY "${DEST}")
 foreach(f IN LISTS FILES)
@@ -8,5 +9,7 @@ foreach(f IN LISTS FILES)
     file(COPY "${f}" DESTINATION "${DEST}")
     get_filename_component(n "${f}" NAME)
     message(STATUS "payload: ${n}")
+  else()
+    message(WARNING "payload: ${f} is missing and left out")
   endif()
 endforeach()
