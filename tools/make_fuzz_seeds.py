@@ -112,6 +112,28 @@ def main():
                                                                      "address": "00:11:22:33:44:55",
                                                                      "type": "raw", "text": "Test"}))
 
+    # What a client sends on one connection, read by the HTTP server: well-formed
+    # requests in each framing, then the ambiguous framings it must refuse.
+    body = json.dumps({"type": "raw", "text": "Test"})
+    head = "POST /print HTTP/1.1\r\nHost: 127.0.0.1:5789\r\nContent-Type: application/json\r\n"
+    write("http_reader", "get_twice.txt",
+          "GET /health HTTP/1.1\r\nHost: localhost\r\n\r\nGET / HTTP/1.1\r\nHost: localhost\r\n\r\n")
+    write("http_reader", "post_length.txt", head + "Content-Length: %d\r\n\r\n%s" % (len(body), body))
+    write("http_reader", "post_chunked.txt",
+          head + "Transfer-Encoding: chunked\r\n\r\n%x\r\n%s\r\n0\r\n\r\n" % (len(body), body))
+    write("http_reader", "static_ranges.txt",
+          "GET /static/index.html HTTP/1.1\r\nHost: localhost\r\nRange: bytes=0-9,20-29,40-\r\n\r\n")
+    write("http_reader", "two_lengths.txt", head + "Content-Length: 5\r\nContent-Length: 6\r\n\r\nhello!")
+    write("http_reader", "length_and_chunked.txt",
+          head + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")
+    write("http_reader", "gzip_chunked.txt",
+          head + "Transfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n")
+    write("http_reader", "bad_chunk.txt", head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhelloXX0\r\n\r\n")
+    write("http_reader", "hex_prefix_chunk.txt",
+          head + "Transfer-Encoding: chunked\r\n\r\n0x5\r\nhello\r\n0\r\n\r\n")
+    write("http_reader", "space_before_colon.txt", "GET / HTTP/1.1\r\nHost : localhost\r\n\r\n")
+    write("http_reader", "bare_lf.txt", "GET / HTTP/1.1\nHost: localhost\n\n")
+
 
 if __name__ == "__main__":
     main()

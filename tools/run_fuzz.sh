@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 seconds=${VELLORA_FUZZ_SECONDS:-60}
-targets=(receipt raster_logo settings print_routes)
+targets=(receipt raster_logo settings print_routes http_reader)
 
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLORA_FUZZ=ON -DVELLORA_BUILD_BENCH=OFF >/dev/null
