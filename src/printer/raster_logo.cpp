@@ -56,7 +56,23 @@ struct JpegScans {
     int components = 0;
     bool progressive = false;
     int scans = 0;
+    // A Huffman table of more than 256 codes, or one cut short: the decoder
+    // would write past its code table.
+    bool bad_huffman_table = false;
 };
+
+// The tables of one DHT segment, bytes [begin, end) after its length.
+bool huffman_tables_fit(const unsigned char* b, std::size_t begin, std::size_t end) {
+    std::size_t p = begin;
+    while (p < end) {
+        if (p + 17 > end) return false;
+        std::size_t codes = 0;
+        for (std::size_t k = 1; k <= 16; ++k) codes += b[p + k];
+        if (codes > 256) return false;
+        p += 17 + codes;
+    }
+    return p == end;
+}
 
 // Counts the scans of a JPEG by walking its markers (entropy-coded data
 // skipped), without decoding anything.
@@ -86,6 +102,8 @@ JpegScans count_jpeg_scans(std::string_view bytes) {
             found.components = b[i + 7];
             found.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
         }
+        if (marker == 0xC4 && (i + length > n || !huffman_tables_fit(b, i + 2, i + length)))
+            found.bad_huffman_table = true;
         i += length;
         if (marker != 0xDA) continue;
         ++found.scans;
@@ -105,6 +123,7 @@ void check_jpeg_scans(std::string_view bytes) {
     if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
         return;
     const JpegScans jpeg = count_jpeg_scans(bytes);
+    if (jpeg.bad_huffman_table) throw ConversionError{"JPEG illisible (table de Huffman invalide)"};
     const int allowed = jpeg.progressive ? MAX_PROGRESSIVE_SCANS : std::max(jpeg.components, 1);
     if (jpeg.scans > allowed)
         throw ConversionError{"JPEG de " + std::to_string(jpeg.scans) + " passes (" + std::to_string(allowed) +
