@@ -117,13 +117,21 @@ JpegScans count_jpeg_scans(std::string_view bytes) {
     return found;
 }
 
+// Refuses a JPEG whose Huffman tables would make the decoder write past its
+// code table; even reading its header builds them, so this comes first.
+void check_jpeg_tables(std::string_view bytes) {
+    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
+        return;
+    if (count_jpeg_scans(bytes).bad_huffman_table)
+        throw ConversionError{"JPEG illisible (table de Huffman invalide)"};
+}
+
 // Refuses a JPEG with more scans than a real picture has: a baseline one has
 // one per component at most.
 void check_jpeg_scans(std::string_view bytes) {
     if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
         return;
     const JpegScans jpeg = count_jpeg_scans(bytes);
-    if (jpeg.bad_huffman_table) throw ConversionError{"JPEG illisible (table de Huffman invalide)"};
     const int allowed = jpeg.progressive ? MAX_PROGRESSIVE_SCANS : std::max(jpeg.components, 1);
     if (jpeg.scans > allowed)
         throw ConversionError{"JPEG de " + std::to_string(jpeg.scans) + " passes (" + std::to_string(allowed) +
@@ -177,6 +185,7 @@ std::optional<GrayImage> decode_gray(std::string_view bytes, int max_width_px, s
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
+    check_jpeg_tables(bytes);
     if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
         reason = stbi_failure_reason() ? stbi_failure_reason() : "format inconnu";
         return std::nullopt;
