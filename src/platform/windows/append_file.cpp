@@ -10,11 +10,13 @@ HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle)
 
 }  // namespace
 
-// FILE_SHARE_DELETE: a full log file may be renamed aside while the other
-// program (the service or the dashboard) still has it open.
+// No FILE_SHARE_DELETE: a file deleted while open stays listed until it is
+// closed, and deleting its folder then never ends (seen under Wine). A full
+// log file that the other program holds open is therefore not renamed; the
+// lines go to the next numbered file instead.
 AppendFile::AppendFile(const std::filesystem::path& path)
     : handle_(reinterpret_cast<std::intptr_t>(CreateFileW(path.c_str(), GENERIC_WRITE,
-                                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                                           FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr))) {}
 
 AppendFile::~AppendFile() {
