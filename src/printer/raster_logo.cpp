@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -117,24 +118,26 @@ JpegScans count_jpeg_scans(std::string_view bytes) {
     return found;
 }
 
+// The markers of a JPEG, walked once; nothing for any other format.
+std::optional<JpegScans> inspect_jpeg(std::string_view bytes) {
+    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
+        return std::nullopt;
+    return count_jpeg_scans(bytes);
+}
+
 // Refuses a JPEG whose Huffman tables would make the decoder write past its
 // code table; even reading its header builds them, so this comes first.
-void check_jpeg_tables(std::string_view bytes) {
-    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
-        return;
-    if (count_jpeg_scans(bytes).bad_huffman_table)
-        throw ConversionError{"JPEG illisible (table de Huffman invalide)"};
+void check_jpeg_tables(const std::optional<JpegScans>& jpeg) {
+    if (jpeg && jpeg->bad_huffman_table) throw ConversionError{"JPEG illisible (table de Huffman invalide)"};
 }
 
 // Refuses a JPEG with more scans than a real picture has: a baseline one has
 // one per component at most.
-void check_jpeg_scans(std::string_view bytes) {
-    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
-        return;
-    const JpegScans jpeg = count_jpeg_scans(bytes);
-    const int allowed = jpeg.progressive ? MAX_PROGRESSIVE_SCANS : std::max(jpeg.components, 1);
-    if (jpeg.scans > allowed)
-        throw ConversionError{"JPEG de " + std::to_string(jpeg.scans) + " passes (" + std::to_string(allowed) +
+void check_jpeg_scans(const std::optional<JpegScans>& jpeg) {
+    if (!jpeg) return;
+    const int allowed = jpeg->progressive ? MAX_PROGRESSIVE_SCANS : std::max(jpeg->components, 1);
+    if (jpeg->scans > allowed)
+        throw ConversionError{"JPEG de " + std::to_string(jpeg->scans) + " passes (" + std::to_string(allowed) +
                               " au plus)"};
 }
 
@@ -185,7 +188,8 @@ std::optional<GrayImage> decode_gray(std::string_view bytes, int max_width_px, s
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int length = static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
-    check_jpeg_tables(bytes);
+    const std::optional<JpegScans> jpeg = inspect_jpeg(bytes);
+    check_jpeg_tables(jpeg);
     if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
         reason = stbi_failure_reason() ? stbi_failure_reason() : "format inconnu";
         return std::nullopt;
@@ -198,7 +202,7 @@ std::optional<GrayImage> decode_gray(std::string_view bytes, int max_width_px, s
     // The printed size is known from the header: a picture that cannot be
     // printed is refused before its pixels are decoded.
     (void)raster_size(width, height, max_width_px);
-    check_jpeg_scans(bytes);
+    check_jpeg_scans(jpeg);
     if (logo_budget::client_gone()) throw ConversionError{"le client s'est déconnecté"};
     if (!logo_budget::take(units))
         throw ConversionError{"la requête a épuisé ce que ses logos peuvent décoder (" +
