@@ -20,11 +20,11 @@ done
 . tools/stage_timer.sh
 prereq_pids=()
 finish() {
-  local status=$?
+  local run_status=$?
   # A background build still running is stopped; the next run resumes it.
   for pid in "${prereq_pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
   print_stage_table
-  exit "$status"
+  exit "$run_status"
 }
 trap finish EXIT
 trap "exit 1" INT TERM

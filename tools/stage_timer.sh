@@ -25,11 +25,13 @@ stage() {
 print_stage_table() {
   [ -n "$vellora_stage_owner" ] || return 0
   [ -s "$VELLORA_STAGE_LOG" ] || return 0
-  local total=$((SECONDS - vellora_stage_start))
+  # Declared here: bash's dynamic scope would otherwise let `read` overwrite
+  # a caller's variable of the same name (the exit trap's status).
+  local total=$((SECONDS - vellora_stage_start)) name secs status mark
   echo
   echo "Stages (minutes:seconds):"
   while IFS=$'\t' read -r name secs status; do
-    local mark=ok
+    mark=ok
     [ "$status" = 0 ] || mark="FAILED ($status)"
     printf '  %-52s %3d:%02d  %s\n' "$name" $((secs / 60)) $((secs % 60)) "$mark"
   done <"$VELLORA_STAGE_LOG"
