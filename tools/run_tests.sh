@@ -70,11 +70,11 @@ stage "ASan+UBSan: build" bash -c '
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELLORA_SANITIZE=ON -DVELLORA_BUILD_TESTS=ON \
     -DVELLORA_BUILD_BENCH=OFF &&
   cmake --build build-asan -j"$1"' _ "$jobs"
-# The unit tests. (The whole-program tests do not pass here yet: their
-# peak-memory bounds are the normal build's, the dashboard's spooler test
-# meets a leak report, the browser test times out.)
+# The unit tests and the whole-program tests (the programs under test are
+# the sanitized ones).
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  stage "ASan+UBSan: unit tests" ctest --test-dir build-asan -L unit "${ctest_args[@]}"
+  LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt" \
+  stage "ASan+UBSan: unit and whole-program tests" ctest --test-dir build-asan -L 'unit|e2e' "${ctest_args[@]}"
 stage "fuzzing (libFuzzer)" ./tools/run_fuzz.sh
 
 # The Windows programs' code, cross-built with mingw-w64, its tests under Wine.

@@ -39,6 +39,16 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kAllowed = "https://app." + std::string(PLATFORM_WEB_DOMAIN);
 
+// The memory bounds below are the service's own peak. Under AddressSanitizer
+// every freed block would wait in its quarantine (256 MB) and count as well;
+// the other checks of the sanitized run stay. Other builds ignore the variable.
+std::string asan_options_without_quarantine() {
+    const char* given = std::getenv("ASAN_OPTIONS");
+    std::string options = given ? given : "";
+    if (!options.empty()) options += ':';
+    return options + "quarantine_size_mb=0";
+}
+
 // The program in a program folder of its own, its data folder, its address and its process.
 class ServiceUnderTest {
 public:
@@ -55,7 +65,8 @@ public:
             program.command(folder / program.file_name()),
             program.environment({{"PROGRAMDATA", (root_.path() / "programdata").string()},
                                  {"LOCALAPPDATA", (root_.path() / "local").string()},
-                                 {"TEMP", (root_.path() / "temp").string()}}),
+                                 {"TEMP", (root_.path() / "temp").string()},
+                                 {"ASAN_OPTIONS", asan_options_without_quarantine()}}),
             (root_.path() / "console.log").string());
     }
 
@@ -67,8 +78,10 @@ public:
     httplib::Client client() const {
         httplib::Client c(host(), port_);
         c.set_connection_timeout(2);
-        c.set_read_timeout(20);
-        c.set_write_timeout(20);
+        // Room for the sanitized build, several times slower than the normal
+        // one; the time each request may cost is measured in bench/.
+        c.set_read_timeout(60);
+        c.set_write_timeout(60);
         return c;
     }
 
