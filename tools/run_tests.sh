@@ -37,6 +37,9 @@ export VELLORA_CACHE_DIR=${VELLORA_CACHE_DIR:-/var/cache/vellora}
 export CCACHE_DIR=${CCACHE_DIR:-$VELLORA_CACHE_DIR/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+# Builds with debug information (sanitizers, fuzzing) would otherwise be keyed
+# on their folder too, and miss in every new clone.
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 # The Windows build's once-per-machine prerequisites (OpenSSL, Qt and
 # mkcert.exe for mingw-w64; instant once cached) start now in the background

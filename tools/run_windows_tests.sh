@@ -26,6 +26,7 @@ trap print_stage_table EXIT
 export VELLORA_CACHE_DIR=${VELLORA_CACHE_DIR:-/var/cache/vellora}
 export CCACHE_DIR=${CCACHE_DIR:-$VELLORA_CACHE_DIR/ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 # One-time, minutes; then instant (a stamp in the cache folder). Each script
 # prints its folder on standard output and its build on standard error, and
