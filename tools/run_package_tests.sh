@@ -130,7 +130,7 @@ PROGRAMDATA="$work/bare/data" LOCALAPPDATA="$work/bare/local" TEMP="$work/bare/t
   "$work/bare/program/Vellora" >/dev/null 2>&1 &
 service_pid=$!
 check "a bare Vellora answers on 127.0.0.1:$port" wait_for "http://127.0.0.1:$port/health"
-check "a public https://app.$domain page is refused the loopback API" \
+check "a public https://$domain page is refused the loopback API" \
   browser lna refused "$domain" "http://127.0.0.1:$port/health"
 stop_service
 
@@ -224,8 +224,8 @@ check_eq "a fresh install writes printer_config.json for 127.0.0.1" '{
 }x' "$(cat /var/lib/Vellora/printer_config.json; echo x)"
 check_eq "printer_config.json: the group's" "vellora:vellora 660" "$(mode_of /var/lib/Vellora/printer_config.json)"
 
-policy=$(printf '{\n  "InsecurePrivateNetworkRequestsAllowedForUrls": ["https://[*.]%s", "https://%s"],\n  "LocalNetworkAccessAllowedForUrls": ["https://[*.]%s", "https://%s"]\n}' \
-  "$domain" "$domain" "$domain" "$domain")
+policy=$(printf '{\n  "LoopbackNetworkAllowedForUrls": ["https://%s"],\n  "LocalNetworkAccessAllowedForUrls": ["https://%s"]\n}' \
+  "$domain" "$domain")
 for dir in /etc/chromium/policies/managed /etc/opt/chrome/policies/managed /etc/opt/edge/policies/managed; do
   check_eq "$dir/vellora.json" "$policy" "$(cat "$dir/vellora.json")"
   check_eq "$dir/vellora.json mode" "root:root 644" "$(mode_of "$dir/vellora.json")"

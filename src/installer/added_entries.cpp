@@ -18,6 +18,12 @@ std::vector<std::string> split_tabs(const std::string& line) {
     return fields;
 }
 
+std::string line_of(const AddedEntry& entry) {
+    return entry.kind == AddedKind::policy_value
+               ? "politique\t" + entry.key + "\t" + entry.name + "\t" + entry.value + "\r\n"
+               : "racine\t" + entry.key + "\r\n";
+}
+
 }  // namespace
 
 std::vector<AddedEntry> read_added(platform::InstallerSystem& sys) {
@@ -43,9 +49,15 @@ void record_added(platform::InstallerSystem& sys, const AddedEntry& entry) {
     const auto entries = read_added(sys);
     if (std::find(entries.begin(), entries.end(), entry) != entries.end()) return;
     sys.create_directories(INSTALL_DIR, true);
-    sys.append_file(ADDED_FILE, entry.kind == AddedKind::policy_value
-                                    ? "politique\t" + entry.key + "\t" + entry.name + "\t" + entry.value + "\r\n"
-                                    : "racine\t" + entry.key + "\r\n");
+    sys.append_file(ADDED_FILE, line_of(entry));
+}
+
+void forget_added(platform::InstallerSystem& sys, const std::vector<AddedEntry>& gone) {
+    if (gone.empty()) return;
+    std::string text;
+    for (const auto& entry : read_added(sys))
+        if (std::find(gone.begin(), gone.end(), entry) == gone.end()) text += line_of(entry);
+    sys.write_file(ADDED_FILE, text);
 }
 
 }  // namespace vellora::installer

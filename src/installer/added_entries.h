@@ -24,5 +24,7 @@ struct AddedEntry {
 std::vector<AddedEntry> read_added(platform::InstallerSystem& sys);
 // Adds one entry unless it is recorded already.
 void record_added(platform::InstallerSystem& sys, const AddedEntry& entry);
+// Takes these entries out of ADDED_FILE (once removed from the machine).
+void forget_added(platform::InstallerSystem& sys, const std::vector<AddedEntry>& gone);
 
 }  // namespace vellora::installer

@@ -144,9 +144,7 @@ std::string https_address(int port) {
     return std::string("https://printer.") + LOOPBACK_HOST_NAME + ":" + std::to_string(port);
 }
 
-std::string allowed_url(int index) {
-    return index == 0 ? std::string("https://[*.]") + PLATFORM_WEB_DOMAIN : std::string("https://") + PLATFORM_WEB_DOMAIN;
-}
+std::string platform_origin() { return std::string("https://") + PLATFORM_WEB_DOMAIN; }
 
 std::string programdata_dir(InstallerSystem& sys) {
     auto value = sys.environment("PROGRAMDATA");
@@ -331,33 +329,54 @@ bool step_setup_chrome_policy(InstallerSystem& sys, const InstallPlan&, const Lo
         {"SOFTWARE\\Policies\\Microsoft\\Edge", "Edge"},
         {"SOFTWARE\\Policies\\Microsoft\\Edge\\Beta", "Edge Beta"},
     }};
+    const std::string origin = platform_origin();
+    // Of the values recorded as ours, those an earlier version wrote and this
+    // one no longer wants (the insecure-context list, the [*.] patterns that let
+    // every subdomain reach the LAN) go, and those that no longer hold what was
+    // written (IT reused the index) are no longer ours: both leave the record.
+    std::vector<AddedEntry> stale;
+    for (const auto& entry : read_added(sys)) {
+        if (entry.kind != AddedKind::policy_value) continue;
+        const std::string list = entry.key.substr(entry.key.rfind('\\') + 1);
+        const bool wanted = entry.value == origin && std::find(POLICY_LISTS.begin(), POLICY_LISTS.end(), list) !=
+                                                         POLICY_LISTS.end();
+        try {
+            const auto values = sys.registry_strings(entry.key);
+            const auto it = values.find(entry.name);
+            const bool held = it != values.end() && it->second == entry.value;
+            if (held && !wanted) sys.delete_registry_value(entry.key, entry.name);
+            if (!held || !wanted) stale.push_back(entry);
+        } catch (const std::exception& e) {
+            log("Ancienne politique non retiree : " + entry.key + " (" + e.what() + ").");
+        }
+    }
+    forget_added(sys, stale);
+
     for (const auto& [root, browser] : roots) {
         try {
-            for (const char* list : {"InsecurePrivateNetworkRequestsAllowedForUrls", "LocalNetworkAccessAllowedForUrls"}) {
+            for (const char* list : POLICY_LISTS) {
                 const std::string key = std::string(root) + "\\" + list;
-                // Entries that IT manages stay: ours go after the last index, once.
+                // Entries that IT manages stay: ours goes after the last index, once.
                 const auto present = sys.registry_strings(key);
                 int last = 0;
-                std::set<std::string> values;
+                bool there = false;
                 for (const auto& [name, value] : present) {
-                    values.insert(value);
+                    there = there || value == origin;
                     if (!name.empty() && name.size() < 9 &&
                         std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); }))
                         last = std::max(last, std::stoi(name));
                 }
-                for (int i = 0; i < 2; ++i) {
-                    if (values.count(allowed_url(i))) continue;
-                    const std::string name = std::to_string(++last);
-                    sys.set_registry_strings(key, {{name, allowed_url(i)}});
-                    record_added(sys, {AddedKind::policy_value, key, name, allowed_url(i)});
-                }
+                if (there) continue;
+                const std::string name = std::to_string(last + 1);
+                sys.set_registry_strings(key, {{name, origin}});
+                record_added(sys, {AddedKind::policy_value, key, name, origin});
             }
-            log(std::string("Politique ") + browser + " configuree (PNA + LNA).");
+            log(std::string("Politique ") + browser + " configuree (LNA).");
         } catch (const std::exception& e) {
             log(std::string("Politique ") + browser + " ignoree (" + e.what() + ").");
         }
     }
-    log(std::string("Acces reseau local autorise pour ") + PLATFORM_WEB_DOMAIN + " (PNA + LNA).");
+    log("Acces a la boucle locale autorise pour " + origin + " (LNA).");
     return true;
 }
 

@@ -1,7 +1,7 @@
 // Browser checks of the installed package, in Debian's Chromium (headless,
 // fresh profile, so the machine's managed policies are all that differs):
 //   lna refused|allowed PLATFORM_WEB_DOMAIN API_URL
-//     a page served as https://app.<domain>, marked public, fetches API_URL
+//     a page served as https://<domain>, marked public, fetches API_URL
 //     (a loopback address): Local Network Access refuses it unless a managed
 //     policy allows the platform's pages;
 //   trusted URL
@@ -33,7 +33,7 @@ const launch = (args) =>
   });
 
 async function localNetworkAccess(expect, webDomain, apiUrl) {
-  const pageHost = `app.${webDomain}`;
+  const pageHost = webDomain;
   execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:P-256', '-nodes', '-days', '1',
     '-subj', `/CN=${pageHost}`, '-addext', `subjectAltName=DNS:${pageHost}`,
     '-keyout', join(root, 'page-key.pem'), '-out', join(root, 'page-cert.pem')], { stdio: 'ignore' });
