@@ -59,8 +59,12 @@ bluetooth_group_before=$(getent group bluetooth || true)
 # with the package's own folders when purge leaves them empty.
 restore_dirs=
 for dir in /opt /etc/opt; do [ -d "$dir" ] && restore_dirs="$restore_dirs $dir"; done
+cupsd_pid=
+printer_pid=
 cleanup() {
   [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null
+  [ -n "$printer_pid" ] && kill "$printer_pid" 2>/dev/null
+  [ -n "$cupsd_pid" ] && kill "$cupsd_pid" 2>/dev/null
   if installed; then
     timeout 300 dpkg -P vellora >/dev/null 2>&1 || echo "cleanup: dpkg -P vellora failed" >&2
   fi
@@ -83,7 +87,7 @@ trap 'exit 1' INT TERM
 
 echo "== build"
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release || exit 1
-cmake --build "$build" --target deb -j2 || exit 1
+cmake --build "$build" --target deb fake_printer -j2 || exit 1
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 domain=$(cache PLATFORM_WEB_DOMAIN)
 loopback=$(cache LOOPBACK_HOST_NAME)
@@ -121,18 +125,65 @@ stop_service() {
   service_pid=
 }
 
-echo "== local network access before the package"
+echo "== local network access and the web page's client, before the package"
+# A cupsd of this test (its Unix socket only) whose raw queue feeds the fake
+# network printer, so that a page that prints leaves a job file.
+cups=$work/cups
+mkdir -p "$cups/spool" "$cups/cache" "$cups/state" "$cups/tmp" "$cups/log" "$cups/ppd"
+chmod 755 "$cups"
+printf 'LogLevel info\nListen %s\nBrowsing No\nBrowseLocalProtocols none\nDefaultAuthType None\nWebInterface No\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n' \
+  "$cups/cups.sock" >"$cups/cupsd.conf"
+printf 'ServerRoot %s\nRequestRoot %s/spool\nCacheDir %s/cache\nStateDir %s/state\nTempDir %s/tmp\nAccessLog %s/log/access_log\nErrorLog %s/log/error_log\nPageLog %s/log/page_log\nPrintcap %s/printcap\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nSystemGroup root\n' \
+  "$cups" "$cups" "$cups" "$cups" "$cups" "$cups" "$cups" "$cups" "$cups" >"$cups/cups-files.conf"
+cupsd -f -c "$cups/cupsd.conf" -s "$cups/cups-files.conf" >"$cups/log/cupsd.out" 2>&1 &
+cupsd_pid=$!
+"$build/tools/fake_printer/fake_printer" "$work/printed" >"$work/fake_printer.out" 2>&1 &
+printer_pid=$!
+for _ in $(seq 1 75); do
+  [ -S "$cups/cups.sock" ] && grep -q '^PORT=' "$work/fake_printer.out" && break
+  sleep 0.2
+done
+printer_port=$(sed -n 's/^PORT=//p' "$work/fake_printer.out")
+check "a private cupsd with a raw queue for the fake printer" env CUPS_SERVER="$cups/cups.sock" sh -c \
+  "lpadmin -p Caisse -E -v socket://127.0.0.1:$printer_port -m raw -D 'Caisse 58mm' && lpadmin -d Caisse" 2>/dev/null
+
 port=$(api_port)
 mkdir -p "$work/bare/program" "$work/bare/data/Vellora"
 cp "$build/src/service/Vellora" "$work/bare/program/"
 printf '{"host": "127.0.0.1", "port": %s}\n' "$port" >"$work/bare/data/Vellora/printer_config.json"
-PROGRAMDATA="$work/bare/data" LOCALAPPDATA="$work/bare/local" TEMP="$work/bare/temp" \
-  "$work/bare/program/Vellora" >/dev/null 2>&1 &
-service_pid=$!
+start_bare() {
+  CUPS_SERVER="$cups/cups.sock" PROGRAMDATA="$work/bare/data" LOCALAPPDATA="$work/bare/local" TEMP="$work/bare/temp" \
+    "$work/bare/program/Vellora" >/dev/null 2>&1 &
+  service_pid=$!
+}
+start_bare
 check "a bare Vellora answers on 127.0.0.1:$port" wait_for "http://127.0.0.1:$port/health"
 check "a public https://$domain page is refused the loopback API" \
   browser lna refused "$domain" "http://127.0.0.1:$port/health"
+# Chromium with these managed policies only, seen by this browser alone
+# (a copy of /etc/chromium mounted over it in a mount namespace of its own).
+with_policy() {  # with_policy POLICY_JSON BROWSER_CHECK_ARGS...
+  local etc=$work/etc-chromium
+  rm -rf "$etc" && cp -a /etc/chromium "$etc" && mkdir -p "$etc/policies/managed"
+  printf '%s\n' "$1" >"$etc/policies/managed/test.json"
+  shift
+  timeout 180 unshare --mount --propagation private -- sh -c 'mount --bind "$0" /etc/chromium && exec "$@"' \
+    "$etc" node "$repo/tests/package/package_browser_check.mjs" "$@"
+}
+loopback_only="{\"LoopbackNetworkAllowedForUrls\": [\"https://$domain\"]}"
+check "no policy: vellora.js says blocked_by_browser" browser client blocked_by_browser "$domain" "$port"
+check "the loopback policy alone: the page prints through vellora.js" \
+  with_policy "$loopback_only" client ok "$domain" "$port"
+check "the fake printer received the page's receipt" \
+  grep -qa "$(printf 'Cr\x8ame br\x96l\x82e')" "$work/printed/job-0001.bin"
+curl -s "http://127.0.0.1:$port/vellora.js" >"$work/bare/vellora.js"
+check "a subdomain page is not the platform's origin: blocked_by_browser" \
+  with_policy "$loopback_only" client blocked_by_browser "app.$domain" "$port" "$work/bare/vellora.js"
 stop_service
+check "the loopback policy, Vellora stopped: vellora.js says not_running" \
+  with_policy "$loopback_only" client not_running "$domain" "$port" "$work/bare/vellora.js"
+kill "$printer_pid" "$cupsd_pid" 2>/dev/null
+printer_pid= cupsd_pid=
 
 # Stand-ins for a running systemd, visible only to the dpkg call they serve.
 mkdir -p "$work/fake-systemd"
@@ -272,6 +323,7 @@ url="https://printer.$loopback:$port/health"
 check "the service answers over HTTPS, trusted by the system store" \
   wait_for --resolve "printer.$loopback:$port:127.0.0.1" "$url"
 check "Chromium loads $url without a certificate error" browser trusted "$url"
+check "the home page's diagnosis in Chromium: ok" browser home "https://printer.$loopback:$port/" ok
 stop_service
 
 echo "== remove"

@@ -4,9 +4,16 @@
 //     a page served as https://<domain>, marked public, fetches API_URL
 //     (a loopback address): Local Network Access refuses it unless a managed
 //     policy allows the platform's pages;
+//   client CODE PLATFORM_WEB_DOMAIN PORT [SCRIPT]
+//     the same public page loads the client (SCRIPT, default the installed
+//     service's http://127.0.0.1:PORT/vellora.js, as a web application copies
+//     it) and Vellora.connect({port: PORT}) must answer CODE within 5 s; with
+//     "ok" the page then prints a receipt through the client;
 //   trusted URL
 //     URL (https://printer.<loopback host>:<port>/health, mapped to 127.0.0.1)
-//     loads with no certificate error and answers {"status": "ok"}.
+//     loads with no certificate error and answers {"status": "ok"};
+//   home URL CODE
+//     the home page at URL shows the diagnosis CODE for this browser.
 // Every host name but the mapped ones resolves nowhere: nothing leaves the machine.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -32,15 +39,23 @@ const launch = (args) =>
       '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage', ...args],
   });
 
-async function localNetworkAccess(expect, webDomain, apiUrl) {
+// Serves a small page as https://<domain> on 127.0.0.1 and opens it in a
+// browser that takes that address for a public one; gives the tab, the
+// console messages and a close function.
+async function publicPage(webDomain, pageScript = '') {
   const pageHost = webDomain;
   execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:P-256', '-nodes', '-days', '1',
     '-subj', `/CN=${pageHost}`, '-addext', `subjectAltName=DNS:${pageHost}`,
     '-keyout', join(root, 'page-key.pem'), '-out', join(root, 'page-cert.pem')], { stdio: 'ignore' });
   const server = createServer({ cert: readFileSync(join(root, 'page-cert.pem')), key: readFileSync(join(root, 'page-key.pem')) },
     (req, res) => {
+      if (req.url === '/assets/vellora.js') {
+        res.writeHead(200, { 'Content-Type': 'text/javascript; charset=utf-8' });
+        return res.end(pageScript);
+      }
       res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' });
-      res.end('<!DOCTYPE html><html lang="fr"><head><meta charset="UTF-8"><title>Caisse</title></head><body></body></html>');
+      res.end('<!DOCTYPE html><html lang="fr"><head><meta charset="UTF-8"><title>Caisse</title>' +
+        (pageScript ? '<script src="/assets/vellora.js"></script>' : '') + '</head><body></body></html>');
     });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   const pagePort = server.address().port;
@@ -48,11 +63,16 @@ async function localNetworkAccess(expect, webDomain, apiUrl) {
   const browser = await launch(['--ignore-certificate-errors',
     `--ip-address-space-overrides=127.0.0.1:${pagePort}=public`,
     `--host-resolver-rules=MAP ${pageHost}:443 127.0.0.1:${pagePort}, MAP * ~NOTFOUND, EXCLUDE 127.0.0.1`]);
+  const tab = await browser.newPage();
+  const messages = [];
+  tab.on('console', (m) => messages.push(m.text()));
+  await tab.goto(`https://${pageHost}/`);
+  return { tab, messages, close: async () => { await browser.close(); server.close(); } };
+}
+
+async function localNetworkAccess(expect, webDomain, apiUrl) {
+  const { tab, messages, close } = await publicPage(webDomain);
   try {
-    const tab = await browser.newPage();
-    const messages = [];
-    tab.on('console', (m) => messages.push(m.text()));
-    await tab.goto(`https://${pageHost}/`);
     const result = await tab.evaluate(async (url) => {
       try {
         const res = await fetch(url);
@@ -71,8 +91,40 @@ async function localNetworkAccess(expect, webDomain, apiUrl) {
     }
     console.log(`accès au réseau local ${expect === 'refused' ? 'refusé' : 'autorisé'} : ${JSON.stringify(result)}`);
   } finally {
-    await browser.close();
-    server.close();
+    await close();
+  }
+}
+
+// What the page prints: the only queue (id 0) feeds the fake printer.
+const receipt = { type: 'raw', printer_id: 0, text: 'Crème brûlée 6,50 EUR\n' };
+
+async function client(code, webDomain, port, scriptFile) {
+  const script = scriptFile ? readFileSync(scriptFile, 'utf8')
+    : await (await fetch(`http://127.0.0.1:${port}/vellora.js`)).text();
+  const { tab, messages, close } = await publicPage(webDomain, script);
+  try {
+    const result = await tab.evaluate(async ({ port, receipt, print }) => {
+      const started = performance.now();
+      const found = await Vellora.connect({ port: Number(port) });
+      const seconds = (performance.now() - started) / 1000;
+      const answer = { code: found.code, message: found.message, seconds };
+      if (print && found.client) {
+        try {
+          answer.printed = await found.client.print(receipt);
+        } catch (e) {
+          answer.printed = { error: String(e), status: e.status };
+        }
+      }
+      return answer;
+    }, { port, receipt, print: code === 'ok' });
+    const logText = messages.join('\n');
+    assert.equal(result.code, code, `${JSON.stringify(result)}\n${logText}`);
+    assert.ok(result.seconds < 5, `réponse en ${result.seconds} s`);
+    assert.ok(result.message && !/[a-z]_[a-z]/.test(result.message), result.message);
+    if (code === 'ok') assert.equal(result.printed.status, 'success', JSON.stringify(result.printed));
+    console.log(`vellora.js : ${JSON.stringify(result)}`);
+  } finally {
+    await close();
   }
 }
 
@@ -90,12 +142,31 @@ async function trusted(url) {
   }
 }
 
+// The home page at URL shows the diagnosis CODE of its own browser.
+async function home(url, code) {
+  const host = new URL(url).hostname;
+  const browser = await launch([`--host-resolver-rules=MAP ${host} 127.0.0.1, MAP * ~NOTFOUND`]);
+  try {
+    const tab = await browser.newPage();
+    await tab.goto(url);
+    const line = tab.locator('#diagnostic[data-code]');
+    await line.waitFor({ timeout: 5000 });
+    assert.equal(await line.getAttribute('data-code'), code, await line.textContent());
+    console.log(`page d'accueil : ${await line.textContent()}`);
+  } finally {
+    await browser.close();
+  }
+}
+
 const [mode, ...args] = process.argv.slice(2);
 try {
   if (mode === 'lna' && args.length === 3 && ['refused', 'allowed'].includes(args[0])) await localNetworkAccess(...args);
+  else if (mode === 'client' && [3, 4].includes(args.length)) await client(...args);
   else if (mode === 'trusted' && args.length === 1) await trusted(args[0]);
+  else if (mode === 'home' && args.length === 2) await home(...args);
   else {
-    console.error('usage: package_browser_check.mjs lna refused|allowed PLATFORM_WEB_DOMAIN API_URL | trusted URL');
+    console.error('usage: package_browser_check.mjs lna refused|allowed PLATFORM_WEB_DOMAIN API_URL | ' +
+      'client CODE PLATFORM_WEB_DOMAIN PORT [SCRIPT] | trusted URL | home URL CODE');
     process.exitCode = 2;
   }
 } finally {
