@@ -136,6 +136,10 @@ check "IT's loopback entry kept, ours after it" has_values 'Google\Chrome' Loopb
   1=https://intranet.example 2=https://orvanta.app
 check "policy Google\\Chrome\\LocalNetworkAccessAllowedForUrls: the platform's exact origin" \
   has_values 'Google\Chrome' LocalNetworkAccessAllowedForUrls 1=https://orvanta.app
+check "Firefox: the platform's domain skips the local network prompt" \
+  has_values 'Mozilla\Firefox\LocalNetworkAccess' SkipDomains 1=orvanta.app
+firefox_roots() { policy_values 'Mozilla\Firefox' Certificates | grep -cE '^ +ImportEnterpriseRoots +REG_DWORD +0x1$'; }
+check "Firefox trusts the machine's roots (ImportEnterpriseRoots)" test "$(firefox_roots)" = 1
 entry=$(w 60 reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vellora' | tr -d '\r' || true)
 check "installed-programs entry" sh -c "grep -qE 'DisplayVersion +REG_SZ +1\.0\.0' <<'E'
 $entry
@@ -207,6 +211,8 @@ check "uninstall: no installed-programs entry" \
 check "uninstall: only IT's loopback entry left" has_values 'Google\Chrome' LoopbackNetworkAllowedForUrls \
   1=https://intranet.example
 check "uninstall: no policy value of ours left" has_values 'Microsoft\Edge\Beta' LocalNetworkAccessAllowedForUrls
+no_firefox_values() { [ "$(firefox_roots)" = 0 ] && has_values 'Mozilla\Firefox\LocalNetworkAccess' SkipDomains; }
+check "uninstall: Firefox's values gone" no_firefox_values
 check "uninstall: no shortcut left" test ! -e "$menu"
 check "uninstall: the data folder stays" test -f "$data/printer_config.json"
 check "uninstall: nothing answers on 5789" sh -c "! curl -s --max-time 3 http://127.0.0.1:5789/health >/dev/null"

@@ -55,6 +55,9 @@ work=$(mktemp -d /tmp/vellora-package-test.XXXXXX)
 chmod 755 "$work"
 service_pid=
 bluetooth_group_before=$(getent group bluetooth || true)
+# postinst makes /etc/firefox/policies (and /etc/firefox) for Firefox's file; purge takes away what it made.
+firefox_etc_gone=/etc/firefox/policies
+[ -e /etc/firefox ] || firefox_etc_gone=/etc/firefox
 # base-files makes /opt and /etc/opt without owning them, so dpkg removes them
 # with the package's own folders when purge leaves them empty.
 restore_dirs=
@@ -148,9 +151,12 @@ check "a private cupsd with a raw queue for the fake printer" env CUPS_SERVER="$
   "lpadmin -p Caisse -E -v socket://127.0.0.1:$printer_port -m raw -D 'Caisse 58mm' && lpadmin -d Caisse" 2>/dev/null
 
 port=$(api_port)
+# Firefox's page keeps its port in its origin (Chromium's is mapped to 443).
+firefox_page=$(api_port)
 mkdir -p "$work/bare/program" "$work/bare/data/Vellora"
 cp "$build/src/service/Vellora" "$work/bare/program/"
-printf '{"host": "127.0.0.1", "port": %s}\n' "$port" >"$work/bare/data/Vellora/printer_config.json"
+printf '{"host": "127.0.0.1", "port": %s, "allowed_origins": ["https://%s:%s"]}\n' "$port" "$domain" "$firefox_page" \
+  >"$work/bare/data/Vellora/printer_config.json"
 start_bare() {
   CUPS_SERVER="$cups/cups.sock" PROGRAMDATA="$work/bare/data" LOCALAPPDATA="$work/bare/local" TEMP="$work/bare/temp" \
     "$work/bare/program/Vellora" >/dev/null 2>&1 &
@@ -179,9 +185,29 @@ check "the fake printer received the page's receipt" \
 curl -s "http://127.0.0.1:$port/vellora.js" >"$work/bare/vellora.js"
 check "a subdomain page is not the platform's origin: blocked_by_browser" \
   with_policy "$loopback_only" client blocked_by_browser "app.$domain" "$port" "$work/bare/vellora.js"
+# The same in Debian's firefox-esr, which asks before a public page reaches
+# loopback; its policies come from a copy of its distribution folder.
+with_firefox_policy() {  # with_firefox_policy POLICIES_JSON|"" BROWSER_CHECK_ARGS...
+  local dist=$work/firefox-distribution
+  rm -rf "$dist" && mkdir "$dist" && cp -a /usr/lib/firefox-esr/distribution/. "$dist"
+  [ -z "$1" ] || printf '%s\n' "$1" >"$dist/policies.json"
+  shift
+  timeout 180 unshare --mount --propagation private -- sh -c \
+    'mount --bind "$0" /usr/lib/firefox-esr/distribution && exec "$@"' \
+    "$dist" node "$repo/tests/package/package_browser_check.mjs" "$@"
+}
+skip_domain="{\"policies\": {\"LocalNetworkAccess\": {\"SkipDomains\": [\"$domain\"]}}}"
+check "Firefox, no policy: vellora.js says blocked_by_browser" \
+  with_firefox_policy "" firefox-client blocked_by_browser "$domain" "$port" "$firefox_page" "$work/bare/vellora.js"
+check "Firefox, SkipDomains: the page prints through vellora.js" \
+  with_firefox_policy "$skip_domain" firefox-client ok "$domain" "$port" "$firefox_page" "$work/bare/vellora.js"
+check "the fake printer received Firefox's receipt" \
+  grep -qa "$(printf 'Cr\x8ame br\x96l\x82e')" "$work/printed/job-0002.bin"
 stop_service
 check "the loopback policy, Vellora stopped: vellora.js says not_running" \
   with_policy "$loopback_only" client not_running "$domain" "$port" "$work/bare/vellora.js"
+check "Firefox, SkipDomains, Vellora stopped: vellora.js says not_running" \
+  with_firefox_policy "$skip_domain" firefox-client not_running "$domain" "$port" "$firefox_page" "$work/bare/vellora.js"
 kill "$printer_pid" "$cupsd_pid" 2>/dev/null
 printer_pid= cupsd_pid=
 
@@ -283,6 +309,15 @@ for dir in /etc/chromium/policies/managed /etc/opt/chrome/policies/managed /etc/
   check "$dir/vellora.json is valid JSON" node -e "JSON.parse(require('fs').readFileSync('$dir/vellora.json','utf8'))"
 done
 
+firefox_policy() {  # firefox_policy [CERTIFICATE]: the file postinst writes for Firefox
+  local certificates=
+  [ -z "${1:-}" ] || certificates=$(printf ',\n    "Certificates": {\n      "Install": ["%s"]\n    }' "$1")
+  printf '{\n  "policies": {\n    "LocalNetworkAccess": {\n      "SkipDomains": ["%s"]\n    }%s\n  }\n}' "$domain" "$certificates"
+}
+check_eq "Firefox's policies.json: SkipDomains only, without a certificate" "$(firefox_policy)" \
+  "$(cat /etc/firefox/policies/policies.json)"
+check_eq "Firefox's policies.json mode" "root:root 644" "$(mode_of /etc/firefox/policies/policies.json)"
+
 # A user added to the vellora group saves the settings (as the dashboard does); others cannot read them.
 port=$(api_port)
 check "a vellora group member writes printer_config.json" as_member sh -c \
@@ -318,6 +353,12 @@ for dir in /etc/chromium/policies/managed /etc/opt/chrome/policies/managed /etc/
     "$(node -e "console.log(JSON.stringify(JSON.parse(require('fs').readFileSync('$dir/vellora-ca.json','utf8'))))")"
 done
 
+check_eq "Firefox's policies.json now installs the local authority" "$(firefox_policy /opt/Vellora/vellora-ca.pem)" \
+  "$(cat /etc/firefox/policies/policies.json)"
+check "/opt/Vellora/vellora-ca.pem is the local authority's certificate" cmp -s /opt/Vellora/ca/rootCA.pem /opt/Vellora/vellora-ca.pem
+check "firefox-esr reports its policies active: SkipDomains and the certificate" \
+  browser firefox-policies "$domain" /opt/Vellora/vellora-ca.pem
+
 start_as_unit
 url="https://printer.$loopback:$port/health"
 check "the service answers over HTTPS, trusted by the system store" \
@@ -342,7 +383,7 @@ echo "== purge"
 ca_pem=$(cat /opt/Vellora/ca/rootCA.pem)
 vellora_uid=$(id -u vellora)
 check "dpkg -P" dpkg_call -P vellora
-for path in /opt/Vellora /etc/chromium/policies /etc/opt/chrome /etc/opt/edge \
+for path in /opt/Vellora /etc/chromium/policies /etc/opt/chrome /etc/opt/edge $firefox_etc_gone \
   /etc/systemd/system/multi-user.target.wants/vellora.service /etc/systemd/system/vellora.service; do
   check "$path is gone" test ! -e "$path" -a ! -L "$path"
 done

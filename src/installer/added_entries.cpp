@@ -19,9 +19,15 @@ std::vector<std::string> split_tabs(const std::string& line) {
 }
 
 std::string line_of(const AddedEntry& entry) {
-    return entry.kind == AddedKind::policy_value
-               ? "politique\t" + entry.key + "\t" + entry.name + "\t" + entry.value + "\r\n"
-               : "racine\t" + entry.key + "\r\n";
+    switch (entry.kind) {
+        case AddedKind::policy_value:
+            return "politique\t" + entry.key + "\t" + entry.name + "\t" + entry.value + "\r\n";
+        case AddedKind::policy_dword:
+            return "politique-dword\t" + entry.key + "\t" + entry.name + "\t" + entry.value + "\r\n";
+        case AddedKind::root_certificate:
+            break;
+    }
+    return "racine\t" + entry.key + "\r\n";
 }
 
 }  // namespace
@@ -40,6 +46,7 @@ std::vector<AddedEntry> read_added(platform::InstallerSystem& sys) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const auto f = split_tabs(line);
         if (f.size() == 4 && f[0] == "politique") entries.push_back({AddedKind::policy_value, f[1], f[2], f[3]});
+        if (f.size() == 4 && f[0] == "politique-dword") entries.push_back({AddedKind::policy_dword, f[1], f[2], f[3]});
         if (f.size() == 2 && f[0] == "racine") entries.push_back({AddedKind::root_certificate, f[1], "", ""});
     }
     return entries;

@@ -110,6 +110,11 @@ bool run_uninstall(platform::InstallerSystem& sys, bool purge, const LogFn& log)
                 auto it = values.find(entry.name);
                 if (it != values.end() && it->second == entry.value) sys.delete_registry_value(entry.key, entry.name);
             });
+        } else if (entry.kind == AddedKind::policy_dword) {
+            attempt("politique " + entry.key, [&] {
+                if (sys.registry_dword(entry.key, entry.name) == std::stoul(entry.value))
+                    sys.delete_registry_value(entry.key, entry.name);
+            });
         } else {
             attempt("autorite locale", [&] { sys.remove_machine_root_certificate(entry.key); });
         }

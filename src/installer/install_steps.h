@@ -51,6 +51,10 @@ std::string platform_origin();
 // requests but do not know the first one yet.
 inline constexpr std::array<const char*, 2> POLICY_LISTS{"LoopbackNetworkAllowedForUrls",
                                                          "LocalNetworkAccessAllowedForUrls"};
+// Firefox: the domains whose pages skip its local network prompt, and its
+// trust in the machine's roots (it keeps a certificate store of its own).
+inline constexpr const char* FIREFOX_SKIP_DOMAINS = "SOFTWARE\\Policies\\Mozilla\\Firefox\\LocalNetworkAccess\\SkipDomains";
+inline constexpr const char* FIREFOX_CERTIFICATES = "SOFTWARE\\Policies\\Mozilla\\Firefox\\Certificates";
 
 using LogFn = std::function<void(const std::string&)>;
 

@@ -151,6 +151,7 @@ TEST_F(InstallSteps, CleanFirstInstallationRunsEveryStepInOrder) {
                        "Politique Chrome Beta configuree (LNA).",
                        "Politique Edge configuree (LNA).",
                        "Politique Edge Beta configuree (LNA).",
+                       "Politique Firefox configuree (LNA).",
                        "Acces a la boucle locale autorise pour https://orvanta.app (LNA).",
                        ">>> Enregistrement du service...",
                        "Enregistrement du service Windows...",
@@ -234,6 +235,9 @@ TEST_F(InstallSteps, CleanFirstInstallationRunsEveryStepInOrder) {
                 << root << list;
         EXPECT_FALSE(sys.has_registry_key(std::string(root) + "\\InsecurePrivateNetworkRequestsAllowedForUrls"));
     }
+    EXPECT_EQ(sys.registry_values(FIREFOX_SKIP_DOMAINS), (std::map<std::string, std::string>{{"1", "orvanta.app"}}));
+    EXPECT_EQ(sys.registry_dwords(FIREFOX_CERTIFICATES),
+              (std::map<std::string, std::uint32_t>{{"ImportEnterpriseRoots", 1}}));
     EXPECT_EQ(sys.root_certificates(), (std::set<std::string>{"sha1:ROOT"}));
 
     const auto entry = sys.registry_values(UNINSTALL_KEY);
@@ -542,6 +546,7 @@ TEST_F(InstallSteps, PoliciesAppendAndUninstallRemovesOnlyWhatWasAdded) {
     sys.put_registry_string(CHROME_LOOPBACK, "7", "https://caisse.example");
     const std::string edge_lna = "SOFTWARE\\Policies\\Microsoft\\Edge\\LocalNetworkAccessAllowedForUrls";
     sys.put_registry_string(edge_lna, "1", "https://orvanta.app");  // IT's own, before us
+    sys.set_registry_dword(FIREFOX_CERTIFICATES, "ImportEnterpriseRoots", 1);
     sys.create_directories(DIR, true);
     run_step(step_setup_chrome_policy);
     const std::map<std::string, std::string> with_ours{
@@ -556,6 +561,9 @@ TEST_F(InstallSteps, PoliciesAppendAndUninstallRemovesOnlyWhatWasAdded) {
               (std::map<std::string, std::string>{{"1", "https://intranet.example"}, {"7", "https://caisse.example"}}));
     // Present before us, so not ours to take away.
     EXPECT_EQ(sys.registry_values(edge_lna), (std::map<std::string, std::string>{{"1", "https://orvanta.app"}}));
+    EXPECT_EQ(sys.registry_dwords(FIREFOX_CERTIFICATES),
+              (std::map<std::string, std::uint32_t>{{"ImportEnterpriseRoots", 1}}));
+    EXPECT_TRUE(sys.registry_values(FIREFOX_SKIP_DOMAINS).empty());
 }
 
 // An upgrade over a version that wrote the insecure-context list and [*.]
@@ -596,6 +604,7 @@ TEST_F(InstallSteps, UninstallRemovesTheInstallationAndKeepsTheDataUnlessPurged)
     EXPECT_TRUE(sys.shortcuts().size() == 3u);
     for (const auto& [path, bytes] : sys.files()) EXPECT_EQ(path.find(".lnk"), std::string::npos) << path;
     EXPECT_TRUE(sys.registry_values(CHROME_LOOPBACK).empty());
+    EXPECT_TRUE(sys.registry_dwords(FIREFOX_CERTIFICATES).empty());
     EXPECT_TRUE(sys.exists(DATA + "\\printer_config.json"));
 
     EXPECT_TRUE(run_uninstall(sys, true, [](const std::string&) {}));
