@@ -94,6 +94,9 @@ policy_values() {  # policy_values ROOT LIST
 }
 
 echo "--    1. fresh silent install"
+# An entry IT manages already: it stays, ours goes after it.
+w 60 reg add 'HKLM\SOFTWARE\Policies\Google\Chrome\LoopbackNetworkAllowedForUrls' /v 1 /t REG_SZ \
+  /d https://intranet.example /f >/dev/null
 status=0
 w 900 "$setup" /S || status=$?
 check "exit code 0 (was $status)" test "$status" = 0
@@ -111,17 +114,32 @@ check "install log written" test -s "${install_log:-/nonexistent}"
 check "the log says the API answered" grep -q "L'API repond sur https://127.0.0.1:5789/health" "${install_log:-/dev/null}"
 check "service RUNNING" running
 check "/health answers over HTTPS" health
-for root in 'Google\Chrome' 'Google\Chrome\Beta' 'Microsoft\Edge' 'Microsoft\Edge\Beta'; do
-  for list in InsecurePrivateNetworkRequestsAllowedForUrls LocalNetworkAccessAllowedForUrls; do
-    values=$(policy_values "$root" "$list")
-    check "policy $root\\$list" sh -c "grep -qE '^ +1 +REG_SZ +https://\[\*\.\]orvanta\.app$' <<'E'
-$values
-E
-grep -qE '^ +2 +REG_SZ +https://orvanta\.app$' <<'E'
-$values
-E"
+value_line() {  # value_line NAME DATA: the reg query line of one REG_SZ value
+  printf '^ +%s +REG_SZ +%s$' "$1" "$(sed 's/[.[*]/\\&/g' <<<"$2")"
+}
+has_values() {  # has_values ROOT LIST NAME=DATA...: exactly these REG_SZ values
+  local values expected=0
+  values=$(policy_values "$1" "$2"); shift 2
+  for pair in "$@"; do
+    grep -qE "$(value_line "${pair%%=*}" "${pair#*=}")" <<<"$values" || return 1
+    expected=$((expected + 1))
   done
+  test "$(grep -c REG_SZ <<<"$values")" = "$expected"
+}
+for root in 'Google\Chrome\Beta' 'Microsoft\Edge' 'Microsoft\Edge\Beta'; do
+  for list in LoopbackNetworkAllowedForUrls LocalNetworkAccessAllowedForUrls; do
+    check "policy $root\\$list: the platform's exact origin" has_values "$root" "$list" 1=https://orvanta.app
+  done
+  check "no insecure-context list under $root" has_values "$root" InsecurePrivateNetworkRequestsAllowedForUrls
 done
+check "IT's loopback entry kept, ours after it" has_values 'Google\Chrome' LoopbackNetworkAllowedForUrls \
+  1=https://intranet.example 2=https://orvanta.app
+check "policy Google\\Chrome\\LocalNetworkAccessAllowedForUrls: the platform's exact origin" \
+  has_values 'Google\Chrome' LocalNetworkAccessAllowedForUrls 1=https://orvanta.app
+check "Firefox: the platform's domain skips the local network prompt" \
+  has_values 'Mozilla\Firefox\LocalNetworkAccess' SkipDomains 1=orvanta.app
+firefox_roots() { policy_values 'Mozilla\Firefox' Certificates | grep -cE '^ +ImportEnterpriseRoots +REG_DWORD +0x1$'; }
+check "Firefox trusts the machine's roots (ImportEnterpriseRoots)" test "$(firefox_roots)" = 1
 entry=$(w 60 reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vellora' | tr -d '\r' || true)
 check "installed-programs entry" sh -c "grep -qE 'DisplayVersion +REG_SZ +1\.0\.0' <<'E'
 $entry
@@ -169,8 +187,8 @@ check "upgrade: key kept" test "$(sha256sum <"$dir/key.pem")" = "$key_before"
 check "upgrade: the service was stopped first" grep -q "Arret du service Vellora" "$install_log"
 check "upgrade: service RUNNING" running
 check "upgrade: /health answers" health
-policies=$(policy_values 'Google\Chrome' InsecurePrivateNetworkRequestsAllowedForUrls)
-check "upgrade: no policy value added twice" test "$(grep -c 'REG_SZ' <<<"$policies")" = 2
+check "upgrade: no policy value added twice" has_values 'Google\Chrome' LoopbackNetworkAllowedForUrls \
+  1=https://intranet.example 2=https://orvanta.app
 
 echo "--    3. a truncated installer"
 truncated=$WINEPREFIX/Vellora_Setup_tronque.exe
@@ -190,10 +208,11 @@ check "uninstall: no service" sh -c "! timeout 60 wine sc query Vellora </dev/nu
 check "uninstall: no program folder" test ! -e "$dir"
 check "uninstall: no installed-programs entry" \
   sh -c "! timeout 60 wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vellora' </dev/null >/dev/null 2>&1"
-check "uninstall: no policy value left" sh -c "! grep -q orvanta <<'E'
-$(policy_values 'Google\Chrome' InsecurePrivateNetworkRequestsAllowedForUrls)
-$(policy_values 'Microsoft\Edge\Beta' LocalNetworkAccessAllowedForUrls)
-E"
+check "uninstall: only IT's loopback entry left" has_values 'Google\Chrome' LoopbackNetworkAllowedForUrls \
+  1=https://intranet.example
+check "uninstall: no policy value of ours left" has_values 'Microsoft\Edge\Beta' LocalNetworkAccessAllowedForUrls
+no_firefox_values() { [ "$(firefox_roots)" = 0 ] && has_values 'Mozilla\Firefox\LocalNetworkAccess' SkipDomains; }
+check "uninstall: Firefox's values gone" no_firefox_values
 check "uninstall: no shortcut left" test ! -e "$menu"
 check "uninstall: the data folder stays" test -f "$data/printer_config.json"
 check "uninstall: nothing answers on 5789" sh -c "! curl -s --max-time 3 http://127.0.0.1:5789/health >/dev/null"

@@ -55,12 +55,19 @@ work=$(mktemp -d /tmp/vellora-package-test.XXXXXX)
 chmod 755 "$work"
 service_pid=
 bluetooth_group_before=$(getent group bluetooth || true)
+# postinst makes /etc/firefox/policies (and /etc/firefox) for Firefox's file; purge takes away what it made.
+firefox_etc_gone=/etc/firefox/policies
+[ -e /etc/firefox ] || firefox_etc_gone=/etc/firefox
 # base-files makes /opt and /etc/opt without owning them, so dpkg removes them
 # with the package's own folders when purge leaves them empty.
 restore_dirs=
 for dir in /opt /etc/opt; do [ -d "$dir" ] && restore_dirs="$restore_dirs $dir"; done
+cupsd_pid=
+printer_pid=
 cleanup() {
   [ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null
+  [ -n "$printer_pid" ] && kill "$printer_pid" 2>/dev/null
+  [ -n "$cupsd_pid" ] && kill "$cupsd_pid" 2>/dev/null
   if installed; then
     timeout 300 dpkg -P vellora >/dev/null 2>&1 || echo "cleanup: dpkg -P vellora failed" >&2
   fi
@@ -83,7 +90,7 @@ trap 'exit 1' INT TERM
 
 echo "== build"
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release || exit 1
-cmake --build "$build" --target deb -j2 || exit 1
+cmake --build "$build" --target deb fake_printer -j2 || exit 1
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 domain=$(cache PLATFORM_WEB_DOMAIN)
 loopback=$(cache LOOPBACK_HOST_NAME)
@@ -121,18 +128,88 @@ stop_service() {
   service_pid=
 }
 
-echo "== local network access before the package"
+echo "== local network access and the web page's client, before the package"
+# A cupsd of this test (its Unix socket only) whose raw queue feeds the fake
+# network printer, so that a page that prints leaves a job file.
+cups=$work/cups
+mkdir -p "$cups/spool" "$cups/cache" "$cups/state" "$cups/tmp" "$cups/log" "$cups/ppd"
+chmod 755 "$cups"
+printf 'LogLevel info\nListen %s\nBrowsing No\nBrowseLocalProtocols none\nDefaultAuthType None\nWebInterface No\n<Location />\n  Order allow,deny\n  Allow all\n</Location>\n<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n' \
+  "$cups/cups.sock" >"$cups/cupsd.conf"
+printf 'ServerRoot %s\nRequestRoot %s/spool\nCacheDir %s/cache\nStateDir %s/state\nTempDir %s/tmp\nAccessLog %s/log/access_log\nErrorLog %s/log/error_log\nPageLog %s/log/page_log\nPrintcap %s/printcap\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nSystemGroup root\n' \
+  "$cups" "$cups" "$cups" "$cups" "$cups" "$cups" "$cups" "$cups" "$cups" >"$cups/cups-files.conf"
+cupsd -f -c "$cups/cupsd.conf" -s "$cups/cups-files.conf" >"$cups/log/cupsd.out" 2>&1 &
+cupsd_pid=$!
+"$build/tools/fake_printer/fake_printer" "$work/printed" >"$work/fake_printer.out" 2>&1 &
+printer_pid=$!
+for _ in $(seq 1 75); do
+  [ -S "$cups/cups.sock" ] && grep -q '^PORT=' "$work/fake_printer.out" && break
+  sleep 0.2
+done
+printer_port=$(sed -n 's/^PORT=//p' "$work/fake_printer.out")
+check "a private cupsd with a raw queue for the fake printer" env CUPS_SERVER="$cups/cups.sock" sh -c \
+  "lpadmin -p Caisse -E -v socket://127.0.0.1:$printer_port -m raw -D 'Caisse 58mm' && lpadmin -d Caisse" 2>/dev/null
+
 port=$(api_port)
+# Firefox's page keeps its port in its origin (Chromium's is mapped to 443).
+firefox_page=$(api_port)
 mkdir -p "$work/bare/program" "$work/bare/data/Vellora"
 cp "$build/src/service/Vellora" "$work/bare/program/"
-printf '{"host": "127.0.0.1", "port": %s}\n' "$port" >"$work/bare/data/Vellora/printer_config.json"
-PROGRAMDATA="$work/bare/data" LOCALAPPDATA="$work/bare/local" TEMP="$work/bare/temp" \
-  "$work/bare/program/Vellora" >/dev/null 2>&1 &
-service_pid=$!
+printf '{"host": "127.0.0.1", "port": %s, "allowed_origins": ["https://%s:%s"]}\n' "$port" "$domain" "$firefox_page" \
+  >"$work/bare/data/Vellora/printer_config.json"
+start_bare() {
+  CUPS_SERVER="$cups/cups.sock" PROGRAMDATA="$work/bare/data" LOCALAPPDATA="$work/bare/local" TEMP="$work/bare/temp" \
+    "$work/bare/program/Vellora" >/dev/null 2>&1 &
+  service_pid=$!
+}
+start_bare
 check "a bare Vellora answers on 127.0.0.1:$port" wait_for "http://127.0.0.1:$port/health"
-check "a public https://app.$domain page is refused the loopback API" \
+check "a public https://$domain page is refused the loopback API" \
   browser lna refused "$domain" "http://127.0.0.1:$port/health"
+# Chromium with these managed policies only, seen by this browser alone
+# (a copy of /etc/chromium mounted over it in a mount namespace of its own).
+with_policy() {  # with_policy POLICY_JSON BROWSER_CHECK_ARGS...
+  local etc=$work/etc-chromium
+  rm -rf "$etc" && cp -a /etc/chromium "$etc" && mkdir -p "$etc/policies/managed"
+  printf '%s\n' "$1" >"$etc/policies/managed/test.json"
+  shift
+  timeout 180 unshare --mount --propagation private -- sh -c 'mount --bind "$0" /etc/chromium && exec "$@"' \
+    "$etc" node "$repo/tests/package/package_browser_check.mjs" "$@"
+}
+loopback_only="{\"LoopbackNetworkAllowedForUrls\": [\"https://$domain\"]}"
+check "no policy: vellora.js says blocked_by_browser" browser client blocked_by_browser "$domain" "$port"
+check "the loopback policy alone: the page prints through vellora.js" \
+  with_policy "$loopback_only" client ok "$domain" "$port"
+check "the fake printer received the page's receipt" \
+  grep -qa "$(printf 'Cr\x8ame br\x96l\x82e')" "$work/printed/job-0001.bin"
+curl -s "http://127.0.0.1:$port/vellora.js" >"$work/bare/vellora.js"
+check "a subdomain page is not the platform's origin: blocked_by_browser" \
+  with_policy "$loopback_only" client blocked_by_browser "app.$domain" "$port" "$work/bare/vellora.js"
+# The same in Debian's firefox-esr, which asks before a public page reaches
+# loopback; its policies come from a copy of its distribution folder.
+with_firefox_policy() {  # with_firefox_policy POLICIES_JSON|"" BROWSER_CHECK_ARGS...
+  local dist=$work/firefox-distribution
+  rm -rf "$dist" && mkdir "$dist" && cp -a /usr/lib/firefox-esr/distribution/. "$dist"
+  [ -z "$1" ] || printf '%s\n' "$1" >"$dist/policies.json"
+  shift
+  timeout 180 unshare --mount --propagation private -- sh -c \
+    'mount --bind "$0" /usr/lib/firefox-esr/distribution && exec "$@"' \
+    "$dist" node "$repo/tests/package/package_browser_check.mjs" "$@"
+}
+skip_domain="{\"policies\": {\"LocalNetworkAccess\": {\"SkipDomains\": [\"$domain\"]}}}"
+check "Firefox, no policy: vellora.js says blocked_by_browser" \
+  with_firefox_policy "" firefox-client blocked_by_browser "$domain" "$port" "$firefox_page" "$work/bare/vellora.js"
+check "Firefox, SkipDomains: the page prints through vellora.js" \
+  with_firefox_policy "$skip_domain" firefox-client ok "$domain" "$port" "$firefox_page" "$work/bare/vellora.js"
+check "the fake printer received Firefox's receipt" \
+  grep -qa "$(printf 'Cr\x8ame br\x96l\x82e')" "$work/printed/job-0002.bin"
 stop_service
+check "the loopback policy, Vellora stopped: vellora.js says not_running" \
+  with_policy "$loopback_only" client not_running "$domain" "$port" "$work/bare/vellora.js"
+check "Firefox, SkipDomains, Vellora stopped: vellora.js says not_running" \
+  with_firefox_policy "$skip_domain" firefox-client not_running "$domain" "$port" "$firefox_page" "$work/bare/vellora.js"
+kill "$printer_pid" "$cupsd_pid" 2>/dev/null
+printer_pid= cupsd_pid=
 
 # Stand-ins for a running systemd, visible only to the dpkg call they serve.
 mkdir -p "$work/fake-systemd"
@@ -224,13 +301,22 @@ check_eq "a fresh install writes printer_config.json for 127.0.0.1" '{
 }x' "$(cat /var/lib/Vellora/printer_config.json; echo x)"
 check_eq "printer_config.json: the group's" "vellora:vellora 660" "$(mode_of /var/lib/Vellora/printer_config.json)"
 
-policy=$(printf '{\n  "InsecurePrivateNetworkRequestsAllowedForUrls": ["https://[*.]%s", "https://%s"],\n  "LocalNetworkAccessAllowedForUrls": ["https://[*.]%s", "https://%s"]\n}' \
-  "$domain" "$domain" "$domain" "$domain")
+policy=$(printf '{\n  "LoopbackNetworkAllowedForUrls": ["https://%s"],\n  "LocalNetworkAccessAllowedForUrls": ["https://%s"]\n}' \
+  "$domain" "$domain")
 for dir in /etc/chromium/policies/managed /etc/opt/chrome/policies/managed /etc/opt/edge/policies/managed; do
   check_eq "$dir/vellora.json" "$policy" "$(cat "$dir/vellora.json")"
   check_eq "$dir/vellora.json mode" "root:root 644" "$(mode_of "$dir/vellora.json")"
   check "$dir/vellora.json is valid JSON" node -e "JSON.parse(require('fs').readFileSync('$dir/vellora.json','utf8'))"
 done
+
+firefox_policy() {  # firefox_policy [CERTIFICATE]: the file postinst writes for Firefox
+  local certificates=
+  [ -z "${1:-}" ] || certificates=$(printf ',\n    "Certificates": {\n      "Install": ["%s"]\n    }' "$1")
+  printf '{\n  "policies": {\n    "LocalNetworkAccess": {\n      "SkipDomains": ["%s"]\n    }%s\n  }\n}' "$domain" "$certificates"
+}
+check_eq "Firefox's policies.json: SkipDomains only, without a certificate" "$(firefox_policy)" \
+  "$(cat /etc/firefox/policies/policies.json)"
+check_eq "Firefox's policies.json mode" "root:root 644" "$(mode_of /etc/firefox/policies/policies.json)"
 
 # A user added to the vellora group saves the settings (as the dashboard does); others cannot read them.
 port=$(api_port)
@@ -267,11 +353,18 @@ for dir in /etc/chromium/policies/managed /etc/opt/chrome/policies/managed /etc/
     "$(node -e "console.log(JSON.stringify(JSON.parse(require('fs').readFileSync('$dir/vellora-ca.json','utf8'))))")"
 done
 
+check_eq "Firefox's policies.json now installs the local authority" "$(firefox_policy /opt/Vellora/vellora-ca.pem)" \
+  "$(cat /etc/firefox/policies/policies.json)"
+check "/opt/Vellora/vellora-ca.pem is the local authority's certificate" cmp -s /opt/Vellora/ca/rootCA.pem /opt/Vellora/vellora-ca.pem
+check "firefox-esr reports its policies active: SkipDomains and the certificate" \
+  browser firefox-policies "$domain" /opt/Vellora/vellora-ca.pem
+
 start_as_unit
 url="https://printer.$loopback:$port/health"
 check "the service answers over HTTPS, trusted by the system store" \
   wait_for --resolve "printer.$loopback:$port:127.0.0.1" "$url"
 check "Chromium loads $url without a certificate error" browser trusted "$url"
+check "the home page's diagnosis in Chromium: ok" browser home "https://printer.$loopback:$port/" ok
 stop_service
 
 echo "== remove"
@@ -290,7 +383,7 @@ echo "== purge"
 ca_pem=$(cat /opt/Vellora/ca/rootCA.pem)
 vellora_uid=$(id -u vellora)
 check "dpkg -P" dpkg_call -P vellora
-for path in /opt/Vellora /etc/chromium/policies /etc/opt/chrome /etc/opt/edge \
+for path in /opt/Vellora /etc/chromium/policies /etc/opt/chrome /etc/opt/edge $firefox_etc_gone \
   /etc/systemd/system/multi-user.target.wants/vellora.service /etc/systemd/system/vellora.service; do
   check "$path is gone" test ! -e "$path" -a ! -L "$path"
 done

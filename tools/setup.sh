@@ -12,7 +12,7 @@ packages=(
   libcups2-dev libbluetooth-dev
   cups cups-client cups-daemon socat mkcert wrk curl
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-noto-color-emoji ninja-build dpkg-dev
-  chromium nodejs
+  chromium firefox-esr nodejs
   lintian acl adduser systemd openssl ca-certificates
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine
   python3 xvfb imagemagick

@@ -23,7 +23,8 @@ bool exempt(const httplib::Request& req, const PathMatch& match) {
     const int i = req.method == "OPTIONS" ? (match.found() ? 0 : -1) : match.index_for(req.method);
     if (i < 0) return false;
     const std::string& pattern = match.routes[static_cast<std::size_t>(i)]->pattern;
-    return pattern == "/" || pattern == "/health";
+    // The client script is public and fixed, and a <script> tag cannot send a key.
+    return pattern == "/" || pattern == "/health" || pattern == "/vellora.js";
 }
 
 }  // namespace

@@ -151,10 +151,31 @@ const std::string& home_page_html() {
         <p><strong>Spécifiez <code>"encoding": "ascii"</code> dans vos requêtes pour utiliser l'optimisation par défaut</strong></p>
     </div>
 
+    <div class="feature">
+        <h3>🩺 Diagnostic de ce navigateur</h3>
+        <p id="diagnostic">Vérification en cours…</p>
+    </div>
+
     <div class="footer">
         <p><strong>API d'Impression Thermique v1.0.0</strong><br>
         ASCII Universel • Conversion française optimisée • Compatibilité maximale</p>
     </div>
+    <script src="/vellora.js"></script>
+    <script>
+        // What a web page would be told in this browser (Vellora.connect).
+        (function () {
+            var line = document.getElementById('diagnostic');
+            if (!window.Vellora) {
+                line.textContent = "Le script /vellora.js n'a pas pu être chargé.";
+                return;
+            }
+            var port = Number(location.port) || (location.protocol === 'https:' ? 443 : 80);
+            Vellora.connect({ port: port }).then(function (found) {
+                line.textContent = found.message;
+                line.setAttribute('data-code', found.code);
+            });
+        })();
+    </script>
 </body>
 </html>
 )HTML";

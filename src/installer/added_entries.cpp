@@ -18,6 +18,18 @@ std::vector<std::string> split_tabs(const std::string& line) {
     return fields;
 }
 
+std::string line_of(const AddedEntry& entry) {
+    switch (entry.kind) {
+        case AddedKind::policy_value:
+            return "politique\t" + entry.key + "\t" + entry.name + "\t" + entry.value + "\r\n";
+        case AddedKind::policy_dword:
+            return "politique-dword\t" + entry.key + "\t" + entry.name + "\t" + entry.value + "\r\n";
+        case AddedKind::root_certificate:
+            break;
+    }
+    return "racine\t" + entry.key + "\r\n";
+}
+
 }  // namespace
 
 std::vector<AddedEntry> read_added(platform::InstallerSystem& sys) {
@@ -34,6 +46,7 @@ std::vector<AddedEntry> read_added(platform::InstallerSystem& sys) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const auto f = split_tabs(line);
         if (f.size() == 4 && f[0] == "politique") entries.push_back({AddedKind::policy_value, f[1], f[2], f[3]});
+        if (f.size() == 4 && f[0] == "politique-dword") entries.push_back({AddedKind::policy_dword, f[1], f[2], f[3]});
         if (f.size() == 2 && f[0] == "racine") entries.push_back({AddedKind::root_certificate, f[1], "", ""});
     }
     return entries;
@@ -43,9 +56,15 @@ void record_added(platform::InstallerSystem& sys, const AddedEntry& entry) {
     const auto entries = read_added(sys);
     if (std::find(entries.begin(), entries.end(), entry) != entries.end()) return;
     sys.create_directories(INSTALL_DIR, true);
-    sys.append_file(ADDED_FILE, entry.kind == AddedKind::policy_value
-                                    ? "politique\t" + entry.key + "\t" + entry.name + "\t" + entry.value + "\r\n"
-                                    : "racine\t" + entry.key + "\r\n");
+    sys.append_file(ADDED_FILE, line_of(entry));
+}
+
+void forget_added(platform::InstallerSystem& sys, const std::vector<AddedEntry>& gone) {
+    if (gone.empty()) return;
+    std::string text;
+    for (const auto& entry : read_added(sys))
+        if (std::find(gone.begin(), gone.end(), entry) == gone.end()) text += line_of(entry);
+    sys.write_file(ADDED_FILE, text);
 }
 
 }  // namespace vellora::installer

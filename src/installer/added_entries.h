@@ -10,13 +10,13 @@ namespace vellora::installer {
 // What the installer added to lists it shares with others (browser policy
 // values that IT may manage too, the machine's trusted roots), kept in
 // ADDED_FILE so that uninstalling removes exactly that and nothing of theirs.
-enum class AddedKind { policy_value, root_certificate };
+enum class AddedKind { policy_value, policy_dword, root_certificate };
 
 struct AddedEntry {
     AddedKind kind = AddedKind::policy_value;
     std::string key;    // policy: the key under HKLM; root: the thumbprint
     std::string name;   // policy: the value's name
-    std::string value;  // policy: its data
+    std::string value;  // policy: its data (a dword in decimal)
     bool operator==(const AddedEntry&) const = default;
 };
 
@@ -24,5 +24,7 @@ struct AddedEntry {
 std::vector<AddedEntry> read_added(platform::InstallerSystem& sys);
 // Adds one entry unless it is recorded already.
 void record_added(platform::InstallerSystem& sys, const AddedEntry& entry);
+// Takes these entries out of ADDED_FILE (once removed from the machine).
+void forget_added(platform::InstallerSystem& sys, const std::vector<AddedEntry>& gone);
 
 }  // namespace vellora::installer

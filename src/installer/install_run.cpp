@@ -11,7 +11,7 @@ std::vector<InstallStep> installation_steps(platform::InstallerSystem& sys, cons
     const std::vector<std::tuple<int, const char*, Step>> table{
         {12, "Copie des fichiers", step_copy_files},
         {35, "Certificat HTTPS", step_setup_https},
-        {50, "Politique navigateur (PNA)", step_setup_chrome_policy},
+        {50, "Politique navigateur (LNA)", step_setup_chrome_policy},
         {65, "Enregistrement du service", step_register_service},
         {82, "Demarrage du service", step_start_service},
         {93, "Raccourci menu Demarrer", step_create_shortcut},
@@ -109,6 +109,11 @@ bool run_uninstall(platform::InstallerSystem& sys, bool purge, const LogFn& log)
                 const auto values = sys.registry_strings(entry.key);
                 auto it = values.find(entry.name);
                 if (it != values.end() && it->second == entry.value) sys.delete_registry_value(entry.key, entry.name);
+            });
+        } else if (entry.kind == AddedKind::policy_dword) {
+            attempt("politique " + entry.key, [&] {
+                if (sys.registry_dword(entry.key, entry.name) == std::stoul(entry.value))
+                    sys.delete_registry_value(entry.key, entry.name);
             });
         } else {
             attempt("autorite locale", [&] { sys.remove_machine_root_certificate(entry.key); });

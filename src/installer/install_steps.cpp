@@ -144,9 +144,7 @@ std::string https_address(int port) {
     return std::string("https://printer.") + LOOPBACK_HOST_NAME + ":" + std::to_string(port);
 }
 
-std::string allowed_url(int index) {
-    return index == 0 ? std::string("https://[*.]") + PLATFORM_WEB_DOMAIN : std::string("https://") + PLATFORM_WEB_DOMAIN;
-}
+std::string platform_origin() { return std::string("https://") + PLATFORM_WEB_DOMAIN; }
 
 std::string programdata_dir(InstallerSystem& sys) {
     auto value = sys.environment("PROGRAMDATA");
@@ -324,40 +322,101 @@ bool step_setup_https(InstallerSystem& sys, const InstallPlan& plan, const LogFn
     return true;
 }
 
-bool step_setup_chrome_policy(InstallerSystem& sys, const InstallPlan&, const LogFn& log) {
+namespace {
+
+// One entry of a policy list: numbered REG_SZ values under a key.
+struct ListEntry {
+    std::string key;
+    std::string value;
+    std::string browser;  // for the log
+};
+
+std::vector<ListEntry> wanted_list_entries() {
     static const std::array<std::pair<const char*, const char*>, 4> roots{{
         {"SOFTWARE\\Policies\\Google\\Chrome", "Chrome"},
         {"SOFTWARE\\Policies\\Google\\Chrome\\Beta", "Chrome Beta"},
         {"SOFTWARE\\Policies\\Microsoft\\Edge", "Edge"},
         {"SOFTWARE\\Policies\\Microsoft\\Edge\\Beta", "Edge Beta"},
     }};
-    for (const auto& [root, browser] : roots) {
+    std::vector<ListEntry> entries;
+    for (const auto& [root, browser] : roots)
+        for (const char* list : POLICY_LISTS) entries.push_back({std::string(root) + "\\" + list, platform_origin(), browser});
+    entries.push_back({FIREFOX_SKIP_DOMAINS, PLATFORM_WEB_DOMAIN, "Firefox"});
+    return entries;
+}
+
+// Appends value to the numbered list under key unless it is there: entries
+// that IT manages stay, ours goes after the last index, once.
+void append_to_list(InstallerSystem& sys, const std::string& key, const std::string& value) {
+    int last = 0;
+    for (const auto& [name, present] : sys.registry_strings(key)) {
+        if (present == value) return;
+        if (!name.empty() && name.size() < 9 &&
+            std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); }))
+            last = std::max(last, std::stoi(name));
+    }
+    const std::string name = std::to_string(last + 1);
+    sys.set_registry_strings(key, {{name, value}});
+    record_added(sys, {AddedKind::policy_value, key, name, value});
+}
+
+// Of the list values recorded as ours, those an earlier version wrote and
+// this one no longer wants (the insecure-context list, the [*.] patterns that
+// let every subdomain reach the LAN) go, and those that no longer hold what
+// was written (IT reused the index) are no longer ours: both leave the record.
+void take_back_stale_values(InstallerSystem& sys, const std::vector<ListEntry>& wanted, const LogFn& log) {
+    std::vector<AddedEntry> stale;
+    for (const auto& entry : read_added(sys)) {
+        if (entry.kind != AddedKind::policy_value) continue;
+        const bool is_wanted = std::any_of(wanted.begin(), wanted.end(), [&](const ListEntry& w) {
+            return w.key == entry.key && w.value == entry.value;
+        });
         try {
-            for (const char* list : {"InsecurePrivateNetworkRequestsAllowedForUrls", "LocalNetworkAccessAllowedForUrls"}) {
-                const std::string key = std::string(root) + "\\" + list;
-                // Entries that IT manages stay: ours go after the last index, once.
-                const auto present = sys.registry_strings(key);
-                int last = 0;
-                std::set<std::string> values;
-                for (const auto& [name, value] : present) {
-                    values.insert(value);
-                    if (!name.empty() && name.size() < 9 &&
-                        std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isdigit(c); }))
-                        last = std::max(last, std::stoi(name));
-                }
-                for (int i = 0; i < 2; ++i) {
-                    if (values.count(allowed_url(i))) continue;
-                    const std::string name = std::to_string(++last);
-                    sys.set_registry_strings(key, {{name, allowed_url(i)}});
-                    record_added(sys, {AddedKind::policy_value, key, name, allowed_url(i)});
-                }
-            }
-            log(std::string("Politique ") + browser + " configuree (PNA + LNA).");
+            const auto values = sys.registry_strings(entry.key);
+            const auto it = values.find(entry.name);
+            const bool held = it != values.end() && it->second == entry.value;
+            if (held && !is_wanted) sys.delete_registry_value(entry.key, entry.name);
+            if (!held || !is_wanted) stale.push_back(entry);
         } catch (const std::exception& e) {
-            log(std::string("Politique ") + browser + " ignoree (" + e.what() + ").");
+            log("Ancienne politique non retiree : " + entry.key + " (" + e.what() + ").");
         }
     }
-    log(std::string("Acces reseau local autorise pour ") + PLATFORM_WEB_DOMAIN + " (PNA + LNA).");
+    forget_added(sys, stale);
+}
+
+}  // namespace
+
+bool step_setup_chrome_policy(InstallerSystem& sys, const InstallPlan&, const LogFn& log) {
+    const auto wanted = wanted_list_entries();
+    take_back_stale_values(sys, wanted, log);
+    // One log line per browser, once all of its lists are written.
+    std::string browser;
+    std::string failure;
+    auto finish = [&] {
+        if (browser.empty()) return;
+        log("Politique " + browser + (failure.empty() ? " configuree (LNA)." : " ignoree (" + failure + ")."));
+        failure.clear();
+    };
+    for (const auto& entry : wanted) {
+        if (entry.browser != browser) {
+            finish();
+            browser = entry.browser;
+        }
+        if (!failure.empty()) continue;
+        try {
+            append_to_list(sys, entry.key, entry.value);
+            // Firefox keeps its own certificate store: it should also trust the
+            // machine's roots, where the local authority is. A value IT set stays IT's.
+            if (entry.browser == "Firefox" && !sys.registry_dword(FIREFOX_CERTIFICATES, "ImportEnterpriseRoots")) {
+                sys.set_registry_dword(FIREFOX_CERTIFICATES, "ImportEnterpriseRoots", 1);
+                record_added(sys, {AddedKind::policy_dword, FIREFOX_CERTIFICATES, "ImportEnterpriseRoots", "1"});
+            }
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    }
+    finish();
+    log("Acces a la boucle locale autorise pour " + platform_origin() + " (LNA).");
     return true;
 }
 

@@ -43,8 +43,18 @@ inline constexpr const char* SID_SYSTEM = "*S-1-5-18";
 
 // The API's HTTPS address on a port.
 std::string https_address(int port = DEFAULT_PORT);
-// https://[*.]domain, then https://domain.
-std::string allowed_url(int index);
+// The exact origin the platform's pages are served from (https://domain):
+// the only one the browser policies let reach this computer.
+std::string platform_origin();
+// The Chrome and Edge lists that name it: the loopback-only list of current
+// versions, and the local-network list for versions that gate loopback
+// requests but do not know the first one yet.
+inline constexpr std::array<const char*, 2> POLICY_LISTS{"LoopbackNetworkAllowedForUrls",
+                                                         "LocalNetworkAccessAllowedForUrls"};
+// Firefox: the domains whose pages skip its local network prompt, and its
+// trust in the machine's roots (it keeps a certificate store of its own).
+inline constexpr const char* FIREFOX_SKIP_DOMAINS = "SOFTWARE\\Policies\\Mozilla\\Firefox\\LocalNetworkAccess\\SkipDomains";
+inline constexpr const char* FIREFOX_CERTIFICATES = "SOFTWARE\\Policies\\Mozilla\\Firefox\\Certificates";
 
 using LogFn = std::function<void(const std::string&)>;
 

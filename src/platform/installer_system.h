@@ -87,6 +87,8 @@ public:
     // The REG_SZ values of a key by name; empty when the key does not exist.
     virtual std::map<std::string, std::string> registry_strings(const std::string& key_path) = 0;
     virtual void set_registry_dword(const std::string& key_path, const std::string& name, std::uint32_t value) = 0;
+    // A REG_DWORD value; nothing when it (or its key) does not exist or has another type.
+    virtual std::optional<std::uint32_t> registry_dword(const std::string& key_path, const std::string& name) = 0;
     // A value or key that is not there is no error.
     virtual void delete_registry_value(const std::string& key_path, const std::string& name) = 0;
     virtual void delete_registry_tree(const std::string& key_path) = 0;

@@ -213,6 +213,9 @@ TEST(FetchMetadata, ResourceIsolationPolicy) {
              Case{"POST", "/print", {"cross-site", "cors", "empty"}, true, true},
              Case{"POST", "/print", {"cross-site", "cors", "empty"}, false, false},
              Case{"GET", "/health", {"unknown-value", "cors", "empty"}, false, false},
+             // The client script is loaded by any page, never posted to.
+             Case{"GET", "/vellora.js", {"cross-site", "no-cors", "script"}, false, true},
+             Case{"POST", "/vellora.js", {"cross-site", "no-cors", "empty"}, false, false},
          }) {
         EXPECT_EQ(fetch_metadata_allows(c.method, c.path, c.meta, c.origin_allowed), c.allowed)
             << c.method << " " << c.path << " " << c.meta.site << " " << c.meta.mode << " " << c.meta.dest << " "

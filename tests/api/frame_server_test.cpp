@@ -126,7 +126,8 @@ TEST_F(Frame, ApiKeyGuardsEveryPathButHomeAndHealth) {
         {"GET", "/no-such-path", nullptr, 401},   {"GET", "/no-such-path", "k-7f3a", 404},
         {"GET", "/static/index.html", nullptr, 401}, {"GET", "/static/index.html", "k-7f3a", 200},
         {"OPTIONS", "/items/1", nullptr, 401},    {"POST", "/health", nullptr, 401},
-        {"POST", "/health", "k-7f3a", 405},
+        {"POST", "/health", "k-7f3a", 405},      {"GET", "/vellora.js", nullptr, 200},
+        {"POST", "/vellora.js", nullptr, 401},
     };
     auto client = server().client();
     for (const KeyCase& c : cases) {
@@ -291,6 +292,23 @@ TEST_F(Frame, HomePageIsRewrittenAtEachBuildAndServed) {
     res = server().client().Get("/");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 404);
+}
+
+// The web page's client: a cacheable script that any page may load, made for
+// this build's loopback host, and the home page runs it.
+TEST_F(Frame, ClientScriptIsServedToAnyPage) {
+    SettingGuard key("api_key", kKey);
+    auto res = server().client().Get(
+        "/vellora.js", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "no-cors"}, {"Sec-Fetch-Dest", "script"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+    EXPECT_EQ(res->get_header_value("Cache-Control"), "public, max-age=3600");
+    EXPECT_NE(res->body.find("'printer." + std::string(LOOPBACK_HOST_NAME) + "'"), std::string::npos);
+    EXPECT_EQ(res->body.find('@'), std::string::npos) << "a placeholder was left";
+    for (const char* code : {"ok", "not_running", "blocked_by_browser", "untrusted_certificate"})
+        EXPECT_NE(res->body.find(std::string("    ") + code + ": "), std::string::npos) << code;
+    EXPECT_NE(home_page_html().find("<script src=\"/vellora.js\"></script>"), std::string::npos);
 }
 
 TEST(HomePage, UnwritableHomePageStopsTheBuild) {

@@ -164,6 +164,10 @@ Page read_page(const std::string& html) {
             pos = end;
             continue;
         }
+        if (e.tag == "script") {  // no visible text
+            pos = html.find("</script>", pos);
+            continue;
+        }
         if (std::find(empty_elements.begin(), empty_elements.end(), e.tag) == empty_elements.end() &&
             !inside.ends_with("/")) {
             open.push_back(std::move(e));
@@ -363,6 +367,8 @@ TEST_F(HomePageContent, BlocksFromTopToBottomWithTheirLookAndPalette) {
         {"Spécifiez", true, Look::feature},
         {"\"encoding\": \"ascii\"", true, Look::feature},
         {"dans vos requêtes pour utiliser l'optimisation par défaut", std::nullopt, Look::feature},
+        {"🩺 Diagnostic de ce navigateur", std::nullopt, Look::feature},
+        {"Vérification en cours…", std::nullopt, Look::feature},
         {"API d'Impression Thermique v1.0.0", true, Look::footer},
         {"ASCII Universel • Conversion française optimisée • Compatibilité maximale", false, Look::footer},
     };

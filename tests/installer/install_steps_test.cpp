@@ -24,6 +24,7 @@ const std::string HTTPS_OFF = "HTTPS desactive \xE2\x80\x94 l'API tournera en HT
 const std::string DATA = "C:\\ProgramData\\Vellora";
 const std::string HEALTH_HTTPS = "https://127.0.0.1:5789/health";
 const std::string MKCERT = "set \"CAROOT=C:\\Program Files\\Vellora\\ca\"&& \"C:\\Program Files\\Vellora\\mkcert.exe\"";
+const std::string CHROME_LOOPBACK = "SOFTWARE\\Policies\\Google\\Chrome\\LoopbackNetworkAllowedForUrls";
 const std::string CHROME_PNA = "SOFTWARE\\Policies\\Google\\Chrome\\InsecurePrivateNetworkRequestsAllowedForUrls";
 
 bool has(const Lines& lines, const std::string& line) {
@@ -145,12 +146,13 @@ TEST_F(InstallSteps, CleanFirstInstallationRunsEveryStepInOrder) {
                        "Installation du certificat de confiance (CA)...",
                        "Autorite locale ajoutee aux racines de confiance de l'ordinateur.",
                        "HTTPS actif : https://printer.localtest.me:5789",
-                       ">>> Politique navigateur (PNA)...",
-                       "Politique Chrome configuree (PNA + LNA).",
-                       "Politique Chrome Beta configuree (PNA + LNA).",
-                       "Politique Edge configuree (PNA + LNA).",
-                       "Politique Edge Beta configuree (PNA + LNA).",
-                       "Acces reseau local autorise pour orvanta.app (PNA + LNA).",
+                       ">>> Politique navigateur (LNA)...",
+                       "Politique Chrome configuree (LNA).",
+                       "Politique Chrome Beta configuree (LNA).",
+                       "Politique Edge configuree (LNA).",
+                       "Politique Edge Beta configuree (LNA).",
+                       "Politique Firefox configuree (LNA).",
+                       "Acces a la boucle locale autorise pour https://orvanta.app (LNA).",
                        ">>> Enregistrement du service...",
                        "Enregistrement du service Windows...",
                        "Binaire : C:\\PROGRA~1\\Vellora\\Vellora.exe",
@@ -226,12 +228,16 @@ TEST_F(InstallSteps, CleanFirstInstallationRunsEveryStepInOrder) {
     EXPECT_EQ(nlohmann::json::parse(settings), (nlohmann::json{{"host", "127.0.0.1"}}));
 
     for (const char* root : {"SOFTWARE\\Policies\\Google\\Chrome", "SOFTWARE\\Policies\\Google\\Chrome\\Beta",
-                             "SOFTWARE\\Policies\\Microsoft\\Edge", "SOFTWARE\\Policies\\Microsoft\\Edge\\Beta"})
-        for (const char* list : {"\\InsecurePrivateNetworkRequestsAllowedForUrls", "\\LocalNetworkAccessAllowedForUrls"})
+                             "SOFTWARE\\Policies\\Microsoft\\Edge", "SOFTWARE\\Policies\\Microsoft\\Edge\\Beta"}) {
+        for (const char* list : {"\\LoopbackNetworkAllowedForUrls", "\\LocalNetworkAccessAllowedForUrls"})
             EXPECT_EQ(sys.registry_values(std::string(root) + list),
-                      (std::map<std::string, std::string>{{"1", "https://[*.]orvanta.app"},
-                                                          {"2", "https://orvanta.app"}}))
+                      (std::map<std::string, std::string>{{"1", "https://orvanta.app"}}))
                 << root << list;
+        EXPECT_FALSE(sys.has_registry_key(std::string(root) + "\\InsecurePrivateNetworkRequestsAllowedForUrls"));
+    }
+    EXPECT_EQ(sys.registry_values(FIREFOX_SKIP_DOMAINS), (std::map<std::string, std::string>{{"1", "orvanta.app"}}));
+    EXPECT_EQ(sys.registry_dwords(FIREFOX_CERTIFICATES),
+              (std::map<std::string, std::uint32_t>{{"ImportEnterpriseRoots", 1}}));
     EXPECT_EQ(sys.root_certificates(), (std::set<std::string>{"sha1:ROOT"}));
 
     const auto entry = sys.registry_values(UNINSTALL_KEY);
@@ -306,7 +312,7 @@ TEST_F(InstallSteps, UpgradeOverARunningInstallationReplacesTheProgramsOnly) {
     EXPECT_EQ(files.at(DIR + "\\cert.pem"), "CERT");
     EXPECT_EQ(service.state, "4  RUNNING");
     // Nothing is added twice to the browsers' lists.
-    EXPECT_EQ(sys.registry_values(CHROME_PNA).size(), 2u);
+    EXPECT_EQ(sys.registry_values(CHROME_LOOPBACK).size(), 1u);
 }
 
 // A file that cannot be replaced (held by a program that did not end): the
@@ -533,28 +539,57 @@ TEST_F(InstallSteps, ApiThatDoesNotAnswerFailsWithTheServiceReason) {
     EXPECT_EQ(install_summary(true, *plan.report).lines.at(2), "API disponible sur http://localhost:6100");
 }
 
-// Entries that IT manages in the browsers' lists stay; ours are appended once
+// Entries that IT manages in the browsers' lists stay; ours is appended once
 // and uninstalling takes away exactly ours.
 TEST_F(InstallSteps, PoliciesAppendAndUninstallRemovesOnlyWhatWasAdded) {
-    sys.put_registry_string(CHROME_PNA, "1", "https://intranet.example");
-    sys.put_registry_string(CHROME_PNA, "2", "https://orvanta.app");  // IT's own, before us
-    sys.put_registry_string(CHROME_PNA, "7", "https://caisse.example");
+    sys.put_registry_string(CHROME_LOOPBACK, "1", "https://intranet.example");
+    sys.put_registry_string(CHROME_LOOPBACK, "7", "https://caisse.example");
+    const std::string edge_lna = "SOFTWARE\\Policies\\Microsoft\\Edge\\LocalNetworkAccessAllowedForUrls";
+    sys.put_registry_string(edge_lna, "1", "https://orvanta.app");  // IT's own, before us
+    sys.set_registry_dword(FIREFOX_CERTIFICATES, "ImportEnterpriseRoots", 1);
     sys.create_directories(DIR, true);
     run_step(step_setup_chrome_policy);
-    const std::map<std::string, std::string> with_ours{{"1", "https://intranet.example"},
-                                                       {"2", "https://orvanta.app"},
-                                                       {"7", "https://caisse.example"},
-                                                       {"8", "https://[*.]orvanta.app"}};
-    EXPECT_EQ(sys.registry_values(CHROME_PNA), with_ours);
+    const std::map<std::string, std::string> with_ours{
+        {"1", "https://intranet.example"}, {"7", "https://caisse.example"}, {"8", "https://orvanta.app"}};
+    EXPECT_EQ(sys.registry_values(CHROME_LOOPBACK), with_ours);
+    EXPECT_EQ(sys.registry_values(edge_lna).size(), 1u);
     run_step(step_setup_chrome_policy);
-    EXPECT_EQ(sys.registry_values(CHROME_PNA), with_ours);
+    EXPECT_EQ(sys.registry_values(CHROME_LOOPBACK), with_ours);
 
-    Lines log;
-    run_uninstall(sys, false, [&](const std::string& l) { log.push_back(l); });
-    EXPECT_EQ(sys.registry_values(CHROME_PNA), (std::map<std::string, std::string>{{"1", "https://intranet.example"},
-                                                                                   {"2", "https://orvanta.app"},
-                                                                                   {"7", "https://caisse.example"}}));
-    EXPECT_TRUE(sys.registry_values("SOFTWARE\\Policies\\Microsoft\\Edge\\LocalNetworkAccessAllowedForUrls").empty());
+    run_uninstall(sys, false, [](const std::string&) {});
+    EXPECT_EQ(sys.registry_values(CHROME_LOOPBACK),
+              (std::map<std::string, std::string>{{"1", "https://intranet.example"}, {"7", "https://caisse.example"}}));
+    // Present before us, so not ours to take away.
+    EXPECT_EQ(sys.registry_values(edge_lna), (std::map<std::string, std::string>{{"1", "https://orvanta.app"}}));
+    EXPECT_EQ(sys.registry_dwords(FIREFOX_CERTIFICATES),
+              (std::map<std::string, std::uint32_t>{{"ImportEnterpriseRoots", 1}}));
+    EXPECT_TRUE(sys.registry_values(FIREFOX_SKIP_DOMAINS).empty());
+}
+
+// An upgrade over a version that wrote the insecure-context list and [*.]
+// patterns: those values go, unless IT has reused their index since; the
+// record then names only what is still ours.
+TEST_F(InstallSteps, UpgradeTakesBackTheWiderPoliciesOfEarlierVersions) {
+    const std::string chrome_lna = "SOFTWARE\\Policies\\Google\\Chrome\\LocalNetworkAccessAllowedForUrls";
+    sys.put_registry_string(CHROME_PNA, "1", "https://[*.]orvanta.app");
+    sys.put_registry_string(CHROME_PNA, "2", "https://orvanta.app");
+    sys.put_registry_string(chrome_lna, "1", "https://[*.]orvanta.app");
+    sys.put_registry_string(chrome_lna, "2", "https://intranet.example");  // reused by IT after us
+    sys.put_file(DIR + "\\elements_ajoutes.txt",
+                 "politique\t" + CHROME_PNA + "\t1\thttps://[*.]orvanta.app\r\n"
+                 "politique\t" + CHROME_PNA + "\t2\thttps://orvanta.app\r\n"
+                 "politique\t" + chrome_lna + "\t1\thttps://[*.]orvanta.app\r\n"
+                 "politique\t" + chrome_lna + "\t2\thttps://orvanta.app\r\n"
+                 "racine\tsha1:OLD\r\n");
+    run_step(step_setup_chrome_policy);
+    EXPECT_TRUE(sys.registry_values(CHROME_PNA).empty());
+    EXPECT_EQ(sys.registry_values(chrome_lna),
+              (std::map<std::string, std::string>{{"2", "https://intranet.example"}, {"3", "https://orvanta.app"}}));
+    const std::string record = sys.files().at(DIR + "\\elements_ajoutes.txt");
+    EXPECT_EQ(record.find("[*.]"), std::string::npos) << record;
+    EXPECT_EQ(record.find("InsecurePrivateNetwork"), std::string::npos) << record;
+    EXPECT_NE(record.find("racine\tsha1:OLD\r\n"), std::string::npos) << record;
+    EXPECT_NE(record.find(chrome_lna + "\t3\thttps://orvanta.app\r\n"), std::string::npos) << record;
 }
 
 TEST_F(InstallSteps, UninstallRemovesTheInstallationAndKeepsTheDataUnlessPurged) {
@@ -568,7 +603,8 @@ TEST_F(InstallSteps, UninstallRemovesTheInstallationAndKeepsTheDataUnlessPurged)
     EXPECT_FALSE(sys.has_registry_key(UNINSTALL_KEY));
     EXPECT_TRUE(sys.shortcuts().size() == 3u);
     for (const auto& [path, bytes] : sys.files()) EXPECT_EQ(path.find(".lnk"), std::string::npos) << path;
-    EXPECT_TRUE(sys.registry_values(CHROME_PNA).empty());
+    EXPECT_TRUE(sys.registry_values(CHROME_LOOPBACK).empty());
+    EXPECT_TRUE(sys.registry_dwords(FIREFOX_CERTIFICATES).empty());
     EXPECT_TRUE(sys.exists(DATA + "\\printer_config.json"));
 
     EXPECT_TRUE(run_uninstall(sys, true, [](const std::string&) {}));

@@ -151,9 +151,18 @@ void FakeInstallerSystem::set_registry_dword(const std::string& key_path, const 
     calls_.push_back("reg " + key_path + " " + name + "=dword:" + std::to_string(value));
 }
 
+std::optional<std::uint32_t> FakeInstallerSystem::registry_dword(const std::string& key_path, const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto key = registry_dwords_.find(key_path);
+    if (key == registry_dwords_.end()) return std::nullopt;
+    auto value = key->second.find(name);
+    return value == key->second.end() ? std::nullopt : std::optional<std::uint32_t>(value->second);
+}
+
 void FakeInstallerSystem::delete_registry_value(const std::string& key_path, const std::string& name) {
     std::lock_guard lock(mutex_);
     if (auto it = registry_.find(key_path); it != registry_.end()) it->second.erase(name);
+    if (auto it = registry_dwords_.find(key_path); it != registry_dwords_.end()) it->second.erase(name);
     calls_.push_back("reg delete " + key_path + " " + name);
 }
 

@@ -73,6 +73,7 @@ public:
     void fail_service_config(std::string reason);
     std::map<std::string, std::string> registry_strings(const std::string& key_path) override;
     void set_registry_dword(const std::string& key_path, const std::string& name, std::uint32_t value) override;
+    std::optional<std::uint32_t> registry_dword(const std::string& key_path, const std::string& name) override;
     void delete_registry_value(const std::string& key_path, const std::string& name) override;
     void delete_registry_tree(const std::string& key_path) override;
     std::unique_ptr<ShellLinks> open_shell_links() override;

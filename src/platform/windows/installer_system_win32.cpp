@@ -448,6 +448,16 @@ public:
         if (status != ERROR_SUCCESS) fail(static_cast<DWORD>(status));
     }
 
+    std::optional<std::uint32_t> registry_dword(const std::string& key_path, const std::string& name) override {
+        DWORD data = 0;
+        DWORD size = sizeof data;
+        const LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, widen(key_path).c_str(), widen(name).c_str(),
+                                            RRF_RT_REG_DWORD | RRF_SUBKEY_WOW6464KEY, nullptr, &data, &size);
+        if (status == ERROR_FILE_NOT_FOUND || status == ERROR_UNSUPPORTED_TYPE) return std::nullopt;
+        if (status != ERROR_SUCCESS) fail(static_cast<DWORD>(status));
+        return data;
+    }
+
     void delete_registry_value(const std::string& key_path, const std::string& name) override {
         RegistryKey key;
         LSTATUS status =
