@@ -348,6 +348,54 @@ TEST(EscposRender, HighBytesAreCodePage858Only) {
     EXPECT_EQ(p.skipped_commands, 0);
 }
 
+TEST(EscposRender, BoxDrawingCharactersJoinFromCellToCell) {
+    // Two lines of three of each (code page 858 bytes) at a line spacing of
+    // one cell, so the lines touch too: rules run unbroken across the 36 x 48
+    // dots, and shades repeat every other dot, as they do inside a cell.
+    enum Join { across = 1, down = 2, shade = 4 };
+    const std::pair<unsigned char, int> cases[] = {
+        {0xC4, across}, {0xCD, across}, {0xDC, across}, {0xDF, across}, {0xDB, across | down},
+        {0xB3, down},   {0xBA, down},   {0xB0, shade},  {0xB1, shade},  {0xB2, shade},
+    };
+    for (const auto& [byte, join] : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << int(byte));
+        const std::string three(3, static_cast<char>(byte));
+        const ReceiptPicture p = render58(bytes({0x1B, '3', 24}) + three + "\n" + three + "\n");
+        const auto row_dots = [&](int y) {
+            int n = 0;
+            for (int x = 0; x < 36; ++x) n += p.image.dot(x, y);
+            return n;
+        };
+        const auto column_dots = [&](int x) {
+            int n = 0;
+            for (int y = 0; y < 48; ++y) n += p.image.dot(x, y);
+            return n;
+        };
+        int inked = 0;
+        for (int y = 0; y < 48; ++y) {
+            inked += row_dots(y);
+            if (join & across) {
+                EXPECT_TRUE(row_dots(y) == 0 || row_dots(y) == 36) << y;
+            }
+        }
+        EXPECT_GT(inked, 0);
+        if (join & down) {
+            for (int x = 0; x < 36; ++x) EXPECT_TRUE(column_dots(x) == 0 || column_dots(x) == 48) << x;
+        }
+        if (join & shade) {
+            bool even = true;
+            for (int y = 0; y + 2 < 48; ++y)
+                for (int x = 0; x + 2 < 36; ++x)
+                    even &= p.image.dot(x, y) == p.image.dot(x + 2, y) && p.image.dot(x, y) == p.image.dot(x, y + 2);
+            EXPECT_TRUE(even);
+        }
+    }
+    // ┼ crosses where │ runs.
+    const auto vertical = rows_at(render58("\xB3\n").image, 0, 0, 1)[0];
+    EXPECT_NE(vertical, 0);
+    EXPECT_EQ(rows_at(render58("\xC5\n").image, 0, 0, 1)[0], vertical);
+}
+
 TEST(EscposRender, StopsAtTheLongestPicture) {
     std::string feeds;
     for (int k = 0; k < 100; ++k) feeds += bytes({0x1B, 'd', 255});  // 7650 dots each
