@@ -288,7 +288,7 @@ void write_block(BitWriter& out, const std::vector<Token>& tokens, bool last) {
 
 class Tokens {
 public:
-    explicit Tokens(BitWriter& out) : out_(out) {}
+    explicit Tokens(BitWriter& out) : out_(out) { tokens_.reserve(BLOCK_TOKENS); }
     void literal(std::uint8_t byte) { push({byte, 0, 0}); }
     // A match of any length from MIN_MATCH on, sent as matches of at most
     // MAX_MATCH bytes none of which is shorter than MIN_MATCH.
@@ -325,7 +325,9 @@ private:
 std::string deflate_rows(std::size_t row_length, std::size_t rows,
                          const std::function<void(std::size_t, std::uint8_t*)>& fill_row) {
     std::string out;
-    out.reserve(row_length * rows / 8 + 64);
+    // A receipt's stream is about a fifth of its rows; one allocation then
+    // serves it, instead of copies as it grows.
+    out.reserve(row_length * rows / 4 + 64);
     out += "\x78\x01";  // deflate, 32 kB window, no dictionary
     BitWriter bits(out);
     Tokens tokens(bits);
