@@ -1,7 +1,12 @@
 // Receipt preview: the composed 100-item standard receipt job (as in
 // bench_receipt) drawn and written as a PNG file. The job is composed once,
-// outside the timing; the parts are also timed apart.
+// outside the timing; the parts are also timed apart. With
+// --benchmark_repetitions=N the least time of the repetitions is shown too:
+// on a machine shared with builds, the least is the one least disturbed.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "preview/escpos_render.h"
 #include "preview/png_writer.h"
@@ -10,6 +15,8 @@
 #include "utils/config.h"
 
 namespace {
+
+double least(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 vellora::Bytes standard_job(const char* width) {
     vellora::config();  // set the settings module up first, then drop its log handlers
@@ -49,11 +56,11 @@ void BM_PngOnly(benchmark::State& state, const char* width) {
     }
 }
 
-BENCHMARK_CAPTURE(BM_PreviewPng, standard_100_items_58mm, "58mm")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_PreviewPng, standard_100_items_80mm, "80mm")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_DrawOnly, standard_100_items_58mm, "58mm")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_DrawOnly, standard_100_items_80mm, "80mm")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_PngOnly, standard_100_items_58mm, "58mm")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_PngOnly, standard_100_items_80mm, "80mm")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PreviewPng, standard_100_items_58mm, "58mm")->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
+BENCHMARK_CAPTURE(BM_PreviewPng, standard_100_items_80mm, "80mm")->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
+BENCHMARK_CAPTURE(BM_DrawOnly, standard_100_items_58mm, "58mm")->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
+BENCHMARK_CAPTURE(BM_DrawOnly, standard_100_items_80mm, "80mm")->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
+BENCHMARK_CAPTURE(BM_PngOnly, standard_100_items_58mm, "58mm")->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
+BENCHMARK_CAPTURE(BM_PngOnly, standard_100_items_80mm, "80mm")->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
 
 }  // namespace

@@ -14,6 +14,15 @@ monochrome (hinted, no grey levels), which keeps strokes two dots wide.
 Bytes 00-1F and 7F are control codes to a printer and never print: their cells
 stay empty.
 
+Box-drawing and block characters (U+2500-U+259F) must reach the edges of their
+cell, so that rules and frames join from one character to the next. Hinted at
+20 pixels per em their strokes stop one dot short of the cell's right edge and
+land a dot apart from one character to another, so they are drawn 8 times
+larger without hinting and reduced to the cell (a dot inked where at least half
+of it is): the font's own geometry, which spans the whole advance and line
+height. The shades (U+2591-U+2593) are even patterns of one dot in four, two
+in four and three in four, which tile from cell to cell as a printer's do.
+
 --sheet also writes a 16 x 16 contact sheet of the table, for looking at it.
 
 Needs Debian's python3-pil (hence /usr/bin/python3). The build never runs this
@@ -31,21 +40,42 @@ DEFAULT_FONT = pathlib.Path("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf
 
 CELL_W, CELL_H = 12, 24
 PIXELS_PER_EM = 20
+BOX_FIRST, BOX_LAST = 0x2500, 0x259F
+SUPERSAMPLE = 8
+SHADES = {
+    0x2591: lambda x, y: x % 2 == 0 and y % 2 == 0,
+    0x2592: lambda x, y: (x + y) % 2 == 0,
+    0x2593: lambda x, y: not (x % 2 == 0 and y % 2 == 0),
+}
 
 
 def is_control(byte):
     return byte < 0x20 or byte == 0x7F
 
 
-def glyph_rows(font, byte):
+def box_image(large_font, ch):
+    """A box-drawing or block character drawn large, reduced to the cell."""
+    ascent, descent = large_font.getmetrics()
+    large = Image.new("L", (round(large_font.getlength(ch)), ascent + descent), 0)
+    ImageDraw.Draw(large).text((0, 0), ch, font=large_font, fill=255)
+    return large.resize((CELL_W, CELL_H), Image.BOX).point(lambda v: 1 if v >= 128 else 0, "1")
+
+
+def glyph_rows(font, large_font, byte):
     """The 24 rows of one cell, each a 16-bit number whose bit 15 is the leftmost dot."""
     if is_control(byte):
         return [0] * CELL_H
     ch = bytes([byte]).decode("cp858")
-    image = Image.new("1", (CELL_W, CELL_H), 0)
-    draw = ImageDraw.Draw(image)
-    draw.fontmode = "1"
-    draw.text((0, 0), ch, font=font, fill=1)
+    if ord(ch) in SHADES:
+        pattern = SHADES[ord(ch)]
+        return [sum(1 << (15 - x) for x in range(CELL_W) if pattern(x, y)) for y in range(CELL_H)]
+    if BOX_FIRST <= ord(ch) <= BOX_LAST:
+        image = box_image(large_font, ch)
+    else:
+        image = Image.new("1", (CELL_W, CELL_H), 0)
+        draw = ImageDraw.Draw(image)
+        draw.fontmode = "1"
+        draw.text((0, 0), ch, font=font, fill=1)
     rows = []
     for y in range(CELL_H):
         value = 0
@@ -93,7 +123,8 @@ def main():
     ascent, descent = font.getmetrics()
     if ascent + descent != CELL_H or round(font.getlength("M")) != CELL_W:
         raise SystemExit("%s does not fit a %dx%d cell at %d px/em" % (args.font, CELL_W, CELL_H, PIXELS_PER_EM))
-    glyphs = [glyph_rows(font, byte) for byte in range(256)]
+    large_font = ImageFont.truetype(str(args.font), PIXELS_PER_EM * SUPERSAMPLE)
+    glyphs = [glyph_rows(font, large_font, byte) for byte in range(256)]
     write_table(args.font, glyphs)
     if args.sheet:
         write_sheet(args.sheet, glyphs)

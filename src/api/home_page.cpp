@@ -142,6 +142,7 @@ const std::string& home_page_html() {
             <span class="method post">POST</span><span class="path">/print</span>
             <div class="description">Imprime les données reçues avec encodage ASCII universel et conversion française</div>
         </div>
+        <div class="endpoint"><span class="method post">POST</span><span class="path">/preview</span><div class="description">Aperçu du ticket en image PNG, sans imprimante (JSON avec avertissements si Accept: application/json)</div></div>
     </div>
 
     <div class="feature">

@@ -209,7 +209,7 @@ std::optional<Json> read_print_request(const httplib::Request& req, httplib::Res
         logger().info(std::string(log_prefix) + ", type: inconnu");
         return std::nullopt;
     }
-    if (!body->is_object()) throw std::invalid_argument("le corps de la requête doit être un objet JSON");
+    if (!body->is_object()) throw BodyNotAnObject("le corps de la requête doit être un objet JSON");
     logger().info(std::string(log_prefix) + ", type: " + (has(*body, "type") ? shown(*body, "type") : "inconnu"));
     if (auto errors = validate_print_request(*body); !errors.empty()) {
         send_json(res, 400, {{"status", "error"}, {"message", "Données invalides"}, {"errors", errors}});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +24,17 @@ inline constexpr std::size_t MAX_SHOWN_ERRORS = 50;
 // when the body is valid. The body must be an object.
 std::vector<std::string> validate_print_request(const Json& body);
 
+// A body that is JSON but no object: /print answers it as its failure (500),
+// /preview as a malformed request (400).
+struct BodyNotAnObject : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+
 // The body of a print request (/print and /preview): logs "{log_prefix}, type:
 // {type}", answers 400 itself for a missing or empty body ("Aucune donnée
 // reçue") and for one that fails validation ("Données invalides" with the
-// messages), and then gives nothing. Throws, for the route's 500 answer, on
-// JSON that does not parse and on a body that is not an object.
+// messages), and then gives nothing. Throws Json::parse_error on JSON that
+// does not parse and BodyNotAnObject on a body that is not an object.
 std::optional<Json> read_print_request(const httplib::Request& req, httplib::Response& res,
                                        std::string_view log_prefix);
 

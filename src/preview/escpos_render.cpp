@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "preview/font_a.h"
+#include "preview/font_b.h"
 #include "printer/escpos_arguments.h"
 
 namespace vellora {
@@ -15,6 +16,8 @@ namespace {
 
 // Default line spacing of 8-dot-per-mm printers (ESC 2): 30 dots, 3.75 mm.
 constexpr int LINE_SPACING = 30;
+// Default horizontal tab stops: every 8 Font A characters.
+constexpr int TAB_STOP = 8 * FONT_A_WIDTH;
 // The code page table whose glyphs we have; jobs select it in their opening.
 constexpr int TABLE_CP858 = 14;
 // Cut line: dashes of 8 dots with gaps of 4, 2 dots thick. A partial cut
@@ -36,7 +39,55 @@ struct PlacedChar {
     std::uint8_t width_factor;
     std::uint8_t height_factor;
     bool emphasis;
+    std::uint8_t cell_width;
+    std::uint8_t cell_height;
+    std::uint8_t underline;  // dots thick
+    bool reverse;            // white on black
 };
+
+// Length of an ESC, GS or FS command at job[i] whose length is given by its
+// own bytes (a count, or a NUL at its end): its parameters are never text.
+// Nothing when it is no such command; SIZE_MAX when the job ends inside it.
+std::optional<std::size_t> variable_length(std::string_view job, std::size_t i) {
+    const auto at = [&](std::size_t k) { return static_cast<std::size_t>(static_cast<unsigned char>(job[k])); };
+    const auto fits = [&](std::size_t length) { return i + length <= job.size() ? length : SIZE_MAX; };
+    const auto until_nul = [&](std::size_t from, std::size_t most) -> std::size_t {
+        for (std::size_t k = i + from; k < job.size() && k < i + from + most; ++k)
+            if (job[k] == '\0') return k + 1 - i;
+        return i + from + most <= job.size() ? most + from : SIZE_MAX;
+    };
+    if (i + 2 > job.size()) return std::nullopt;
+    const auto lead = at(i), c = at(i + 1);
+    if (lead == 0x1D || lead == 0x1B) {
+        // GS ( X pL pH and ESC ( X pL pH: QR codes, PDF417, graphics, settings.
+        if (c == '(') return i + 5 <= job.size() ? fits(5 + (at(i + 3) | at(i + 4) << 8)) : SIZE_MAX;
+    }
+    if (lead == 0x1D) {
+        if (c == '8' && i + 3 <= job.size() && at(i + 2) == 'L')
+            return i + 7 <= job.size() ? fits(7 + (at(i + 3) | at(i + 4) << 8 | at(i + 5) << 16 | at(i + 6) << 24))
+                                       : SIZE_MAX;
+        if (c == 'k') {  // barcode: data up to a NUL (m 0-6) or n bytes (m 65 on)
+            if (i + 3 > job.size()) return SIZE_MAX;
+            if (at(i + 2) <= 6) return until_nul(3, 256);
+            return i + 4 <= job.size() ? fits(4 + at(i + 3)) : SIZE_MAX;
+        }
+        if (c == '*') return i + 4 <= job.size() ? fits(4 + at(i + 2) * at(i + 3) * 8) : SIZE_MAX;
+    }
+    if (lead == 0x1B) {
+        if (c == '*')  // bit image: 8-dot (m 0, 1) or 24-dot (m 32, 33) columns
+            return i + 5 <= job.size() ? fits(5 + (at(i + 3) | at(i + 4) << 8) * (at(i + 2) >= 32 ? 3 : 1)) : SIZE_MAX;
+        if (c == 'D') return until_nul(2, 33);  // tab stops, up to 32 and a NUL
+    }
+    if (lead == 0x1C) {
+        switch (c) {
+            case '.': case '&': return 2;
+            case '!': case 'C': case '-': case 'W': return fits(3);
+            case 'S': case 'p': return fits(4);
+            default: return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
 
 // Runs a job once to measure it (how many rows it touches, nothing drawn),
 // or to draw it into rows allocated up front, so that a long receipt is not
@@ -60,10 +111,12 @@ public:
 
 private:
     bool command(std::string_view job, std::size_t& i);
+    void set_tab_stops(std::string_view stops);
+    void tab();
     void raster(std::string_view job, std::size_t& i);
     void select_modes(unsigned char n);
     void character(unsigned char byte);
-    void print_line();
+    void print_line(std::optional<int> feed = std::nullopt);
     void print_and_feed(int lines);
     void cut(bool partial);
     bool advance(int dots);
@@ -100,6 +153,12 @@ private:
     int height_factor_ = 1;
     int justification_ = 0;
     int table_ = TABLE_CP858;
+    int underline_ = 0;
+    bool reverse_ = false;
+    bool font_b_ = false;
+    int line_spacing_ = LINE_SPACING;
+    std::vector<int> tab_stops_;  // in dots; empty: the default stops
+    bool tabs_cleared_ = false;
     std::vector<PlacedChar> line_;
     int line_width_ = 0;
     std::optional<int> cut_end_;
@@ -112,8 +171,11 @@ void Renderer::run(std::string_view job) {
     std::size_t i = 0;
     while (i < job.size() && !stopped_) {
         const auto b = static_cast<unsigned char>(job[i]);
-        if (b == 0x1B || b == 0x1D) {
+        if (b == 0x1B || b == 0x1D || b == 0x1C) {
             if (!command(job, i)) break;
+        } else if (b == '\t') {
+            tab();
+            ++i;
         } else if (b == '\n') {
             print_and_feed(1);
             ++i;
@@ -139,9 +201,24 @@ bool Renderer::command(std::string_view job, std::size_t& i) {
         return false;
     }
     const unsigned char c = at(i + 1);
-    if (!esc && c == 'v' && i + 2 < job.size() && at(i + 2) == '0') {
+    if (at(i) == 0x1D && c == 'v' && i + 2 < job.size() && at(i + 2) == '0') {
         raster(job, i);
         return !stopped_;
+    }
+    if (const auto length = variable_length(job, i)) {
+        if (*length == SIZE_MAX) {
+            ++skipped_;
+            return false;
+        }
+        if (esc && c == 'D') set_tab_stops(job.substr(i + 2, *length - 3));
+        else ++skipped_;
+        i += *length;
+        return true;
+    }
+    if (at(i) == 0x1C) {  // an FS command of unknown length: its two bytes
+        ++skipped_;
+        i += 2;
+        return true;
     }
     const bool has_next = i + 2 < job.size();
     const int count = esc ? esc_argument_count(c) : gs_argument_count(c, has_next ? at(i + 2) : 0, has_next);
@@ -165,6 +242,12 @@ bool Renderer::command(std::string_view job, std::size_t& i) {
                 emphasis_ = false;
                 width_factor_ = height_factor_ = 1;
                 justification_ = 0;
+                underline_ = 0;
+                reverse_ = false;
+                font_b_ = false;
+                line_spacing_ = LINE_SPACING;
+                tab_stops_.clear();
+                tabs_cleared_ = false;
                 // The character table stays: the power-on table is a printer
                 // setting, and every job we compose selects its own.
                 return true;
@@ -179,6 +262,21 @@ bool Renderer::command(std::string_view job, std::size_t& i) {
                 }
                 break;
             case 'd': print_and_feed(n); return true;
+            case '-':
+                if (n <= 2 || (n >= '0' && n <= '2')) {
+                    underline_ = n % '0';
+                    return true;
+                }
+                break;
+            case 'M':
+                if (n <= 1 || n == '0' || n == '1') {
+                    font_b_ = (n & 1) != 0;
+                    return true;
+                }
+                break;  // Font C and others: not drawn
+            case '3': line_spacing_ = n; return true;
+            case '2': line_spacing_ = LINE_SPACING; return true;
+            case 'J': print_line(n); return true;
             default: break;
         }
     } else {
@@ -190,6 +288,7 @@ bool Renderer::command(std::string_view job, std::size_t& i) {
                     return true;
                 }
                 break;
+            case 'B': reverse_ = (n & 1) != 0; return true;
             case 'V': {
                 // A cut happens at the start of a line only.
                 if (!line_.empty()) break;
@@ -214,10 +313,12 @@ bool Renderer::command(std::string_view job, std::size_t& i) {
     return true;
 }
 
-// ESC ! n: bit 3 emphasis, bit 4 double height, bit 5 double width (font B
-// and underline, bits 0 and 7, are not drawn). Emphasis is one setting with
-// ESC E: the last command received wins.
+// ESC n: bit 0 Font B, bit 3 emphasis, bit 4 double height, bit 5 double
+// width, bit 7 underline. Emphasis and underline are each one setting with
+// ESC E and ESC -: the last command received wins.
 void Renderer::select_modes(unsigned char n) {
+    font_b_ = (n & 0x01) != 0;
+    underline_ = (n & 0x80) ? 1 : 0;
     emphasis_ = (n & 0x08) != 0;
     height_factor_ = (n & 0x10) ? 2 : 1;
     width_factor_ = (n & 0x20) ? 2 : 1;
@@ -276,22 +377,60 @@ void Renderer::raster(std::string_view job, std::size_t& i) {
 }
 
 void Renderer::character(unsigned char byte) {
-    const int w = FONT_A_WIDTH * width_factor_;
-    if (line_width_ + w > paper_ && !line_.empty()) {  // the line is full
+    const int cell_width = font_b_ ? FONT_B_WIDTH : FONT_A_WIDTH;
+    const int cell_height = font_b_ ? FONT_B_HEIGHT : FONT_A_HEIGHT;
+    const int w = cell_width * width_factor_;
+    if (line_width_ + w > paper_ && line_width_ > 0) {  // the line is full
         ++wrapped_;
         print_and_feed(1);
     }
     if (stopped_) return;
-    const std::uint16_t* rows = byte >= 0x80 && table_ != TABLE_CP858 ? BOX_ROWS : font_a_glyph(byte);
+    const std::uint16_t* rows = byte >= 0x80 && table_ != TABLE_CP858 ? (font_b_ ? BOX_ROWS + 4 : BOX_ROWS)
+                                : font_b_                             ? font_b_glyph(byte)
+                                                                      : font_a_glyph(byte);
     line_.push_back({rows, line_width_, static_cast<std::uint8_t>(width_factor_),
-                     static_cast<std::uint8_t>(height_factor_), emphasis_});
+                     static_cast<std::uint8_t>(height_factor_), emphasis_, static_cast<std::uint8_t>(cell_width),
+                     static_cast<std::uint8_t>(cell_height), static_cast<std::uint8_t>(underline_), reverse_});
     line_width_ += w;
 }
 
+// ESC D: stops in columns of the current font, rising; a stop not above
+// the one before it ends the list. ESC D NUL clears them all.
+void Renderer::set_tab_stops(std::string_view stops) {
+    tab_stops_.clear();
+    const int column = font_b_ ? FONT_B_WIDTH : FONT_A_WIDTH;
+    int last = 0;
+    for (const char s : stops) {
+        const int stop = static_cast<unsigned char>(s);
+        if (stop <= last) break;
+        tab_stops_.push_back(stop * column);
+        last = stop;
+    }
+    tabs_cleared_ = tab_stops_.empty();
+}
+
+// HT: blank paper to the next stop; ignored when there is none on the line.
+void Renderer::tab() {
+    int next = 0;
+    if (tab_stops_.empty() && !tabs_cleared_) {
+        next = (line_width_ / TAB_STOP + 1) * TAB_STOP;
+    } else {
+        for (const int stop : tab_stops_)
+            if (stop > line_width_) {
+                next = stop;
+                break;
+            }
+    }
+    if (next > 0 && next <= paper_) line_width_ = next;
+}
+
 void Renderer::draw_char(const PlacedChar& c, int x, int top) {
-    for (int r = 0; r < FONT_A_HEIGHT; ++r) {
+    const auto cell = static_cast<std::uint32_t>(0xFFFF0000u >> c.cell_width) & 0xFFFFu;
+    for (int r = 0; r < c.cell_height; ++r) {
         std::uint32_t bits = c.rows[r];
         if (c.emphasis) bits |= bits >> 1;  // emphasis widens every stroke by one dot
+        if (r >= c.cell_height - c.underline) bits |= cell;  // the cell's last rows, across it
+        if (c.reverse) bits = ~bits & cell;
         if (bits == 0) continue;
         if (c.width_factor == 1 && c.height_factor == 1) {
             // Bit 15 lands on dot x; the row's spare bytes take any spill.
@@ -315,20 +454,22 @@ void Renderer::draw_char(const PlacedChar& c, int x, int top) {
 // Prints the line buffer: characters on a common baseline, placed by the
 // justification; the paper then moves by the line spacing or the tallest
 // character, whichever is more.
-void Renderer::print_line() {
+// With `feed` (ESC J), the paper moves by that many dots instead.
+void Renderer::print_line(std::optional<int> feed) {
     if (line_.empty()) {
-        advance(LINE_SPACING);
+        line_width_ = 0;
+        advance(feed.value_or(line_spacing_));
         return;
     }
     int line_height = 0;
-    for (const PlacedChar& c : line_) line_height = std::max(line_height, FONT_A_HEIGHT * c.height_factor);
+    for (const PlacedChar& c : line_) line_height = std::max(line_height, c.cell_height * c.height_factor);
     const int x0 = justified_x(line_width_);
     const int top = y_;
-    if (advance(std::max(LINE_SPACING, line_height))) {
+    if (advance(feed.value_or(std::max(line_spacing_, line_height)))) {
         ensure_rows(top + line_height);
         for (const PlacedChar& c : line_) {
             if (!drawing_) break;
-            draw_char(c, x0 + c.x, top + line_height - FONT_A_HEIGHT * c.height_factor);
+            draw_char(c, x0 + c.x, top + line_height - c.cell_height * c.height_factor);
         }
     }
     line_.clear();
@@ -342,7 +483,7 @@ void Renderer::print_and_feed(int lines) {
         return;
     }
     print_line();
-    for (int k = 1; k < lines && !stopped_; ++k) advance(LINE_SPACING);
+    for (int k = 1; k < lines && !stopped_; ++k) advance(line_spacing_);
 }
 
 void Renderer::cut(bool partial) {

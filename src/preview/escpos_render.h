@@ -22,8 +22,8 @@ inline constexpr int MAX_PICTURE_HEIGHT = 100000;
 struct ReceiptPicture {
     DotImage image;
     // Commands and control bytes passed over without drawing anything: those
-    // of known length are skipped whole, an ESC or GS command of unknown
-    // length by its two bytes only.
+    // of known length (fixed, or given in their bytes) are skipped whole, an
+    // ESC, GS or FS command of unknown length by its two bytes only.
     int skipped_commands = 0;
     bool truncated = false;  // the job went past MAX_PICTURE_HEIGHT
     // How many times the printer broke a line because its text ran past the
@@ -33,10 +33,11 @@ struct ReceiptPicture {
 };
 
 // What a thermal printer with the given printable width would print for an
-// ESC/POS job: Font A text in code page 858 (emphasis, double height and
-// width, GS ! sizes, justification), line feeds and ESC d feeds, GS v 0 raster
+// ESC/POS job: Font A and Font B text in code page 858 (emphasis, underline,
+// reverse, double height and width, GS ! sizes, justification, tab stops),
+// line feeds, ESC d and ESC J feeds at the job's line spacing, GS v 0 raster
 // images, full and partial cuts drawn as dashed lines between the pieces of
-// paper. The picture ends where the paper has come out: at the last cut, or
+// paper. Other commands are passed over whole, parameters included. The picture ends where the paper has come out: at the last cut, or
 // below it when the job printed or fed past it (an uncut tail, as it hangs
 // out of the printer). Never throws (except when memory runs out).
 ReceiptPicture render_escpos(std::string_view job, int paper_width_dots);

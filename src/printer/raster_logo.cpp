@@ -40,6 +40,13 @@ struct ConversionError {
     std::string message;
 };
 
+// A failure already logged in its own words; the reason is for the failure log.
+struct LoggedRefusal {
+    std::string reason;
+};
+
+thread_local LogoFailureLog* t_failure_log = nullptr;
+
 // One byte per pixel in the decoder's own buffer: first the inverted gray
 // level, then (after dithering) 1 for a dot and 0 for none.
 struct GrayImage {
@@ -47,6 +54,15 @@ struct GrayImage {
     int height = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> pixels{nullptr, stbi_image_free};
 };
+
+// The decoder's failure in French: its own texts are short English codes.
+std::string decoder_reason(const char* fallback) {
+    const std::string_view code = stbi_failure_reason() ? stbi_failure_reason() : "";
+    if (code.empty()) return fallback;
+    if (code == "unknown image type") return "format inconnu";
+    if (code == "outofmem") return "mémoire insuffisante";
+    return "données d'image corrompues";
+}
 
 std::string quoted_excerpt(std::string_view text) {
     if (text.size() > 60) return "'" + std::string(text.substr(0, 57)) + "...'";
@@ -191,7 +207,7 @@ std::optional<GrayImage> decode_gray(std::string_view bytes, int max_width_px, s
     const std::optional<JpegScans> jpeg = inspect_jpeg(bytes);
     check_jpeg_tables(jpeg);
     if (!stbi_info_from_memory(data, length, &width, &height, &channels)) {
-        reason = stbi_failure_reason() ? stbi_failure_reason() : "format inconnu";
+        reason = decoder_reason("format inconnu");
         return std::nullopt;
     }
     const bool sixteen_bit = stbi_is_16_bit_from_memory(data, length) != 0;
@@ -216,7 +232,7 @@ std::optional<GrayImage> decode_gray(std::string_view bytes, int max_width_px, s
     std::unique_ptr<stbi_uc, void (*)(void*)> decoded(
         stbi_load_from_memory(data, length, &width, &height, &channels, 0), stbi_image_free);
     if (!decoded) {
-        reason = stbi_failure_reason() ? stbi_failure_reason() : "décodage impossible";
+        reason = decoder_reason("décodage impossible");
         return std::nullopt;
     }
 
@@ -292,13 +308,12 @@ bool looks_like_html(std::string_view bytes) {
     return false;
 }
 
-// Nothing means a refusal that has already been logged.
 std::optional<GrayImage> decode_text_source(std::string_view text, int max_width_px) {
     if (text.starts_with("data:")) {
         const auto comma = text.find(',');
         if (comma == std::string_view::npos) {
             logger().error("Format data URL invalide (pas de virgule)");
-            return std::nullopt;
+            throw LoggedRefusal{"data URL sans virgule avant les données"};
         }
         text.remove_prefix(comma + 1);
     }
@@ -309,7 +324,7 @@ std::optional<GrayImage> decode_text_source(std::string_view text, int max_width
             logger().error(
                 "Le champ 'image' contient du HTML au lieu d'une image. Verifiez que le client envoie uniquement "
                 "la partie base64 (sans le prefixe 'data:image/...;base64,')");
-            return std::nullopt;
+            throw LoggedRefusal{"le champ 'image' contient du HTML au lieu d'une image"};
         }
         if (auto image = decode_gray(*decoded, max_width_px, reason)) return image;
     }
@@ -319,6 +334,8 @@ std::optional<GrayImage> decode_text_source(std::string_view text, int max_width
     if (!file) {
         if (decoded)
             throw ConversionError{"les données base64 ne sont pas une image reconnue (" + reason + ")"};
+        if (!logo_budget::files_allowed())
+            throw ConversionError{"base64 invalide, et un chemin de fichier n'est pas lu ici: " + quoted_excerpt(text)};
         throw ConversionError{"ni du base64 valide ni un fichier lisible: " + quoted_excerpt(text)};
     }
     std::string file_reason;
@@ -401,10 +418,24 @@ std::optional<Bytes> decode_base64(std::string_view text) {
     return out;
 }
 
+LogoFailureLog::LogoFailureLog() : previous_(t_failure_log) { t_failure_log = this; }
+LogoFailureLog::~LogoFailureLog() { t_failure_log = previous_; }
+
+const std::string* LogoFailureLog::reason_for(std::string_view source) const {
+    const auto found = failures_.find(source.data());
+    return found == failures_.end() ? nullptr : &found->second;
+}
+
+void note_logo_failure(const char* source, std::string reason) {
+    if (t_failure_log && source) t_failure_log->failures_.emplace(source, std::move(reason));
+}
+
 std::optional<Bytes> image_to_escpos(const ImageSource& image_source, int max_width_px, std::string_view align) {
+    const auto* text = std::get_if<std::string_view>(&image_source);
+    const char* source = text ? text->data() : nullptr;
     try {
         std::optional<GrayImage> image;
-        if (const auto* text = std::get_if<std::string_view>(&image_source)) {
+        if (text) {
             image = decode_text_source(*text, max_width_px);
         } else if (const auto* bytes = std::get_if<ImageBytes>(&image_source)) {
             image = decode_byte_source(bytes->bytes, max_width_px);
@@ -412,7 +443,6 @@ std::optional<Bytes> image_to_escpos(const ImageSource& image_source, int max_wi
             logger().error("image_source invalide");
             return std::nullopt;
         }
-        if (!image) return std::nullopt;
 
         const std::int64_t source_width = image->width, source_height = image->height;
         const auto [width, height] = raster_size(source_width, source_height, max_width_px);
@@ -452,10 +482,14 @@ std::optional<Bytes> image_to_escpos(const ImageSource& image_source, int max_wi
         logger().info("Logo converti: " + std::to_string(row_bytes * 8) + "x" + std::to_string(height) + "px, " +
                       std::to_string(data_size) + " bytes raster");
         return out;
+    } catch (const LoggedRefusal& e) {
+        note_logo_failure(source, e.reason);
     } catch (const ConversionError& e) {
         logger().error("Erreur conversion image ESC/POS: " + e.message);
+        note_logo_failure(source, e.message);
     } catch (const std::exception& e) {
         logger().error(std::string("Erreur conversion image ESC/POS: ") + e.what());
+        note_logo_failure(source, e.what());
     }
     return std::nullopt;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 
 #include "printer/escpos_commands.h"
@@ -23,6 +25,26 @@ using ImageSource = std::variant<std::monostate, std::string_view, ImageBytes>;
 // scaled down to it. Never throws: every failure is logged and gives nothing.
 std::optional<Bytes> image_to_escpos(const ImageSource& image_source, int max_width_px = 384,
                                      std::string_view align = "center");
+
+// While it lives, each conversion on this thread that gives nothing notes
+// why, in French, with the text it was given: a caller that must tell its
+// user which logo was left out finds it by that text's address.
+class LogoFailureLog {
+public:
+    LogoFailureLog();
+    ~LogoFailureLog();
+    LogoFailureLog(const LogoFailureLog&) = delete;
+    LogoFailureLog& operator=(const LogoFailureLog&) = delete;
+
+    // Why the conversion of exactly this text (same address) gave nothing;
+    // null when it was converted or never tried.
+    const std::string* reason_for(std::string_view source) const;
+
+private:
+    friend void note_logo_failure(const char* source, std::string reason);
+    LogoFailureLog* previous_;
+    std::unordered_map<const char*, std::string> failures_;  // by the text source's data
+};
 
 // Base64 (standard alphabet) with characters outside the alphabet skipped;
 // nothing when the data characters do not form complete groups of four.

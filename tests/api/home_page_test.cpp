@@ -355,7 +355,10 @@ TEST_F(HomePageContent, BlocksFromTopToBottomWithTheirLookAndPalette) {
           endpoint("GET", "/test-immediate-cut/{printer_id}",
                    "🆕 Teste la coupe immédiate (résout le problème de coupe décalée)"),
           endpoint("POST", "/print",
-                   "Imprime les données reçues avec encodage ASCII universel et conversion française")}) {
+                   "Imprime les données reçues avec encodage ASCII universel et conversion française"),
+          endpoint("POST", "/preview",
+                   "Aperçu du ticket en image PNG, sans imprimante (JSON avec avertissements si Accept: "
+                   "application/json)")}) {
         expected.insert(expected.end(), rows.begin(), rows.end());
     }
     const std::vector<Expected> tail = {

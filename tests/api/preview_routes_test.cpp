@@ -5,6 +5,7 @@
 #include "platform/fake/spooler_fake.h"
 #include "preview/escpos_render.h"
 #include "preview/png_writer.h"
+#include "printer/raster_logo.h"
 #include "printer/text_encoding.h"
 #include "receipt/receipt_composer.h"
 #include "../printer/png_fixture.h"
@@ -83,8 +84,18 @@ TEST_F(PreviewRoute, RefusesAsPrintDoes) {
         {R"({"data": {"items": [{"name": "x", "price": "12", "quantity": 1}]}})", 400, "Données invalides"},
         {R"({"type": "raw", "text": 5})", 500, "'text' doit être un texte"},
         {R"({"data": {"items": [], "currency_decimals": null}})", 500, ""},  // composition failure
-        {R"({"type": "raw", "text": )", 500, ""},                             // not JSON
-        {R"([1, 2])", 500, "le corps de la requête doit être un objet JSON"},
+        // Our own route refuses what it cannot read or draw as a malformed request.
+        {R"({"type": "raw", "text": )", 400, "Corps de requête illisible : JSON invalide à l'octet 25"},
+        {R"([1, 2])", 400, "le corps de la requête doit être un objet JSON"},
+        {R"("x")", 400, "le corps de la requête doit être un objet JSON"},
+        {R"({"type": "raw", "text": "x", "printer_width": "80"})", 400,
+         "'printer_width' doit être \"58mm\" ou \"80mm\" (reçu: 80)"},
+        {R"({"type": "raw", "text": "x", "printer_width": 80})", 400,
+         "'printer_width' doit être \"58mm\" ou \"80mm\" (reçu: 80)"},
+        {R"({"type": "raw", "text": "x", "printer_width": "80MM"})", 400,
+         "'printer_width' doit être \"58mm\" ou \"80mm\" (reçu: 80MM)"},
+        {R"({"type": "raw", "text": "x", "printer_width": "100mm"})", 400,
+         "'printer_width' doit être \"58mm\" ou \"80mm\" (reçu: 100mm)"},
         // A job longer than any receipt: refused rather than drawn for ever.
         {Json({{"type", "raw"}, {"text", std::string(MAX_PICTURE_HEIGHT / 30 + 1, '\n')}}).dump(), 400,
          "Aperçu impossible: le ticket dépasse 100000 points de hauteur (12,5 m de papier)"},
@@ -101,7 +112,76 @@ TEST_F(PreviewRoute, RefusesAsPrintDoes) {
     }
     EXPECT_EQ(json(post(R"({"data": {"items": [{"name": "x", "price": "12", "quantity": 1}]}})"))["errors"],
               Json::array({"Item 0: 'price' doit être un nombre"}));
-    EXPECT_EQ(log.count_containing("Erreur lors de l'aperçu: "), 4);
+    EXPECT_EQ(log.count_containing("Erreur lors de l'aperçu: "), 2);
+}
+
+TEST_F(PreviewRoute, AnswersJsonWithThePictureTheJobAndItsWarnings) {
+    const Json body = {{"printer_width", "80mm"}, {"type", "raw"}, {"text", std::string(50, 'x') + "\n"}};
+    const Bytes job = safe_encode_french(std::string(50, 'x') + "\n", "ascii", "");
+    const std::string png = expected_png(job, "80mm");
+    for (const char* accept : {"application/json", "image/png;q=0.5, Application/JSON", "application/json; q=1"}) {
+        auto r = post(body.dump(), {{"Accept", accept}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200) << accept;
+        EXPECT_EQ(r->get_header_value("Content-Type"), "application/json") << accept;
+        const Json answer = json(r);
+        EXPECT_EQ(answer["width"], 576);
+        EXPECT_EQ(answer["height"], 60);
+        EXPECT_TRUE(decode_base64(answer["png"].get<std::string>()) == png);
+        EXPECT_TRUE(decode_base64(answer["job"].get<std::string>()) == job);
+        EXPECT_EQ(answer["warnings"],
+                  Json::array({"1 ligne dépasse la largeur du papier : l'imprimante continue à la ligne suivante"}));
+    }
+    // Any other Accept gets the picture, with the number of warnings beside it.
+    for (const char* accept : {"", "*/*", "image/png", "application/json;q=0", "application/jsonx"}) {
+        auto r = post(body.dump(), {{"Accept", accept}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->get_header_value("Content-Type"), "image/png") << accept;
+        EXPECT_TRUE(r->body == png) << accept;
+        EXPECT_EQ(r->get_header_value("Vellora-Warnings"), "1") << accept;
+    }
+    auto r = post(Json({{"type", "raw"}, {"text", "x\n"}}).dump());
+    EXPECT_EQ(r->get_header_value("Vellora-Warnings"), "0");
+}
+
+TEST_F(PreviewRoute, SaysWhichLogoItLeftOutAndWhy) {
+    const std::string png = testing::make_png(40, 12, 1, [](int, int) { return std::vector<std::uint8_t>{0}; });
+    const Json sections = Json::array({
+        {{"type", "logo"}, {"path", "/etc/logo.png"}},
+        {{"type", "text"}, {"text", "Le Comptoir"}},
+        {{"type", "logo"}, {"image", testing::base64_encode(png)}},  // drawn
+        {{"type", "logo"}, {"image", testing::base64_encode("bonjour")}},
+        {{"type", "logo"}, {"image", "iVBORw0KGgo"}},  // a group of four cut short
+        {{"type", "logo"}, {"image", "data:image/png;base64"}},
+        {{"type", "logo"}, {"image", 12}},
+    });
+    auto r = post(Json({{"printer_width", "58mm"}, {"data", {{"sections", sections}}}}).dump(),
+                  {{"Accept", "application/json"}});
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    const std::string omitted = "Logo de la section ";
+    EXPECT_EQ(json(r)["warnings"],
+              Json::array({
+                  omitted + "0 omis : donné par 'path', un fichier de cette machine, que l'aperçu ne lit jamais",
+                  omitted + "3 omis : les données base64 ne sont pas une image reconnue (format inconnu)",
+                  omitted + "4 omis : base64 invalide, et un chemin de fichier n'est pas lu ici: 'iVBORw0KGgo'",
+                  omitted + "5 omis : data URL sans virgule avant les données",
+                  omitted + "6 omis : le champ 'image' n'est pas un texte",
+              }));
+    // The picture is that of the sections drawn.
+    const Json drawn = Json::array({sections[1], sections[2]});
+    const Bytes job = format_receipt({{"sections", drawn}}, "standard", "58mm", "ascii", "");
+    EXPECT_TRUE(decode_base64(json(r)["job"].get<std::string>()) == job);
+    EXPECT_TRUE(log.has("WARNING", "Aperçu : 5 avertissements"));
+    EXPECT_FALSE(log.has("WARNING", "manquant"));
+
+    // Many faulty logos: the first fifty in full, the others counted; the header counts them all.
+    const Json many(60, {{"type", "logo"}, {"path", "logo.png"}});
+    const std::string many_body = Json({{"data", {{"sections", many}}}}).dump();
+    const Json answer = json(post(many_body, {{"Accept", "application/json"}}));
+    ASSERT_EQ(answer["warnings"].size(), 51u);
+    EXPECT_EQ(answer["warnings"][50], "… et 10 autres avertissements");
+    EXPECT_EQ(post(many_body)->get_header_value("Vellora-Warnings"), "60");
 }
 
 TEST_F(PreviewRoute, NeverReadsAFileOfThisMachineForTheCaller) {

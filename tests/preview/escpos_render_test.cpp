@@ -219,14 +219,21 @@ TEST(EscposRender, SkipsCommandsItDoesNotDrawByTheirLength) {
         bool a_at_start;  // the A of the job is the first character of the line
     };
     const Case cases[] = {
-        // Underline on (ESC - n): its argument is 'A' and must not print.
-        {bytes({0x1B, '-', 'A'}) + "\n", 1, false},
-        {bytes({0x1B, '-', 1}) + "A\n", 1, true},
         {bytes({0x1B, 'p', 0, 25, 250}) + "A\n", 1, true},
         {bytes({0x1D, 'V', 65}), 1, false},  // cut short by the end of the job
         {"\x07" "A\n", 1, true},
         {"A"s + bytes({0x1D, 'V', 0}) + "\n", 1, true},  // a cut in the middle of a line does nothing
         {"A"s + bytes({0x1D, 'v', '0', 0, 1, 0, 1, 0, 0xFF}) + "\n", 1, true},  // so does an image
+        // Parameters given by a length or ended by a NUL are never text: a
+        // QR code's (GS ( k), a barcode's, a bit image's, an FS command's.
+        {bytes({0x1D, '(', 'k', 4, 0, '1', 'A', '2', 0}) + "A\n", 1, true},
+        {bytes({0x1D, '(', 'k', 3, 0, '1', 'P', '0', 0x1D, '(', 'k', 3, 0, '1', 'Q', '0'}) + "A\n", 2, true},
+        {bytes({0x1D, 'k', 4}) + "123ABC" + bytes({0}) + "A\n", 1, true},
+        {bytes({0x1D, 'k', 73, 3}) + "{B1" + "A\n", 1, true},
+        {bytes({0x1B, '*', 33, 2, 0}) + "BBBBBB" + "A\n", 1, true},
+        {bytes({0x1C, 'p', 1, 0}) + "A\n", 1, true},
+        {bytes({0x1B, 'c', '5', 0}) + "A\n", 1, true},
+        {bytes({0x1D, '(', 'k', 200, 0, '1'}), 1, false},  // the job ends inside it
         // Length unknown: only the two bytes are passed over.
         {bytes({0x1B, 'Z'}) + "A\n", 1, true},
         {"\x1b", 1, false},
@@ -236,9 +243,98 @@ TEST(EscposRender, SkipsCommandsItDoesNotDrawByTheirLength) {
         const std::string shown = ::testing::PrintToString(c.job);
         EXPECT_EQ(p.skipped_commands, c.skipped) << shown;
         EXPECT_EQ(rows_at(p.image, 0, 0, 24) == glyph('A'), c.a_at_start) << shown;
+        EXPECT_EQ(p.image.height, c.a_at_start ? 30 : 1) << shown;  // nothing else printed
         if (!c.a_at_start) {
             EXPECT_LT(ink_box(p.image).right, 0) << shown;
         }
+    }
+}
+
+TEST(EscposRender, UnderlineAndReverseCoverTheCell) {
+    const auto h = glyph('H');
+    struct Case {
+        std::string prefix;
+        int underline;  // dots thick, at the cell's bottom
+        bool reverse;
+    };
+    const Case cases[] = {
+        {bytes({0x1B, '-', 1}), 1, false},
+        {bytes({0x1B, '-', '2'}), 2, false},
+        {bytes({0x1B, '-', 2, 0x1B, '-', 0}), 0, false},
+        {bytes({0x1B, '!', 0x80}), 1, false},
+        {bytes({0x1B, '-', 2, 0x1B, '!', 0x00}), 0, false},  // the last command wins
+        {bytes({0x1D, 'B', 1}), 0, true},
+        {bytes({0x1D, 'B', 1, 0x1B, '@'}), 0, false},
+    };
+    for (const Case& c : cases) {
+        const ReceiptPicture p = render58(c.prefix + "H\n");
+        std::vector<std::uint16_t> expected;
+        for (int r = 0; r < 24; ++r) {
+            std::uint16_t row = h[static_cast<std::size_t>(r)];
+            if (r >= 24 - c.underline) row = 0xFFF0;
+            if (c.reverse) row = static_cast<std::uint16_t>(~row & 0xFFF0);
+            expected.push_back(row);
+        }
+        EXPECT_EQ(rows_at(p.image, 0, 0, 24, 16), expected) << ::testing::PrintToString(c.prefix);
+        EXPECT_EQ(p.skipped_commands, 0);
+    }
+}
+
+TEST(EscposRender, LineSpacingFeedsAndTabsMoveThePaperAndTheText) {
+    const std::pair<std::string, int> heights[] = {
+        {bytes({0x1B, '3', 50}) + "A\nB\n", 100},
+        {bytes({0x1B, '3', 10}) + "A\n\n", 24 + 10},  // a line is never shorter than its text
+        {bytes({0x1B, '3', 50, 0x1B, '2'}) + "A\n", 30},
+        {bytes({0x1B, '3', 40, 0x1B, 'd', 3}), 120},
+        {bytes({0x1B, '3', 40, 0x1B, '@'}) + "\n", 30},
+        {bytes({0x1B, 'J', 100}), 100},
+        {"A"s + bytes({0x1B, 'J', 60}) + "B\n", 60 + 30},  // prints, then feeds exactly 60 dots
+    };
+    for (const auto& [job, height] : heights) {
+        const ReceiptPicture p = render58(job);
+        EXPECT_EQ(p.image.height, height) << ::testing::PrintToString(job);
+        EXPECT_EQ(p.skipped_commands, 0);
+    }
+    ReceiptPicture p = render58("A"s + bytes({0x1B, 'J', 60}) + "B\n");
+    EXPECT_EQ(rows_at(p.image, 0, 60, 24), glyph('B'));
+
+    // Default stops every 8 characters; ESC D sets others; past the last, HT does nothing.
+    const std::pair<std::string, int> tabs[] = {
+        {"\tX\n", 96},
+        {"AB\tX\n", 96},
+        {"\t\tX\n", 192},
+        {std::string(8, 'A') + "\tX\n", 192},
+        {bytes({0x1B, 'D', 3, 10, 0}) + "\tX\n", 36},
+        {bytes({0x1B, 'D', 3, 10, 0}) + "\t\tX\n", 120},
+        {bytes({0x1B, 'D', 3, 0}) + "\t\tX\n", 36},
+        {bytes({0x1B, 'D', 0}) + "\tX\n", 0},  // no stops at all
+    };
+    for (const auto& [job, x] : tabs) {
+        p = render58(job);
+        EXPECT_EQ(rows_at(p.image, x, 0, 24), glyph('X')) << ::testing::PrintToString(job);
+        EXPECT_EQ(p.skipped_commands, 0);
+    }
+}
+
+TEST(EscposRender, FontBHasSmallerCellsAndMoreColumns) {
+    for (const std::string& select : {bytes({0x1B, 'M', 1}), bytes({0x1B, 'M', '1'}), bytes({0x1B, '!', 0x01})}) {
+        // 42 columns of 9 dots at 58 mm, 64 at 80 mm; one more wraps.
+        ReceiptPicture p = render58(select + std::string(42, 'H') + "\n");
+        EXPECT_EQ(p.wrapped_lines, 0);
+        // The last H stands in the 42nd cell.
+        EXPECT_GE(ink_box(p.image).right, 41 * 9) << ::testing::PrintToString(select);
+        EXPECT_LT(ink_box(p.image).right, 42 * 9) << ::testing::PrintToString(select);
+        EXPECT_EQ(render58(select + std::string(43, 'H') + "\n").wrapped_lines, 1);
+        EXPECT_EQ(render_escpos(select + std::string(64, 'H') + "\n", PAPER_80MM_DOTS).wrapped_lines, 0);
+        // 17 dots tall: the text stays within its cell, on the line's bottom
+        // beside Font A.
+        p = render58(select + "H" + bytes({0x1B, 'M', 0}) + "H\n");
+        const auto box = ink_box(p.image);
+        EXPECT_GE(box.top, 0);
+        EXPECT_TRUE(p.image.dot(1, 24 - 17 + 8));   // Font B H's stem
+        EXPECT_FALSE(p.image.dot(1, 24 - 17 - 1));  // nothing above its cell
+        EXPECT_EQ(rows_at(p.image, 9, 0, 24), glyph('H'));
+        EXPECT_EQ(p.skipped_commands, 0);
     }
 }
 
@@ -250,6 +346,54 @@ TEST(EscposRender, HighBytesAreCodePage858Only) {
     EXPECT_TRUE(p.image.dot(1, 30 + 4));  // the outlined box
     EXPECT_EQ(rows_at(p.image, 0, 60, 24), glyph(0x82));
     EXPECT_EQ(p.skipped_commands, 0);
+}
+
+TEST(EscposRender, BoxDrawingCharactersJoinFromCellToCell) {
+    // Two lines of three of each (code page 858 bytes) at a line spacing of
+    // one cell, so the lines touch too: rules run unbroken across the 36 x 48
+    // dots, and shades repeat every other dot, as they do inside a cell.
+    enum Join { across = 1, down = 2, shade = 4 };
+    const std::pair<unsigned char, int> cases[] = {
+        {0xC4, across}, {0xCD, across}, {0xDC, across}, {0xDF, across}, {0xDB, across | down},
+        {0xB3, down},   {0xBA, down},   {0xB0, shade},  {0xB1, shade},  {0xB2, shade},
+    };
+    for (const auto& [byte, join] : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << int(byte));
+        const std::string three(3, static_cast<char>(byte));
+        const ReceiptPicture p = render58(bytes({0x1B, '3', 24}) + three + "\n" + three + "\n");
+        const auto row_dots = [&](int y) {
+            int n = 0;
+            for (int x = 0; x < 36; ++x) n += p.image.dot(x, y);
+            return n;
+        };
+        const auto column_dots = [&](int x) {
+            int n = 0;
+            for (int y = 0; y < 48; ++y) n += p.image.dot(x, y);
+            return n;
+        };
+        int inked = 0;
+        for (int y = 0; y < 48; ++y) {
+            inked += row_dots(y);
+            if (join & across) {
+                EXPECT_TRUE(row_dots(y) == 0 || row_dots(y) == 36) << y;
+            }
+        }
+        EXPECT_GT(inked, 0);
+        if (join & down) {
+            for (int x = 0; x < 36; ++x) EXPECT_TRUE(column_dots(x) == 0 || column_dots(x) == 48) << x;
+        }
+        if (join & shade) {
+            bool even = true;
+            for (int y = 0; y + 2 < 48; ++y)
+                for (int x = 0; x + 2 < 36; ++x)
+                    even &= p.image.dot(x, y) == p.image.dot(x + 2, y) && p.image.dot(x, y) == p.image.dot(x, y + 2);
+            EXPECT_TRUE(even);
+        }
+    }
+    // ┼ crosses where │ runs.
+    const auto vertical = rows_at(render58("\xB3\n").image, 0, 0, 1)[0];
+    EXPECT_NE(vertical, 0);
+    EXPECT_EQ(rows_at(render58("\xC5\n").image, 0, 0, 1)[0], vertical);
 }
 
 TEST(EscposRender, StopsAtTheLongestPicture) {

@@ -308,7 +308,7 @@ TEST(RasterLogo, ChunkLengthsBeyondThePictureAreNotAllocated) {
     LogCapture log;
     EXPECT_FALSE(image_to_escpos(ImageBytes{header_only_png(8, 8, 0x6C000000)}));
     EXPECT_EQ(log.count_containing("Erreur conversion image ESC/POS: les octets ne sont pas une image reconnue "
-                                   "(outofmem)"),
+                                   "(mémoire insuffisante)"),
               1);
 }
 

@@ -1,0 +1,389 @@
+#include "preview/row_deflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <functional>
+#include <queue>
+#include <utility>
+#include <vector>
+
+namespace vellora {
+
+namespace {
+
+constexpr std::size_t MIN_MATCH = 3;
+constexpr std::size_t MAX_MATCH = 258;
+constexpr std::size_t MAX_DISTANCE = 32768;
+// Tokens per block: bounds the memory a tall picture takes, and lets each
+// part of a long receipt have codes of its own.
+constexpr std::size_t BLOCK_TOKENS = std::size_t{1} << 14;
+constexpr int LITERAL_CODES = 286;
+constexpr int DISTANCE_CODES = 30;
+constexpr int LENGTH_CODES = 19;
+constexpr int END_OF_BLOCK = 256;
+
+constexpr std::uint16_t LENGTH_BASE[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                           31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::uint8_t LENGTH_EXTRA[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr std::uint16_t DISTANCE_BASE[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
+                                             33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+                                             1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::uint8_t DISTANCE_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                             6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// The order in which the code lengths of the code length code are sent.
+constexpr std::uint8_t LENGTH_CODE_ORDER[LENGTH_CODES] = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
+                                                          11, 4,  12, 3, 13, 2, 14, 1, 15};
+
+// The length code (0-28, sent as 257 + code) of each match length.
+constexpr auto LENGTH_CODE = [] {
+    std::array<std::uint8_t, MAX_MATCH + 1> codes{};
+    int code = 0;
+    for (std::size_t length = MIN_MATCH; length <= MAX_MATCH; ++length) {
+        while (code < 28 && LENGTH_BASE[code + 1] <= length) ++code;
+        codes[length] = static_cast<std::uint8_t>(code);
+    }
+    return codes;
+}();
+
+int distance_code(std::size_t distance) {
+    int code = DISTANCE_CODES - 1;
+    while (DISTANCE_BASE[code] > distance) --code;
+    return code;
+}
+
+// How many bytes from a on equal those from b (or the byte `fill` when b
+// is null), at most `limit`; eight at a time.
+std::size_t same_bytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t fill, std::size_t limit) {
+    // Most looks inside a line of text fail at the first byte.
+    if (limit == 0 || a[0] != (b ? b[0] : fill)) return 0;
+    const std::uint64_t filled = 0x0101010101010101ull * fill;
+    std::size_t n = 0;
+    for (; n + 8 <= limit; n += 8) {
+        std::uint64_t x, y = filled;
+        std::memcpy(&x, a + n, 8);
+        if (b) std::memcpy(&y, b + n, 8);
+        if (x != y) {
+            const std::uint64_t differ = x ^ y;
+            // The first byte in memory is the lowest on little-endian
+            // machines, the highest on others.
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
+                                                                        : std::countl_zero(differ);
+            return n + static_cast<std::size_t>(bit / 8);
+        }
+    }
+    while (n < limit && a[n] == (b ? b[n] : fill)) ++n;
+    return n;
+}
+
+// A literal byte (distance 0) or a match of `value` bytes `distance` back,
+// with the distance's code.
+struct Token {
+    std::uint16_t value;
+    std::uint16_t distance;
+    std::uint8_t distance_code;
+};
+
+// Bits go out least significant first, as deflate packs them, four bytes
+// at a time.
+class BitWriter {
+public:
+    explicit BitWriter(std::string& out) : out_(out) {}
+    void put(std::uint32_t bits, int count) {
+        pending_ |= static_cast<std::uint64_t>(bits) << used_;
+        used_ += count;
+        if (used_ >= 32) {
+            const char bytes[4] = {static_cast<char>(pending_), static_cast<char>(pending_ >> 8),
+                                   static_cast<char>(pending_ >> 16), static_cast<char>(pending_ >> 24)};
+            out_.append(bytes, 4);
+            pending_ >>= 32;
+            used_ -= 32;
+        }
+    }
+    void finish() {
+        for (; used_ > 0; used_ -= 8) {
+            out_.push_back(static_cast<char>(pending_ & 0xFF));
+            pending_ >>= 8;
+        }
+        pending_ = 0;
+        used_ = 0;
+    }
+
+private:
+    std::string& out_;
+    std::uint64_t pending_ = 0;
+    int used_ = 0;
+};
+
+// Huffman code lengths for the frequencies, none longer than `limit`; 0 for
+// unused symbols. When the tree is too deep, the frequencies are flattened
+// (halved, kept above 0) until it fits: rare for real pictures, and the
+// codes stay valid either way.
+template <std::size_t N>
+std::array<std::uint8_t, N> code_lengths(std::array<std::uint32_t, N> freq, int limit) {
+    for (;;) {
+        std::vector<std::uint64_t> weight;
+        std::vector<int> parent;
+        std::vector<int> symbol_node(N, -1);
+        using Entry = std::pair<std::uint64_t, int>;
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> heap;
+        for (std::size_t s = 0; s < N; ++s) {
+            if (freq[s] == 0) continue;
+            symbol_node[s] = static_cast<int>(weight.size());
+            heap.emplace(freq[s], static_cast<int>(weight.size()));
+            weight.push_back(freq[s]);
+            parent.push_back(-1);
+        }
+        while (heap.size() > 1) {
+            const auto [wa, a] = heap.top();
+            heap.pop();
+            const auto [wb, b] = heap.top();
+            heap.pop();
+            const int node = static_cast<int>(weight.size());
+            weight.push_back(wa + wb);
+            parent.push_back(-1);
+            parent[static_cast<std::size_t>(a)] = parent[static_cast<std::size_t>(b)] = node;
+            heap.emplace(wa + wb, node);
+        }
+        // A parent always comes after its children, so depths fill from the root down.
+        std::vector<int> depth(weight.size(), 0);
+        for (std::size_t k = weight.size(); k-- > 0;)
+            if (parent[k] >= 0) depth[k] = depth[static_cast<std::size_t>(parent[k])] + 1;
+        std::array<std::uint8_t, N> lengths{};
+        int deepest = 0;
+        for (std::size_t s = 0; s < N; ++s) {
+            if (symbol_node[s] < 0) continue;
+            const int d = std::max(1, depth[static_cast<std::size_t>(symbol_node[s])]);
+            lengths[s] = static_cast<std::uint8_t>(std::min(d, 255));
+            deepest = std::max(deepest, d);
+        }
+        if (deepest <= limit) return lengths;
+        for (std::uint32_t& f : freq)
+            if (f > 0) f = (f >> 1) | 1;
+    }
+}
+
+// Canonical codes for the lengths, bit-reversed for the least-significant-first writer.
+template <std::size_t N>
+std::array<std::uint16_t, N> canonical_codes(const std::array<std::uint8_t, N>& lengths) {
+    int count[16] = {};
+    for (std::uint8_t l : lengths) ++count[l];
+    count[0] = 0;
+    int next[16] = {};
+    int code = 0;
+    for (int bits = 1; bits < 16; ++bits) {
+        code = (code + count[bits - 1]) << 1;
+        next[bits] = code;
+    }
+    std::array<std::uint16_t, N> codes{};
+    for (std::size_t s = 0; s < N; ++s) {
+        const int l = lengths[s];
+        if (l == 0) continue;
+        const int c = next[l]++;
+        int reversed = 0;
+        for (int b = 0; b < l; ++b) reversed |= ((c >> b) & 1) << (l - 1 - b);
+        codes[s] = static_cast<std::uint16_t>(reversed);
+    }
+    return codes;
+}
+
+// Every code gets two symbols at least, so that each is complete and any
+// decoder takes it.
+template <std::size_t N>
+void at_least_two(std::array<std::uint32_t, N>& freq) {
+    auto used = std::count_if(freq.begin(), freq.end(), [](std::uint32_t f) { return f != 0; });
+    for (std::size_t s = 0; s < N && used < 2; ++s)
+        if (freq[s] == 0) {
+            freq[s] = 1;
+            ++used;
+        }
+}
+
+// One block with dynamic Huffman codes (RFC 1951, 3.2.7).
+void write_block(BitWriter& out, const std::vector<Token>& tokens, bool last) {
+    std::array<std::uint32_t, LITERAL_CODES> literal_freq{};
+    std::array<std::uint32_t, DISTANCE_CODES> distance_freq{};
+    for (const Token& t : tokens) {
+        if (t.distance == 0) {
+            ++literal_freq[t.value];
+        } else {
+            ++literal_freq[257 + LENGTH_CODE[t.value]];
+            ++distance_freq[t.distance_code];
+        }
+    }
+    literal_freq[END_OF_BLOCK] = 1;
+    at_least_two(literal_freq);
+    at_least_two(distance_freq);
+    const auto literal_lengths = code_lengths(literal_freq, 15);
+    const auto distance_lengths = code_lengths(distance_freq, 15);
+    const auto literal_codes = canonical_codes(literal_lengths);
+    const auto distance_codes = canonical_codes(distance_lengths);
+
+    int literal_count = LITERAL_CODES;
+    while (literal_count > 257 && literal_lengths[static_cast<std::size_t>(literal_count - 1)] == 0) --literal_count;
+    int distance_count = DISTANCE_CODES;
+    while (distance_count > 1 && distance_lengths[static_cast<std::size_t>(distance_count - 1)] == 0) --distance_count;
+
+    // Both lists of lengths, run-length coded: 16 repeats the last length
+    // 3-6 times, 17 and 18 give 3-10 and 11-138 zeros.
+    std::vector<std::uint8_t> all(literal_lengths.begin(), literal_lengths.begin() + literal_count);
+    all.insert(all.end(), distance_lengths.begin(), distance_lengths.begin() + distance_count);
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> coded;  // symbol, extra bits' value
+    for (std::size_t i = 0; i < all.size();) {
+        const std::uint8_t v = all[i];
+        std::size_t run = 1;
+        while (i + run < all.size() && all[i + run] == v) ++run;
+        if (v == 0 && run >= 3) {
+            const std::size_t r = std::min<std::size_t>(run, 138);
+            coded.emplace_back(r >= 11 ? 18 : 17, static_cast<std::uint8_t>(r >= 11 ? r - 11 : r - 3));
+            i += r;
+        } else if (v != 0 && run >= 4) {
+            const std::size_t r = std::min<std::size_t>(run - 1, 6);
+            coded.emplace_back(v, 0);
+            coded.emplace_back(16, static_cast<std::uint8_t>(r - 3));
+            i += 1 + r;
+        } else {
+            coded.emplace_back(v, 0);
+            ++i;
+        }
+    }
+    std::array<std::uint32_t, LENGTH_CODES> length_freq{};
+    for (const auto& c : coded) ++length_freq[c.first];
+    at_least_two(length_freq);
+    const auto length_lengths = code_lengths(length_freq, 7);
+    const auto length_codes = canonical_codes(length_lengths);
+    int length_count = LENGTH_CODES;
+    while (length_count > 4 && length_lengths[LENGTH_CODE_ORDER[length_count - 1]] == 0) --length_count;
+
+    out.put(last ? 1 : 0, 1);
+    out.put(2, 2);
+    out.put(static_cast<std::uint32_t>(literal_count - 257), 5);
+    out.put(static_cast<std::uint32_t>(distance_count - 1), 5);
+    out.put(static_cast<std::uint32_t>(length_count - 4), 4);
+    for (int k = 0; k < length_count; ++k) out.put(length_lengths[LENGTH_CODE_ORDER[k]], 3);
+    for (const auto& [symbol, extra] : coded) {
+        out.put(length_codes[symbol], length_lengths[symbol]);
+        if (symbol == 16) out.put(extra, 2);
+        if (symbol == 17) out.put(extra, 3);
+        if (symbol == 18) out.put(extra, 7);
+    }
+    for (const Token& t : tokens) {
+        if (t.distance == 0) {
+            out.put(literal_codes[t.value], literal_lengths[t.value]);
+            continue;
+        }
+        const int lc = LENGTH_CODE[t.value];
+        out.put(literal_codes[static_cast<std::size_t>(257 + lc)], literal_lengths[static_cast<std::size_t>(257 + lc)]);
+        if (LENGTH_EXTRA[lc]) out.put(t.value - LENGTH_BASE[lc], LENGTH_EXTRA[lc]);
+        const int dc = t.distance_code;
+        out.put(distance_codes[static_cast<std::size_t>(dc)], distance_lengths[static_cast<std::size_t>(dc)]);
+        if (DISTANCE_EXTRA[dc]) out.put(t.distance - DISTANCE_BASE[dc], DISTANCE_EXTRA[dc]);
+    }
+    out.put(literal_codes[END_OF_BLOCK], literal_lengths[END_OF_BLOCK]);
+}
+
+class Tokens {
+public:
+    explicit Tokens(BitWriter& out) : out_(out) { tokens_.reserve(BLOCK_TOKENS); }
+    void literal(std::uint8_t byte) { push({byte, 0, 0}); }
+    // A match of any length from MIN_MATCH on, sent as matches of at most
+    // MAX_MATCH bytes none of which is shorter than MIN_MATCH.
+    void match(std::size_t length, std::size_t distance) {
+        if (distance != last_distance_) {
+            last_distance_ = distance;
+            last_code_ = static_cast<std::uint8_t>(distance_code(distance));
+        }
+        while (length > 0) {
+            std::size_t piece = std::min(length, MAX_MATCH);
+            if (length - piece > 0 && length - piece < MIN_MATCH) piece -= MIN_MATCH;
+            push({static_cast<std::uint16_t>(piece), static_cast<std::uint16_t>(distance), last_code_});
+            length -= piece;
+        }
+    }
+    void finish() { write_block(out_, tokens_, true); }
+
+private:
+    void push(Token t) {
+        tokens_.push_back(t);
+        if (tokens_.size() == BLOCK_TOKENS) {
+            write_block(out_, tokens_, false);
+            tokens_.clear();
+        }
+    }
+    BitWriter& out_;
+    std::vector<Token> tokens_;
+    std::size_t last_distance_ = 0;
+    std::uint8_t last_code_ = 0;
+};
+
+}  // namespace
+
+std::string deflate_rows(std::size_t row_length, std::size_t rows,
+                         const std::function<void(std::size_t, std::uint8_t*)>& fill_row) {
+    std::string out;
+    // A receipt's stream is about a fifth of its rows; one allocation then
+    // serves it, instead of copies as it grows.
+    out.reserve(row_length * rows / 4 + 64);
+    out += "\x78\x01";  // deflate, 32 kB window, no dictionary
+    BitWriter bits(out);
+    Tokens tokens(bits);
+    // Matches with the row above need it within the window.
+    const bool above_in_reach = row_length <= MAX_DISTANCE;
+    std::vector<std::uint8_t> above_row(row_length), row(row_length);
+    std::size_t same_rows = 0;  // rows the same as the one before them, not yet sent
+    const auto send_same_rows = [&] {
+        if (same_rows * row_length >= MIN_MATCH) {
+            tokens.match(same_rows * row_length, row_length);
+        } else {  // too short for a match (rows of one or two bytes)
+            for (std::size_t r = 0; r < same_rows; ++r)
+                for (std::size_t k = 0; k < row_length; ++k) tokens.literal(above_row[k]);
+        }
+        same_rows = 0;
+    };
+    std::uint32_t adler = static_cast<std::uint32_t>(adler32(0L, Z_NULL, 0));
+    std::uint32_t row_adler = adler;
+    for (std::size_t y = 0; y < rows; ++y) {
+        fill_row(y, row.data());
+        const bool has_above = above_in_reach && y > 0;
+        if (has_above && std::memcmp(row.data(), above_row.data(), row_length) == 0) {
+            adler = static_cast<std::uint32_t>(adler32_combine(adler, row_adler, static_cast<z_off_t>(row_length)));
+            ++same_rows;
+            continue;
+        }
+        // Each new row is summed once; a row repeated adds its sum again.
+        row_adler = static_cast<std::uint32_t>(adler32(adler32(0L, Z_NULL, 0), row.data(), static_cast<uInt>(row_length)));
+        adler = static_cast<std::uint32_t>(adler32_combine(adler, row_adler, static_cast<z_off_t>(row_length)));
+        // Rows the same as the one above: one match over all of them.
+        send_same_rows();
+        // Within the row: the longer of a run of the byte before and a
+        // stretch the same as the row above.
+        const std::uint8_t* data = row.data();
+        const std::uint8_t* up = above_row.data();
+        for (std::size_t k = 0; k < row_length;) {
+            const std::size_t limit = std::min(row_length - k, MAX_MATCH);
+            const std::size_t run = k > 0 ? same_bytes(data + k, nullptr, data[k - 1], limit) : 0;
+            // A run across the rest of the row (white paper) needs no other look.
+            const std::size_t same = has_above && run < limit ? same_bytes(data + k, up + k, 0, limit) : 0;
+            const std::size_t longest = std::max(run, same);
+            if (longest >= MIN_MATCH) {
+                tokens.match(longest, run >= same ? 1 : row_length);
+                k += longest;
+            } else {
+                tokens.literal(data[k]);
+                ++k;
+            }
+        }
+        row.swap(above_row);
+    }
+    send_same_rows();
+    tokens.finish();
+    bits.finish();
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((adler >> shift) & 0xFF));
+    return out;
+}
+
+}  // namespace vellora
