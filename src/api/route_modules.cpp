@@ -12,6 +12,7 @@ void register_routes(Application& app) {
     register_bluetooth_routes(app);
     register_network_routes(app);
     register_client_script_route(app);
+    register_status_routes(app);
     register_static_route(app);
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "api/app.h"
+#include "api/delivery_answer.h"
 #include "api/device_print_job.h"
 #include "api/json_io.h"
 #include "api/request_members.h"
@@ -84,27 +85,30 @@ void bluetooth_print(const httplib::Request& req, httplib::Response& res, const 
 
         std::string target;
         bool printed = false;
+        DeliveryOutcome delivery;
+        DeliveryOutcome* confirmation = confirm_delivery_asked(*body) ? &delivery : nullptr;
         if (connection == "com") {
             if (!member_given(*body, "port")) return send_json_error(res, 400, "'port' requis pour connexion COM");
             target = member_text(*body, "port", "");
-            printed = print_via_com_port(target, *bytes, member_whole_number(*body, "baudrate", 9600));
+            printed = print_via_com_port(target, *bytes, member_whole_number(*body, "baudrate", 9600),
+                                         std::chrono::seconds(5), confirmation);
         } else if (connection == "socket") {
             if (!member_given(*body, "address")) {
                 return send_json_error(res, 400, "'address' requis pour connexion socket");
             }
             target = member_text(*body, "address", "");
-            printed = print_via_bluetooth_socket(target, *bytes, member_whole_number(*body, "rfcomm_port", 1));
+            printed = print_via_bluetooth_socket(target, *bytes, member_whole_number(*body, "rfcomm_port", 1),
+                                                 std::chrono::seconds(10), confirmation);
         } else {
             return send_json_error(res, 400,
                                    "Connexion '" + excerpt(connection) + "' inconnue. Utilisez 'com' ou 'socket'");
         }
 
-        if (!printed) return send_json_error(res, 500, "Echec impression Bluetooth vers " + target);
-        send_json(res, 200,
-                  Json{{"status", "success"},
-                       {"message", "Impression Bluetooth OK vers " + target},
-                       {"connection", connection},
-                       {"target", target}});
+        send_print_answer(res, printed, confirmation, "Echec impression Bluetooth vers " + target,
+                          Json{{"status", "success"},
+                               {"message", "Impression Bluetooth OK vers " + target},
+                               {"connection", connection},
+                               {"target", target}});
     } catch (const std::exception& e) {
         logger().error(std::string("Erreur impression Bluetooth: ") + e.what());
         send_json_error(res, 500, e.what());

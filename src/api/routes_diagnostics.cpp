@@ -4,6 +4,7 @@
 
 #include "api/app.h"
 #include "api/json_io.h"
+#include "api/printer_lookup.h"
 #include "api/route_modules.h"
 #include "printer/diagnostics.h"
 #include "printer/printer_discovery.h"
@@ -22,18 +23,6 @@ Json stored_setting(std::string_view key, Json fallback) {
     const Json& cfg = config();
     auto it = cfg.find(key);
     return it == cfg.end() ? fallback : *it;
-}
-
-// The record at the path's printer_id in a fresh printer list, or a 404 answer.
-std::optional<PrinterRecord> find_printer(const RouteParams& params, Response& res) {
-    const auto id = params.whole_number("printer_id");
-    auto printers = get_printers();
-    if (!id || *id < 0 || *id >= static_cast<std::int64_t>(printers.size())) {
-        const std::string shown = id ? std::to_string(*id) : params.text("printer_id");
-        send_json_error(res, 404, "Imprimante avec ID " + shown + " non trouvée");
-        return std::nullopt;
-    }
-    return std::move(printers[static_cast<std::size_t>(*id)]);
 }
 
 void list_printers(Response& res) {

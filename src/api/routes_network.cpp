@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "api/app.h"
+#include "api/delivery_answer.h"
 #include "api/device_print_job.h"
 #include "api/json_io.h"
 #include "api/request_members.h"
@@ -52,14 +53,14 @@ void network_print_endpoint(const httplib::Request& req, httplib::Response& res,
         if (!bytes) return;
 
         const std::string target = ip + ":" + std::to_string(tcp_port);
-        if (!print_via_network(ip, *bytes, tcp_port)) {
-            return send_json_error(res, 500, "Echec impression TCP vers " + target);
-        }
-        send_json(res, 200,
-                  Json{{"status", "success"},
-                       {"message", "Impression TCP OK vers " + target},
-                       {"ip", ip},
-                       {"tcp_port", tcp_port}});
+        DeliveryOutcome delivery;
+        DeliveryOutcome* confirmation = confirm_delivery_asked(*body) ? &delivery : nullptr;
+        const bool sent = print_via_network(ip, *bytes, tcp_port, std::chrono::seconds(10), confirmation);
+        send_print_answer(res, sent, confirmation, "Echec impression TCP vers " + target,
+                          Json{{"status", "success"},
+                               {"message", "Impression TCP OK vers " + target},
+                               {"ip", ip},
+                               {"tcp_port", tcp_port}});
     } catch (const std::exception& e) {
         logger().error(std::string("Erreur impression reseau: ") + e.what());
         send_json_error(res, 500, e.what());

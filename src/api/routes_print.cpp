@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "api/app.h"
+#include "api/delivery_answer.h"
 #include "api/json_io.h"
 #include "api/request_members.h"
 #include "api/route_modules.h"
@@ -160,17 +161,17 @@ void print_endpoint(const httplib::Request& req, httplib::Response& res) {
 
         const Bytes job = print_request_job(*body, width, printer.name);
 
-        if (!print_smart(printer, job)) {
-            return send_json_error(res, 500, "Échec de l'impression sur " + printer.name);
-        }
-        send_json(res, 200,
-                  {{"status", "success"},
-                   {"message", "Donnees imprimees sur " + printer.name},
-                   {"printer_width", width},
-                   {"encoding_used", "ascii"},
-                   {"connection_type", connection},
-                   {"universal_ascii", true},
-                   {"conversion_applied", true}});
+        DeliveryOutcome delivery;
+        const bool confirm = confirm_delivery_asked(*body);
+        const bool sent = print_smart(printer, job, confirm ? &delivery : nullptr);
+        send_print_answer(res, sent, confirm ? &delivery : nullptr, "Échec de l'impression sur " + printer.name,
+                          {{"status", "success"},
+                           {"message", "Donnees imprimees sur " + printer.name},
+                           {"printer_width", width},
+                           {"encoding_used", "ascii"},
+                           {"connection_type", connection},
+                           {"universal_ascii", true},
+                           {"conversion_applied", true}});
     } catch (const std::exception& e) {
         logger().error(std::string("Erreur lors de l'impression: ") + e.what());
         send_json_error(res, 500, e.what());

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/byte_stream.h"
+
 namespace vellora::platform {
 
 // A 48-bit device address, most significant octet first (the order of AA:BB:CC:DD:EE:FF).
@@ -51,6 +53,15 @@ public:
     // `timeout`; the socket is closed on every path. Throws BluetoothError.
     virtual void rfcomm_send(const BluetoothAddress& address, int channel, std::string_view data,
                              std::chrono::milliseconds timeout) = 0;
+    // A connection to RFCOMM `channel` of `address` kept open for a job and
+    // its replies; the connection and each send are bounded by `timeout`.
+    // Throws BluetoothError. Stacks that only implement rfcomm_send give a
+    // one-way stream that sends the whole job on finish().
+    virtual std::unique_ptr<ByteStream> rfcomm_connect(const BluetoothAddress& address, int channel,
+                                                       std::chrono::milliseconds timeout) {
+        return std::make_unique<BufferedJobStream>(
+            [this, address, channel, timeout](std::string_view job) { rfcomm_send(address, channel, job, timeout); });
+    }
 
     // True when the sockets come from a Bluetooth library (BlueZ), false when
     // they are the system's own Winsock AF_BTH sockets.

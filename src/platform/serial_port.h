@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/byte_stream.h"
 #include "platform/seam.h"
 
 namespace vellora::platform {
@@ -40,6 +41,23 @@ public:
     // no time-out; read_timeout only applies to reads. Throws SerialError.
     virtual void write_job(const std::string& device, std::string_view data, int baudrate,
                            std::chrono::milliseconds read_timeout) = 0;
+    // The port opened exclusively for a job and its replies, closed when the
+    // stream goes; finish() drains the output. Throws SerialError. Doubles
+    // that only implement write_job get a one-way stream that writes on finish().
+    virtual std::unique_ptr<ByteStream> open_port(const std::string& device, int baudrate,
+                                                  std::chrono::milliseconds read_timeout) {
+        return std::make_unique<BufferedJobStream>(
+            [this, device, baudrate, read_timeout](std::string_view job) { write_job(device, job, baudrate, read_timeout); });
+    }
+
+protected:
+    // write_job for systems whose open_port is their own: one job through the stream.
+    void write_through_port(const std::string& device, std::string_view data, int baudrate,
+                            std::chrono::milliseconds read_timeout) {
+        const auto port = open_port(device, baudrate, read_timeout);
+        port->send_all(data);
+        port->finish();
+    }
 };
 
 // The Win32 device path of a COM port name: COMn (1 to 256, any case), with

@@ -35,6 +35,26 @@ struct PaperSize {
     int height = 0;
 };
 
+// What the spooler knows of one printer's queue.
+struct SpoolerQueueState {
+    bool known = false;    // false: this spooler cannot tell (every other member is meaningless)
+    bool stopped = false;  // the queue is paused or stopped: jobs wait in it
+    bool offline = false;
+    bool paper_out = false;
+    bool paper_near_end = false;
+    bool door_open = false;
+    bool error = false;    // another fault the spooler reports (jam, intervention needed)
+    std::string detail;    // the spooler's own words, for the log
+};
+
+// Where one submitted job stands.
+enum class SpoolerJobPhase {
+    waiting,    // queued, held or being printed
+    completed,  // handed to the printer whole
+    failed,     // aborted, cancelled or in error
+    unknown,    // the spooler cannot tell
+};
+
 // The print spooler: winspool on Windows, CUPS on Linux, scripted in tests.
 // Every call opens and releases its own handles; failures throw SpoolerError.
 class Spooler {
@@ -52,6 +72,25 @@ public:
     // One RAW document holding the whole job in one write.
     virtual void print_raw_document(const std::string& printer_name, const std::string& document_name,
                                     std::string_view data) = 0;
+    // The same document, and the spooler's id of the job when it gives one.
+    virtual std::optional<int> submit_raw_document(const std::string& printer_name,
+                                                   const std::string& document_name, std::string_view data) {
+        print_raw_document(printer_name, document_name, data);
+        return std::nullopt;
+    }
+    // The queue's state (CUPS printer-state and -reasons, winspool level-2
+    // status bits). Throws when the printer cannot be asked.
+    virtual SpoolerQueueState queue_state(const std::string& printer_name) {
+        (void)printer_name;
+        return {};
+    }
+    // A submitted job's phase (CUPS job-state, winspool JOB_STATUS_*). Throws
+    // when the spooler cannot be asked.
+    virtual SpoolerJobPhase job_phase(const std::string& printer_name, int job_id) {
+        (void)printer_name;
+        (void)job_id;
+        return SpoolerJobPhase::unknown;
+    }
 };
 
 // The system implementation (defined per platform).

@@ -5,7 +5,9 @@
 #include "platform/bluetooth.h"
 #include "platform/local_time.h"
 #include "platform/serial_port.h"
+#include "printer/bluetooth_address.h"
 #include "printer/diagnostics.h"
+#include "printer/print_transports.h"
 #include "printer/printer_discovery.h"
 #include "printer/text_encoding.h"
 
@@ -15,42 +17,8 @@ namespace {
 
 constexpr std::uint32_t MAJOR_CLASS_MASK = 0x1F00;
 constexpr std::uint32_t MAJOR_CLASS_IMAGING = 0x0600;
-constexpr int RFCOMM_CHANNEL_MAX = 30;
 
 const std::string SERIAL_LIBRARY_MISSING = "Bibliothèque des ports série absente";
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "AA:BB:CC:DD:EE:FF" (either case), most significant octet first.
-std::optional<platform::BluetoothAddress> _parse_bluetooth_address(std::string_view text) {
-    if (text.size() != 17) return std::nullopt;
-    platform::BluetoothAddress address{};
-    for (std::size_t i = 0; i < 6; ++i) {
-        const std::size_t at = i * 3;
-        if (i > 0 && text[at - 1] != ':') return std::nullopt;
-        const int high = hex_digit(text[at]);
-        const int low = hex_digit(text[at + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        address[i] = static_cast<std::uint8_t>(high * 16 + low);
-    }
-    return address;
-}
-
-std::string _format_bluetooth_address(const platform::BluetoothAddress& address) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < address.size(); ++i) {
-        if (i > 0) text += ':';
-        text += digits[address[i] >> 4];
-        text += digits[address[i] & 0x0F];
-    }
-    return text;
-}
 
 std::string ascii_upper(std::string_view text) {
     std::string result(text);
@@ -128,7 +96,7 @@ BluetoothScan discover_bluetooth_devices(int duration) {
         }
         for (const auto& device : inquiry.devices) {
             BluetoothDeviceEntry entry;
-            entry.address = _format_bluetooth_address(device.address);
+            entry.address = format_bluetooth_address(device.address);
             entry.name = device.name.empty() ? "Inconnu" : device.name;
             entry.device_class = device.device_class;
             entry.is_printer = (device.device_class & MAJOR_CLASS_MASK) == MAJOR_CLASS_IMAGING;
@@ -145,48 +113,27 @@ BluetoothScan discover_bluetooth_devices(int duration) {
     return scan;
 }
 
-bool print_via_com_port(const std::string& port, const Bytes& data, int baudrate, std::chrono::milliseconds timeout) {
-    try {
-        auto& serial = platform::serial_ports();
-        if (!serial.available()) {
-            logger().error(SERIAL_LIBRARY_MISSING + ": impression impossible sur le port COM " + port);
-            return false;
-        }
-        serial.write_job(port, data, baudrate, timeout);
-        logger().info("Impression OK via port COM " + port);
-        return true;
-    } catch (const std::exception& e) {
-        logger().error("Erreur impression port COM " + port + ": " + e.what());
+bool print_via_com_port(const std::string& port, const Bytes& data, int baudrate, std::chrono::milliseconds timeout,
+                        DeliveryOutcome* confirmation) {
+    if (!platform::serial_ports().available()) {
+        logger().error(SERIAL_LIBRARY_MISSING + ": impression impossible sur le port COM " + port);
+        if (confirmation) *confirmation = deliver_impossible("bibliothèque des ports série absente");
         return false;
     }
+    return send_logged(PrintTarget{TransportKind::serial, port, 0, baudrate, timeout}, data, confirmation,
+                       "Impression OK via port COM " + port, "Erreur impression port COM " + port + ": ");
 }
 
 bool print_via_bluetooth_socket(const std::string& address, const Bytes& data, int rfcomm_port,
-                                std::chrono::milliseconds timeout) {
-    try {
-        auto& stack = platform::bluetooth_stack();
-        const std::string target = address + ":" + std::to_string(rfcomm_port);
-        if (stack.library_sockets()) {
-            logger().debug("Connexion RFCOMM via la bibliothèque Bluetooth vers " + target);
-        } else {
-            logger().debug("Bibliothèque Bluetooth absente: socket Windows AF_BTH vers " + target);
-        }
-        const auto device = _parse_bluetooth_address(address);
-        if (!device) {
-            throw platform::BluetoothError("adresse Bluetooth invalide, attendu six octets hexadécimaux "
-                                           "séparés par deux-points (AA:BB:CC:DD:EE:FF)");
-        }
-        if (rfcomm_port < 1 || rfcomm_port > RFCOMM_CHANNEL_MAX) {
-            throw platform::BluetoothError("canal RFCOMM invalide: " + std::to_string(rfcomm_port) +
-                                           " (1 à 30)");
-        }
-        stack.rfcomm_send(*device, rfcomm_port, data, timeout);
-        logger().info("Impression BT OK vers " + address);
-        return true;
-    } catch (const std::exception& e) {
-        logger().error("Erreur connexion Bluetooth " + address + ": " + e.what());
-        return false;
+                                std::chrono::milliseconds timeout, DeliveryOutcome* confirmation) {
+    const PrintTarget target{TransportKind::rfcomm, address, rfcomm_port, 9600, timeout};
+    if (platform::bluetooth_stack().library_sockets()) {
+        logger().debug("Connexion RFCOMM via la bibliothèque Bluetooth vers " + target_text(target));
+    } else {
+        logger().debug("Bibliothèque Bluetooth absente: socket Windows AF_BTH vers " + target_text(target));
     }
+    return send_logged(target, data, confirmation, "Impression BT OK vers " + address,
+                       "Erreur connexion Bluetooth " + address + ": ");
 }
 
 Bytes build_test_ticket(std::string_view display_name, std::string_view connection_type) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "printer/delivery.h"
 #include "printer/escpos_commands.h"
 #include "utils/config.h"
 
@@ -51,12 +52,15 @@ std::vector<ComPortEntry> get_bluetooth_com_ports();
 // Blocks for the whole inquiry, about `duration` seconds.
 BluetoothScan discover_bluetooth_devices(int duration = 8);
 
+// With `confirmation`, the delivery is confirmed and its outcome written there.
 bool print_via_com_port(const std::string& port, const Bytes& data, int baudrate = 9600,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                        std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                        DeliveryOutcome* confirmation = nullptr);
 
 // `address` must be six two-digit hexadecimal octets separated by colons.
 bool print_via_bluetooth_socket(const std::string& address, const Bytes& data, int rfcomm_port = 1,
-                                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                                std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                                DeliveryOutcome* confirmation = nullptr);
 
 Bytes build_test_ticket(std::string_view display_name, std::string_view connection_type);
 // The same ticket dated `now` (local time).

@@ -79,6 +79,12 @@ std::string escpos_dump(std::string_view job) {
             i += 2 + k;
             continue;
         }
+        // DLE EOT n: a real-time status request (n = 1 to 4).
+        if (b == 0x10 && i + 2 < job.size() && at(i + 1) == 0x04 && at(i + 2) >= 1 && at(i + 2) <= 4) {
+            out += "[DLE EOT " + std::to_string(at(i + 2)) + "]";
+            i += 3;
+            continue;
+        }
         if (b == '\n') {
             out += "[LF]\n";
         } else if (b == '\r') {

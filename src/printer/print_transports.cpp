@@ -1,11 +1,6 @@
 #include "printer/print_transports.h"
 
-#include <exception>
-#include <thread>
-
 #include "platform/serial_port.h"
-#include "platform/spooler.h"
-#include "platform/tcp_client.h"
 
 namespace vellora {
 
@@ -14,84 +9,64 @@ namespace {
 // print_raw_com's read time-out; the port is only written to.
 constexpr std::chrono::seconds COM_READ_TIMEOUT{5};
 
-std::string non_empty_or(const std::optional<std::string>& first, const std::optional<std::string>& second) {
-    if (first && !first->empty()) return *first;
-    return second.value_or("");
-}
-
 }  // namespace
 
-bool print_raw(const std::string& printer_name, const Bytes& data) {
-    try {
-        platform::spooler().print_raw_document(printer_name, SPOOLER_DOCUMENT_NAME, data);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        logger().info("Impression reussie (spouleur) sur " + printer_name);
-        return true;
-    } catch (const std::exception& e) {
-        logger().error("Erreur impression spouleur " + printer_name + ": " + e.what());
-        return false;
+bool send_logged(const PrintTarget& target, const Bytes& data, DeliveryOutcome* confirmation,
+                 const std::string& success_line, const std::string& error_prefix) {
+    DeliveryOutcome outcome = deliver(target, data, confirmation != nullptr);
+    if (outcome.sent) {
+        logger().info(success_line);
+    } else {
+        logger().error(error_prefix + outcome.error);
     }
+    const bool sent = outcome.sent;
+    if (confirmation) *confirmation = std::move(outcome);
+    return sent;
 }
 
-bool print_raw_com(const std::string& com_port, const Bytes& data, int baudrate) {
-    try {
-        auto& serial = platform::serial_ports();
-        if (!serial.available()) {
-            logger().error("Bibliothèque des ports série absente: impression COM impossible sur " + com_port);
-            return false;
-        }
-        serial.write_job(com_port, data, baudrate, COM_READ_TIMEOUT);
-        logger().info("Impression reussie (COM) sur " + com_port);
-        return true;
-    } catch (const std::exception& e) {
-        logger().error("Erreur impression COM " + com_port + ": " + e.what());
-        return false;
-    }
+bool print_raw(const std::string& printer_name, const Bytes& data, DeliveryOutcome* confirmation) {
+    return send_logged(PrintTarget{TransportKind::spooler, printer_name}, data, confirmation,
+                       "Impression reussie (spouleur) sur " + printer_name,
+                       "Erreur impression spouleur " + printer_name + ": ");
 }
 
-bool print_via_network(const std::string& host, const Bytes& data, int tcp_port, std::chrono::milliseconds timeout) {
-    const std::string target = host + ":" + std::to_string(tcp_port);
-    try {
-        if (tcp_port <= 0 || tcp_port > 65535) throw platform::NetworkError("port TCP invalide");
-        platform::TcpConnection connection(host, static_cast<std::uint16_t>(tcp_port), timeout);
-        connection.send_all(data);
-        connection.shutdown_send();
-        // Gives the printer time to take the data before the socket closes.
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    } catch (const std::exception& e) {
-        logger().error("Erreur impression reseau " + target + ": " + e.what());
+bool print_raw_com(const std::string& com_port, const Bytes& data, int baudrate, DeliveryOutcome* confirmation) {
+    if (!platform::serial_ports().available()) {
+        logger().error("Bibliothèque des ports série absente: impression COM impossible sur " + com_port);
+        if (confirmation) *confirmation = deliver_impossible("bibliothèque des ports série absente");
         return false;
     }
-    logger().info("Impression reussie (reseau TCP) sur " + target);
-    return true;
+    return send_logged(PrintTarget{TransportKind::serial, com_port, 0, baudrate, COM_READ_TIMEOUT}, data, confirmation,
+                       "Impression reussie (COM) sur " + com_port, "Erreur impression COM " + com_port + ": ");
 }
 
-bool print_smart(const PrinterRecord& printer_info, const Bytes& data) {
+bool print_via_network(const std::string& host, const Bytes& data, int tcp_port, std::chrono::milliseconds timeout,
+                       DeliveryOutcome* confirmation) {
+    const PrintTarget target{TransportKind::tcp, host, tcp_port, 9600, timeout};
+    return send_logged(target, data, confirmation, "Impression reussie (reseau TCP) sur " + target_text(target),
+                       "Erreur impression reseau " + target_text(target) + ": ");
+}
+
+bool print_smart(const PrinterRecord& printer_info, const Bytes& data, DeliveryOutcome* confirmation) {
     const std::string connection = printer_info.connection_type.value_or("usb");
-    if (connection == "bluetooth_com") {
-        const std::string com_port =
-            printer_info.com_port && !printer_info.com_port->empty() ? *printer_info.com_port : printer_info.port;
-        logger().info("Routage impression → Bluetooth COM " + com_port);
-        return print_raw_com(com_port, data, 9600);
+    const auto target = print_target_of(printer_info);
+    if (!target) {
+        logger().error("connection_type=network mais pas d'IP configuree dans printer_info");
+        if (confirmation) *confirmation = deliver_impossible("aucune adresse IP configurée");
+        return false;
     }
-    if (connection == "network") {
-        const std::string ip = non_empty_or(printer_info.ip, printer_info.network_ip);
-        const int tcp_port = printer_info.tcp_port.value_or(9100);
-        if (ip.empty()) {
-            // Discovery types a spooler printer "network" when its description
-            // holds a full stop; it has no address but the spooler reaches it.
-            if (!printer_info.name.empty()) {
-                logger().info("Routage impression → spouleur Windows (" + connection + "): " + printer_info.name);
-                return print_raw(printer_info.name, data);
-            }
-            logger().error("connection_type=network mais pas d'IP configuree dans printer_info");
-            return false;
-        }
-        logger().info("Routage impression → réseau TCP " + ip + ":" + std::to_string(tcp_port));
-        return print_via_network(ip, data, tcp_port, std::chrono::seconds(10));
+    switch (target->kind) {
+        case TransportKind::serial:
+            logger().info("Routage impression → Bluetooth COM " + target->address);
+            return print_raw_com(target->address, data, target->baudrate, confirmation);
+        case TransportKind::tcp:
+            logger().info("Routage impression → réseau TCP " + target_text(*target));
+            return print_via_network(target->address, data, target->port, target->timeout, confirmation);
+        case TransportKind::spooler:
+        case TransportKind::rfcomm: break;
     }
     logger().info("Routage impression → spouleur Windows (" + connection + "): " + printer_info.name);
-    return print_raw(printer_info.name, data);
+    return print_raw(printer_info.name, data, confirmation);
 }
 
 }  // namespace vellora

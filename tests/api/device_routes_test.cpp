@@ -25,6 +25,7 @@
 #include "platform/serial_port.h"
 #include "printer/byte_hex.h"
 #include "printer/escpos_commands.h"
+#include "printer/printer_status.h"
 #include "printer/text_encoding.h"
 #include "receipt/receipt_composer.h"
 #include "support/log_capture.h"
@@ -152,6 +153,76 @@ TEST_F(DeviceRoutes, NetworkTestPortThatIsNoWholeNumberMeans9100) {
     }
     ASSERT_TRUE(printer->wait_for_jobs(2, 5s));
     for (const std::string& job : printer->jobs()) EXPECT_EQ(testing::hex(job), testing::hex(network_test_ticket(ip, 9100)));
+}
+
+TEST_F(DeviceRoutes, NetworkStatusAndConfirmedDeliveryReadThePrinterAfterTheWholeJob) {
+    FakePrinterServer printer;
+    const std::string target = "127.0.0.1:" + std::to_string(printer.port());
+    const Json online = {{"status", "success"}, {"online", true},        {"paper", "ok"},
+                         {"cover_open", false}, {"drawer_open", false},  {"errors", Json::array()},
+                         {"source", "printer"}, {"message", "Imprimante prête"}};
+    const Json paper_out = {{"status", "success"},
+                            {"online", false},
+                            {"paper", "out"},
+                            {"cover_open", false},
+                            {"drawer_open", false},
+                            {"errors", {"imprimante hors ligne", "papier épuisé"}},
+                            {"source", "printer"},
+                            {"message", "Imprimante en défaut: imprimante hors ligne, papier épuisé"}};
+    auto status = get("/network/status/127.0.0.1?port=" + std::to_string(printer.port()));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->status, 200);
+    EXPECT_EQ(body_of(status).dump(), online.dump());
+
+    const Json job = {{"ip", "127.0.0.1"}, {"port", printer.port()}, {"type", "raw"}, {"text", "Commande 12"}};
+    Json confirmed = job;
+    confirmed["confirm_delivery"] = true;
+    auto printed = post("/network/print", confirmed.dump());
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(printed->status, 200);
+    EXPECT_EQ(body_of(printed)["delivery"].dump(),
+              Json({{"state", "printed"}, {"reason", "travail reçu, l'imprimante ne signale aucun défaut"}, {"status", online}})
+                  .dump());
+
+    printer.set_state(tools::ScriptedState::paper_out);
+    auto failed = post("/network/print", confirmed.dump());
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 500);
+    EXPECT_EQ(body_of(failed).dump(),
+              Json({{"status", "error"},
+                    {"message", "Echec impression TCP vers " + target},
+                    {"delivery", {{"state", "failed"}, {"reason", "imprimante hors ligne, papier épuisé"}, {"status", paper_out}}}})
+                  .dump());
+    // Without the member nothing is asked and the answer is what it always was.
+    auto plain = post("/network/print", job.dump());
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->status, 200);
+    EXPECT_EQ(body_of(plain).dump(), Json({{"status", "success"},
+                                           {"message", "Impression TCP OK vers " + target},
+                                           {"ip", "127.0.0.1"},
+                                           {"tcp_port", printer.port()}})
+                                         .dump());
+
+    // The status requests follow the job's last byte, never come between its bytes.
+    std::string requests;
+    for (int n = 1; n <= 4; ++n) requests += realtime_status_request(n);
+    ASSERT_TRUE(printer.wait_for_jobs(3, 5s));
+    EXPECT_EQ(testing::hex(printer.jobs()[0]), testing::hex("Commande 12" + requests));
+    EXPECT_EQ(testing::hex(printer.jobs()[1]), testing::hex("Commande 12" + requests));
+    EXPECT_EQ(printer.jobs()[2], "Commande 12");
+
+    // Silent: unknown, not offline; refused: offline.
+    printer.set_state(tools::ScriptedState::silent);
+    auto silent = get("/network/status/127.0.0.1?port=" + std::to_string(printer.port()));
+    ASSERT_TRUE(silent);
+    EXPECT_EQ(body_of(silent)["online"], nullptr);
+    EXPECT_EQ(body_of(silent)["message"], "L'imprimante ne répond pas aux demandes d'état");
+    const tools::ReservedLoopbackPort refusing;
+    auto refused = get("/network/status/127.0.0.1?port=" + std::to_string(refusing.port()));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 200);
+    EXPECT_EQ(body_of(refused)["online"], false);
+    EXPECT_EQ(body_of(refused)["errors"], Json::array({"imprimante hors ligne"}));
 }
 
 // ---- Bluetooth over COM: a socat pty pair ----

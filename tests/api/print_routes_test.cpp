@@ -234,6 +234,77 @@ TEST_F(PrinterRoutes, JobPastTheSizeBoundIsTheComposerFailureAnswer) {
     EXPECT_TRUE(spooler.jobs().empty());
 }
 
+// The spooler's view, in the status shape: cover and drawer are never known there.
+Json spooler_status(Json online, const char* paper, std::vector<std::string> errors, const char* message) {
+    return {{"status", "success"}, {"online", online},   {"paper", paper},   {"cover_open", nullptr},
+            {"drawer_open", nullptr}, {"errors", errors}, {"source", "spooler"}, {"message", message}};
+}
+
+TEST_F(PrinterRoutes, SpoolerStatusAndConfirmedDeliveryFollowTheQueueAndTheJob) {
+    using platform::SpoolerJobPhase;
+    platform::SpoolerQueueState ready;
+    ready.known = true;
+    const platform::SpoolerQueueState silent;
+    auto stopped = ready, empty = ready;
+    stopped.stopped = true;
+    empty.paper_out = true;
+    struct Case {
+        const char* name;
+        platform::SpoolerQueueState queue;
+        SpoolerJobPhase phase;
+        int print_status;
+        const char* state;
+        const char* reason;
+        Json status;
+    };
+    const Case cases[] = {
+        {"Prete", ready, SpoolerJobPhase::completed, 200, "printed", "travail transmis en entier à l'imprimante",
+         spooler_status(true, "unknown", {}, "File d'attente prête")},
+        {"Arretee", stopped, SpoolerJobPhase::waiting, 500, "failed", "file d'attente arrêtée",
+         spooler_status(false, "unknown", {"file d'attente arrêtée"}, "Imprimante en défaut: file d'attente arrêtée")},
+        {"Vide", empty, SpoolerJobPhase::waiting, 500, "failed", "papier épuisé",
+         spooler_status(true, "out", {"papier épuisé"}, "Imprimante en défaut: papier épuisé")},
+        {"Abandon", ready, SpoolerJobPhase::failed, 500, "failed", "travail abandonné par le spouleur",
+         spooler_status(true, "unknown", {}, "File d'attente prête")},
+        {"Muette", silent, SpoolerJobPhase::unknown, 200, "unknown", "le spouleur ne renseigne pas l'état de cette imprimante",
+         spooler_status(nullptr, "unknown", {}, "Le spouleur ne renseigne pas l'état de cette imprimante")},
+    };
+    for (const auto& c : cases) spooler.add_printer({c.name, "Thermal", "USB009", "Generic", {}, false, false, false, c.queue, c.phase});
+    int id = 3;  // after the fixture's three
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto status = get("/printers/" + std::to_string(id) + "/status");
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->status, 200);
+        EXPECT_EQ(json(status).dump(), c.status.dump());
+
+        const Json body = {{"type", "raw"}, {"text", "x"}, {"printer_id", id}, {"confirm_delivery", true}};
+        auto printed = post(body.dump());
+        ASSERT_TRUE(printed);
+        EXPECT_EQ(printed->status, c.print_status);
+        const Json delivery = {{"state", c.state}, {"reason", c.reason}, {"status", c.status}};
+        if (c.print_status == 500) {
+            EXPECT_EQ(json(printed).dump(),
+                      Json({{"status", "error"}, {"message", std::string("Échec de l'impression sur ") + c.name},
+                            {"delivery", delivery}})
+                          .dump());
+        } else {
+            EXPECT_EQ(json(printed)["delivery"].dump(), delivery.dump());
+            EXPECT_EQ(json(printed)["message"], std::string("Donnees imprimees sur ") + c.name);
+        }
+        // Without the member the answer is what it always was: the spooler took the job.
+        auto plain = post(R"({"type": "raw", "text": "x", "printer_id": )" + std::to_string(id) + "}");
+        ASSERT_TRUE(plain);
+        EXPECT_EQ(plain->status, 200);
+        EXPECT_FALSE(json(plain).contains("delivery"));
+        ++id;
+    }
+    auto missing = get("/printers/" + std::to_string(id) + "/status");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+    EXPECT_EQ(json(missing)["message"], "Imprimante avec ID " + std::to_string(id) + " non trouvée");
+}
+
 TEST_F(PrinterRoutes, ListsPrintersWithTheirIdsAndSettings) {
     serial.add_port({"COM4", "Bluetooth link (COM4)", ""});
     SettingGuard default_id("default_printer_id", 1);

@@ -276,6 +276,49 @@ TEST_F(CupsPrinting, RefusedJobsGetTheirErrorAnswers) {
     EXPECT_EQ(cupsd_->job_ids().size(), spooled_before.size() + 1);
 }
 
+TEST_F(CupsPrinting, StatusAndConfirmedDeliveryFollowTheQueuesAndTheirJobs) {
+    // Stopped (cupsdisable): off line, and a confirmed job is refused.
+    auto zinc = client().Get("/printers/3/status");
+    ASSERT_TRUE(zinc);
+    EXPECT_EQ(zinc->status, 200);
+    EXPECT_EQ(body_of(zinc)["source"], "spooler");
+    EXPECT_EQ(body_of(zinc)["online"], false);
+    EXPECT_EQ(body_of(zinc)["errors"], Json::array({"file d'attente arrêtée"}));
+    auto refused =
+        client().Post("/print", R"({"type": "raw", "text": "x", "printer_id": 3, "confirm_delivery": true})", "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 500);
+    EXPECT_EQ(body_of(refused)["message"], "Échec de l'impression sur Zinc");
+    EXPECT_EQ(body_of(refused)["delivery"]["state"], "failed");
+
+    auto bar = client().Get("/printers/0/status");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(body_of(bar)["online"], true) << bar->body;
+    EXPECT_EQ(body_of(bar)["paper"], "unknown");  // a raw queue knows nothing of the paper
+    const std::size_t before = job_count();
+    auto printed =
+        client().Post("/print", R"({"type": "raw", "text": "Table 9\n", "printer_id": 0, "confirm_delivery": true})",
+                      "application/json");
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(printed->status, 200) << printed->body;
+    EXPECT_EQ(body_of(printed)["delivery"]["state"], "printed") << printed->body;
+    EXPECT_EQ(job_after(before), "Table 9\n");
+
+    // A queue whose backend fails: the job is aborted, and a confirmed print says so.
+    ASSERT_EQ(cupsd_->add_raw_queue("Zzz_Echec", std::string(testing::FAILING_BACKEND) + ":/", "Thermal",
+                                    {"printer-error-policy=abort-job"}),
+              0);
+    auto failed =
+        client().Post("/print", R"({"type": "raw", "text": "x", "printer_id": 5, "confirm_delivery": true})", "application/json");
+    EXPECT_EQ(cupsd_->remove_queue("Zzz_Echec"), 0);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 500) << failed->body << "\ncupsd:\n" << cupsd_->error_log();
+    EXPECT_EQ(body_of(failed)["message"], "Échec de l'impression sur Zzz_Echec");
+    EXPECT_EQ(body_of(failed)["delivery"]["state"], "failed");
+    EXPECT_EQ(body_of(failed)["delivery"]["reason"].get<std::string>().rfind("travail abandonné par le spouleur", 0), 0u)
+        << failed->body;
+}
+
 TEST_F(CupsPrinting, UnreachableSpoolerGivesAnEmptyList) {
     VelloraService lonely({{"default_printer_id", 0}},
                           {{"CUPS_SERVER", "/nonexistent/vellora-cups.sock"},

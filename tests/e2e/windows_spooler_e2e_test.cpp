@@ -69,6 +69,23 @@ TEST(WindowsSpooler, ListsTheQueuesAndDeliversExactBytes) {
     EXPECT_EQ(r->status, 200) << r->body;
     ASSERT_TRUE(printer.wait_for_jobs(2, std::chrono::seconds(30))) << cupsd.error_log();
     EXPECT_EQ(printer.jobs()[1], safe_encode_french("Table 4 → addition\n", "ascii", "Bar"));
+
+    // The queue's state through GetPrinter, and a confirmed job followed through GetJob.
+    r = service.client().Get("/printers/0/status");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(body_of(r)["source"], "spooler") << r->body;
+    EXPECT_EQ(body_of(r)["online"], true) << r->body;
+    r = service.client().Post("/print", R"({"type": "raw", "text": "Table 5\n", "confirm_delivery": true})",
+                              "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << r->body;
+    // Wine keeps a job with the handle that started it: asked with another
+    // handle, GetJob fails (ERROR_INVALID_HANDLE), so the job's fate stays unknown.
+    EXPECT_EQ(body_of(r)["delivery"]["state"], "unknown") << r->body;
+    EXPECT_EQ(body_of(r)["delivery"]["reason"], "le spouleur ne renseigne pas l'état du travail") << r->body;
+    ASSERT_TRUE(printer.wait_for_jobs(3, std::chrono::seconds(30))) << cupsd.error_log();
+    EXPECT_EQ(printer.jobs()[2], "Table 5\n");
 }
 
 }  // namespace

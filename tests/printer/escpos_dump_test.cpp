@@ -17,6 +17,9 @@ TEST(EscposDump, NamesCommandsAndDecodesText) {
         {"\x1bZ", "[ESC Z]"},
         {"\x1b\x74", "[ESC t <tronqué>]"},
         {"\x1b", "[ESC <tronqué>]"},
+        // Real-time status requests; DLE with anything else stays a plain control byte.
+        {std::string("\x10\x04\x01\x10\x04\x04", 6), "[DLE EOT 1][DLE EOT 4]"},
+        {std::string("\x10\x04\x05\x10\x04", 5), "[0x10][0x04][0x05][0x10][0x04]"},
     };
     for (const auto& [job, expected] : cases) EXPECT_EQ(escpos_dump(job), expected);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/spooler.h"
 #include "platform/windows/spooler_raw_document.h"
+#include "platform/windows/spooler_status_bits.h"
 
 namespace vellora::platform {
 namespace {
@@ -96,6 +97,29 @@ TEST(WindowsSpoolerDocument, ShortWritesAreContinuedUntilTheWholeJobIsTaken) {
     send_raw_document(kFake, "Caisse", "Impression Orvanta", job);
     EXPECT_EQ(g_received, job);
     EXPECT_EQ(g_calls.back(), "ClosePrinter");
+}
+
+TEST(WindowsSpoolerStatus, PrinterAndJobBitsReadAsTheQueueAndTheJob) {
+    const SpoolerQueueState idle = queue_state_from_bits(0, 0);
+    EXPECT_TRUE(idle.known);
+    EXPECT_FALSE(idle.stopped || idle.offline || idle.paper_out || idle.door_open || idle.error);
+    EXPECT_TRUE(queue_state_from_bits(PRINTER_STATUS_PAUSED, 0).stopped);
+    EXPECT_TRUE(queue_state_from_bits(0, PRINTER_ATTRIBUTE_WORK_OFFLINE).offline);
+    const SpoolerQueueState empty = queue_state_from_bits(PRINTER_STATUS_PAPER_OUT | PRINTER_STATUS_DOOR_OPEN, 0);
+    EXPECT_TRUE(empty.paper_out && empty.door_open);
+    EXPECT_FALSE(empty.stopped || empty.offline);
+    EXPECT_TRUE(queue_state_from_bits(PRINTER_STATUS_PAPER_JAM, 0).error);
+
+    const std::pair<DWORD, SpoolerJobPhase> jobs[] = {
+        {0, SpoolerJobPhase::waiting},
+        {JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING, SpoolerJobPhase::waiting},
+        {JOB_STATUS_PRINTED, SpoolerJobPhase::completed},
+        {JOB_STATUS_COMPLETE, SpoolerJobPhase::completed},
+        {JOB_STATUS_PRINTING | JOB_STATUS_PAPEROUT, SpoolerJobPhase::failed},
+        {JOB_STATUS_ERROR | JOB_STATUS_PRINTED, SpoolerJobPhase::failed},
+        {JOB_STATUS_DELETED, SpoolerJobPhase::failed},
+    };
+    for (const auto& [bits, phase] : jobs) EXPECT_EQ(job_phase_from_bits(bits), phase) << bits;
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ bool FakePrinterServer::wait_for_jobs(std::size_t count, std::chrono::millisecon
     return arrived_.wait_for(lock, timeout, [&] { return jobs_.size() >= count; });
 }
 
+void FakePrinterServer::set_state(ScriptedState state) { state_ = state; }
+
 void FakePrinterServer::record(std::string job) {
     std::lock_guard lock(mutex_);
     if (output_dir_) {
@@ -90,6 +92,7 @@ void FakePrinterServer::serve() {
         int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
         std::string job;
+        std::size_t scanned = 0;
         char buffer[16384];
         bool stopping = false;
         for (;;) {
@@ -104,10 +107,12 @@ void FakePrinterServer::serve() {
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             job.append(buffer, static_cast<size_t>(n));
+            const std::string answers = realtime_answers(job, scanned, state_);
+            if (!answers.empty()) (void)!::send(client, answers.data(), answers.size(), MSG_NOSIGNAL);
         }
         ::close(client);
-        // A connection that sent nothing (a probe) is no job.
-        if (!job.empty()) record(std::move(job));
+        // A connection that sent nothing (a probe) or only asked for the status is no job.
+        if (!only_status_requests(job)) record(std::move(job));
         if (stopping) return;
     }
 }

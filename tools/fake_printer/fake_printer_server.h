@@ -11,11 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include "realtime_answers.h"
+
 namespace vellora::tools {
 
-// A network receipt printer that only listens: it accepts connections on
-// 127.0.0.1 (or another loopback address), reads each one to its end and
-// keeps the bytes as one job.
+// A network receipt printer: it accepts connections on 127.0.0.1 (or another
+// loopback address), reads each one to its end and keeps the bytes as one
+// job. It answers real-time status requests (DLE EOT n) as they arrive, in
+// the scripted state (online unless set); a connection that carried nothing
+// but those requests is no job.
 // With an output folder, each job is also written there as job-NNNN.bin
 // (written under a temporary name, then renamed, so a visible file is whole).
 class FakePrinterServer {
@@ -30,6 +34,7 @@ public:
 
     std::uint16_t port() const { return port_; }
     std::vector<std::string> jobs() const;
+    void set_state(ScriptedState state);
     // Waits until at least `count` jobs have arrived; false on time-out.
     bool wait_for_jobs(std::size_t count, std::chrono::milliseconds timeout) const;
 
@@ -44,6 +49,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;
     std::vector<std::string> jobs_;
+    std::atomic<ScriptedState> state_{ScriptedState::online};
     std::thread thread_;
 };
 

@@ -2,8 +2,10 @@
 // without hardware. Listens on 127.0.0.1 and writes each job it receives to
 // OUTPUT_DIR/job-NNNN.bin.
 //
-//   fake_printer OUTPUT_DIR [PORT]      (PORT 0 or absent: a free port)
+//   fake_printer OUTPUT_DIR [PORT [ETAT]]   (PORT 0 or absent: a free port)
 //
+// ETAT scripts its answers to status requests (DLE EOT): en_ligne (default),
+// papier_bientot_epuise, papier_epuise, capot_ouvert, or muette (no answer).
 // Prints "PORT=<n>" once it listens, then runs until stopped (SIGINT/SIGTERM).
 #include <csignal>
 #include <cstdlib>
@@ -13,8 +15,14 @@
 #include "fake_printer_server.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::cerr << "usage: fake_printer OUTPUT_DIR [PORT]\n";
+    if (argc < 2 || argc > 4) {
+        std::cerr << "usage: fake_printer OUTPUT_DIR [PORT [ETAT]]\n";
+        return 2;
+    }
+    const auto state = vellora::tools::scripted_state_named(argc == 4 ? argv[3] : "en_ligne");
+    if (!state) {
+        std::cerr << "fake_printer: état inconnu " << argv[3]
+                  << " (en_ligne, papier_bientot_epuise, papier_epuise, capot_ouvert, muette)\n";
         return 2;
     }
     sigset_t stop_signals;
@@ -24,9 +32,10 @@ int main(int argc, char** argv) {
     // Blocked before the server thread starts, so only sigwait sees them.
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     try {
-        const int port = argc == 3 ? std::atoi(argv[2]) : 0;
+        const int port = argc >= 3 ? std::atoi(argv[2]) : 0;
         std::filesystem::create_directories(argv[1]);
         vellora::tools::FakePrinterServer server(static_cast<std::uint16_t>(port), std::filesystem::path(argv[1]));
+        server.set_state(*state);
         std::cout << "PORT=" << server.port() << std::endl;
         int received = 0;
         sigwait(&stop_signals, &received);

@@ -77,3 +77,24 @@ void FakeSpooler::print_raw_document(const std::string& printer_name, const std:
 }
 
 }  // namespace vellora::platform
+
+namespace vellora::platform {
+
+std::optional<int> FakeSpooler::submit_raw_document(const std::string& printer_name, const std::string& document_name,
+                                                    std::string_view data) {
+    print_raw_document(printer_name, document_name, data);
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(jobs_.size());
+}
+
+SpoolerQueueState FakeSpooler::queue_state(const std::string& printer_name) {
+    std::lock_guard lock(mutex_);
+    return open(printer_name).queue;
+}
+
+SpoolerJobPhase FakeSpooler::job_phase(const std::string& printer_name, int) {
+    std::lock_guard lock(mutex_);
+    return open(printer_name).job_phase;
+}
+
+}  // namespace vellora::platform

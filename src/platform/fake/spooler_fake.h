@@ -22,6 +22,8 @@ public:
         bool details_fail = false;      // GetPrinter fails for this one
         bool paper_sizes_fail = false;  // DeviceCapabilities fails
         bool print_fails = false;       // StartDocPrinter fails
+        SpoolerQueueState queue{};      // what the queue reports (unknown by default)
+        SpoolerJobPhase job_phase = SpoolerJobPhase::unknown;  // where every job of it stands
     };
     struct Job {
         std::string printer_name;
@@ -44,6 +46,11 @@ public:
     std::vector<PaperSize> paper_sizes(const std::string& printer_name, const std::string& port_name) override;
     void print_raw_document(const std::string& printer_name, const std::string& document_name,
                             std::string_view data) override;
+    // Jobs are numbered from 1 in the order taken.
+    std::optional<int> submit_raw_document(const std::string& printer_name, const std::string& document_name,
+                                           std::string_view data) override;
+    SpoolerQueueState queue_state(const std::string& printer_name) override;
+    SpoolerJobPhase job_phase(const std::string& printer_name, int job_id) override;
 
 private:
     const Printer& open(const std::string& printer_name);  // caller holds the lock

@@ -58,17 +58,74 @@ BluetoothAddress from_bdaddr(const bdaddr_t& address) {
     return result;
 }
 
-// Waits until the socket can be written or the deadline passes; 0 or an errno value.
-int wait_writable(int fd, Clock::time_point deadline) {
+// Waits until the socket is ready for `events` or the deadline passes; 0 or an errno value.
+int wait_for(int fd, short events, Clock::time_point deadline) {
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return ETIMEDOUT;
-        pollfd entry{fd, POLLOUT, 0};
+        pollfd entry{fd, events, 0};
         int n = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left, 60000)));
         if (n > 0) return 0;
         if (n < 0 && errno != EINTR) return errno;
     }
 }
+
+// Non-blocking throughout, so poll bounds the connection, each send and each read.
+class RfcommStream final : public ByteStream {
+public:
+    RfcommStream(const BluetoothAddress& address, int channel, std::chrono::milliseconds timeout)
+        : socket_(::socket(AF_BLUETOOTH, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, BTPROTO_RFCOMM)),
+          timeout_(timeout) {
+        if (!socket_.valid()) fail("création du socket RFCOMM", errno);
+        sockaddr_rc target{};
+        target.rc_family = AF_BLUETOOTH;
+        target.rc_bdaddr = to_bdaddr(address);
+        target.rc_channel = static_cast<std::uint8_t>(channel);
+        if (::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
+            if (errno != EINPROGRESS) fail("connexion", errno);
+            if (int error = wait_for(socket_.get(), POLLOUT, Clock::now() + timeout); error != 0) fail("connexion", error);
+            int error = 0;
+            socklen_t size = sizeof(error);
+            if (::getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+            if (error != 0) fail("connexion", error);
+        }
+    }
+
+    void send_all(std::string_view data) override {
+        const auto deadline = Clock::now() + timeout_;
+        while (!data.empty()) {
+            const ssize_t sent = ::send(socket_.get(), data.data(), data.size(), MSG_NOSIGNAL);
+            if (sent >= 0) {
+                data.remove_prefix(static_cast<std::size_t>(sent));
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                if (int error = wait_for(socket_.get(), POLLOUT, deadline); error != 0) fail("envoi", error);
+            } else if (errno != EINTR) {
+                fail("envoi", errno);
+            }
+        }
+    }
+
+    std::string receive(std::size_t max, std::chrono::milliseconds wait) override {
+        if (wait_for(socket_.get(), POLLIN, Clock::now() + wait) != 0) return {};
+        std::string got(max, '\0');
+        ssize_t n;
+        do {
+            n = ::recv(socket_.get(), got.data(), max, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {};
+        if (n < 0) fail("lecture", errno);
+        if (n == 0) throw BluetoothError("lecture: connexion fermée par l'imprimante");
+        got.resize(static_cast<std::size_t>(n));
+        return got;
+    }
+
+    // RFCOMM has no half-close a printer would notice: the job ends with the connection.
+    void finish() override {}
+
+private:
+    Descriptor socket_;
+    std::chrono::milliseconds timeout_;
+};
 
 class BluezStack final : public BluetoothStack {
 public:
@@ -127,34 +184,13 @@ public:
 
     void rfcomm_send(const BluetoothAddress& address, int channel, std::string_view data,
                      std::chrono::milliseconds timeout) override {
-        // Non-blocking throughout, so poll bounds the connection and the whole sending.
-        Descriptor socket(::socket(AF_BLUETOOTH, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, BTPROTO_RFCOMM));
-        if (!socket.valid()) fail("création du socket RFCOMM", errno);
+        RfcommStream stream(address, channel, timeout);
+        stream.send_all(data);
+    }
 
-        sockaddr_rc target{};
-        target.rc_family = AF_BLUETOOTH;
-        target.rc_bdaddr = to_bdaddr(address);
-        target.rc_channel = static_cast<std::uint8_t>(channel);
-        if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
-            if (errno != EINPROGRESS) fail("connexion", errno);
-            if (int error = wait_writable(socket.get(), Clock::now() + timeout); error != 0) fail("connexion", error);
-            int error = 0;
-            socklen_t size = sizeof(error);
-            if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
-            if (error != 0) fail("connexion", error);
-        }
-
-        const auto deadline = Clock::now() + timeout;
-        while (!data.empty()) {
-            const ssize_t sent = ::send(socket.get(), data.data(), data.size(), MSG_NOSIGNAL);
-            if (sent >= 0) {
-                data.remove_prefix(static_cast<std::size_t>(sent));
-            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (int error = wait_writable(socket.get(), deadline); error != 0) fail("envoi", error);
-            } else if (errno != EINTR) {
-                fail("envoi", errno);
-            }
-        }
+    std::unique_ptr<ByteStream> rfcomm_connect(const BluetoothAddress& address, int channel,
+                                               std::chrono::milliseconds timeout) override {
+        return std::make_unique<RfcommStream>(address, channel, timeout);
     }
 
     bool library_sockets() const override { return true; }

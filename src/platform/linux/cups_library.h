@@ -15,7 +15,7 @@ namespace vellora::platform {
     X(cupsCancelJob2) X(httpConnect2) X(httpClose) X(httpAssembleURIf) X(ippPort) X(ippNewRequest)       \
     X(ippDelete) X(ippAddString) X(ippAddStrings) X(ippFindAttribute) X(ippFirstAttribute)               \
     X(ippNextAttribute) X(ippGetGroupTag) X(ippGetName) X(ippGetString) X(ippGetCount) X(ippGetInteger)  \
-    X(ippGetBoolean) X(pwgMediaForPWG) X(pwgMediaForPPD) X(pwgMediaForLegacy)
+    X(ippGetBoolean) X(ippAddInteger) X(pwgMediaForPWG) X(pwgMediaForPPD) X(pwgMediaForLegacy)
 
 struct CupsLibrary {
 #define VELLORA_CUPS_MEMBER(name) decltype(&::name) name = nullptr;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/linux/poll_input.h"
 #include "platform/linux/serial_sysfs.h"
 #include "platform/serial_port.h"
 
@@ -89,6 +90,10 @@ public:
     ~FileDescriptor() {
         if (fd_ >= 0) ::close(fd_);
     }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return fd_; }
@@ -137,30 +142,27 @@ dev_t terminal_device(const std::string& device) {
     return info.st_rdev;
 }
 
-class LinuxSerialPorts final : public SerialPorts {
+// One port opened at 8N1 without flow control, locked for this job alone.
+class LinuxSerialStream final : public ByteStream {
 public:
-    bool available() const override { return true; }
-
-    std::vector<SerialPortInfo> enumerate() override { return enumerate_serial_ports_in("/sys/class/tty", "/dev/"); }
-
-    void write_job(const std::string& device, std::string_view data, int baudrate,
-                   std::chrono::milliseconds read_timeout) override {
+    LinuxSerialStream(const std::string& device, int baudrate, std::chrono::milliseconds read_timeout)
+        : port_(-1) {
         const speed_t speed = speed_for(baudrate);
         const dev_t expected = terminal_device(device);
         // Non-blocking while opening so a port without carrier does not hang.
-        FileDescriptor port(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-        if (port.get() < 0) fail("ouverture de " + device, errno);
+        port_.reset(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (port_.get() < 0) fail("ouverture de " + device, errno);
         // The path may have changed since it was checked: the descriptor must
         // be that terminal.
         struct stat opened {};
-        if (::fstat(port.get(), &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != expected ||
-            !::isatty(port.get()))
+        if (::fstat(port_.get(), &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != expected ||
+            !::isatty(port_.get()))
             not_a_port(device);
         // One job at a time per port, as COM ports behave on Windows.
-        if (::flock(port.get(), LOCK_EX | LOCK_NB) != 0) fail("ouverture de " + device, errno);
+        if (::flock(port_.get(), LOCK_EX | LOCK_NB) != 0) fail("ouverture de " + device, errno);
 
         termios settings{};
-        if (::tcgetattr(port.get(), &settings) != 0) fail("lecture des réglages", errno);
+        if (::tcgetattr(port_.get(), &settings) != 0) fail("lecture des réglages", errno);
         ::cfmakeraw(&settings);
         ::cfsetispeed(&settings, speed);
         ::cfsetospeed(&settings, speed);
@@ -169,18 +171,60 @@ public:
         settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
         settings.c_cc[VMIN] = 0;
         settings.c_cc[VTIME] = static_cast<cc_t>(std::clamp<long long>(read_timeout.count() / 100, 0, 255));
-        if (::tcsetattr(port.get(), TCSANOW, &settings) != 0) fail("réglage du port", errno);
-        ::fcntl(port.get(), F_SETFL, ::fcntl(port.get(), F_GETFL) & ~O_NONBLOCK);
+        if (::tcsetattr(port_.get(), TCSANOW, &settings) != 0) fail("réglage du port", errno);
+        ::fcntl(port_.get(), F_SETFL, ::fcntl(port_.get(), F_GETFL) & ~O_NONBLOCK);
+    }
 
+    void send_all(std::string_view data) override {
         while (!data.empty()) {
-            ssize_t written = ::write(port.get(), data.data(), data.size());
+            ssize_t written = ::write(port_.get(), data.data(), data.size());
             if (written < 0) {
                 if (errno == EINTR) continue;
                 fail("écriture", errno);
             }
             data.remove_prefix(static_cast<size_t>(written));
         }
-        if (::tcdrain(port.get()) != 0) fail("vidage du tampon", errno);
+    }
+
+    std::string receive(std::size_t max, std::chrono::milliseconds wait) override {
+        short revents = 0;
+        const int ready = poll_input(port_.get(), wait, revents);
+        if (ready < 0) fail("lecture", errno);
+        if (ready == 0) return {};
+        // A hang-up with nothing to read: the other end of the line is gone.
+        if (!(revents & POLLIN)) throw SerialError("lecture: le port a été fermé");
+        std::string got(max, '\0');
+        ssize_t n;
+        do {
+            n = ::read(port_.get(), got.data(), max);
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) fail("lecture", errno);
+        got.resize(static_cast<std::size_t>(n));
+        return got;
+    }
+
+    void finish() override {
+        if (::tcdrain(port_.get()) != 0) fail("vidage du tampon", errno);
+    }
+
+private:
+    FileDescriptor port_;
+};
+
+class LinuxSerialPorts final : public SerialPorts {
+public:
+    bool available() const override { return true; }
+
+    std::vector<SerialPortInfo> enumerate() override { return enumerate_serial_ports_in("/sys/class/tty", "/dev/"); }
+
+    void write_job(const std::string& device, std::string_view data, int baudrate,
+                   std::chrono::milliseconds read_timeout) override {
+        write_through_port(device, data, baudrate, read_timeout);
+    }
+
+    std::unique_ptr<ByteStream> open_port(const std::string& device, int baudrate,
+                                          std::chrono::milliseconds read_timeout) override {
+        return std::make_unique<LinuxSerialStream>(device, baudrate, read_timeout);
     }
 };
 

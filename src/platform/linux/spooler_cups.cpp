@@ -69,6 +69,30 @@ IppResponse printer_attributes(const CupsLibrary& cups, http_t* http, const std:
     return response;
 }
 
+// A printer-state-reasons keyword (with its -report, -warning or -error
+// suffix) read into the queue's flags.
+void apply_state_reason(std::string_view reason, SpoolerQueueState& queue) {
+    for (std::string_view suffix : {"-report", "-warning", "-error"}) {
+        if (reason.size() > suffix.size() && reason.substr(reason.size() - suffix.size()) == suffix) {
+            reason.remove_suffix(suffix.size());
+            break;
+        }
+    }
+    if (reason == "media-empty" || reason == "media-needed") {
+        queue.paper_out = true;
+    } else if (reason == "media-low") {
+        queue.paper_near_end = true;
+    } else if (reason == "door-open" || reason == "cover-open" || reason == "interlock-open") {
+        queue.door_open = true;
+    } else if (reason == "offline" || reason == "shutdown" || reason == "connecting-to-device") {
+        queue.offline = true;
+    } else if (reason == "paused" || reason == "stopped" || reason == "moving-to-paused") {
+        queue.stopped = true;
+    } else if (reason == "media-jam" || reason == "other" || reason == "marker-supply-empty") {
+        queue.error = true;
+    }
+}
+
 class CupsSpooler final : public Spooler {
 public:
     std::vector<SpoolerPrinter> enumerate_printers() override {
@@ -145,6 +169,58 @@ public:
 
     void print_raw_document(const std::string& printer_name, const std::string& document_name,
                             std::string_view data) override {
+        submit_raw_document(printer_name, document_name, data);
+    }
+
+    SpoolerQueueState queue_state(const std::string& printer_name) override {
+        const CupsLibrary& cups = cups_library();
+        CupsConnection http(cups);
+        IppResponse response = printer_attributes(cups, http.get(), printer_name,
+                                                  {"printer-state", "printer-state-reasons", "printer-is-accepting-jobs"});
+        SpoolerQueueState queue;
+        queue.known = true;
+        ipp_attribute_t* state = cups.ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM);
+        queue.stopped = state && cups.ippGetInteger(state, 0) == IPP_PSTATE_STOPPED;
+        queue.detail = queue.stopped ? "arrêtée" : "active";
+        ipp_attribute_t* reasons = cups.ippFindAttribute(response.get(), "printer-state-reasons", IPP_TAG_ZERO);
+        for (int i = 0, n = reasons ? cups.ippGetCount(reasons) : 0; i < n; ++i) {
+            const char* value = cups.ippGetString(reasons, i, nullptr);
+            if (!value || std::strcmp(value, "none") == 0) continue;
+            queue.detail += std::string(", ") + value;
+            apply_state_reason(value, queue);
+        }
+        return queue;
+    }
+
+    SpoolerJobPhase job_phase(const std::string&, int job_id) override {
+        const CupsLibrary& cups = cups_library();
+        CupsConnection http(cups);
+        char uri[HTTP_MAX_URI];
+        cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
+                              "/jobs/%d", job_id);
+        ipp_t* request = cups.ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+        const char* wanted[] = {"job-state"};
+        cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, wanted);
+        IppResponse response(cups, cups.cupsDoRequest(http.get(), request, "/"));
+        if (!response.get() || cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+            fail(cups, "travail " + std::to_string(job_id));
+        }
+        ipp_attribute_t* state = cups.ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
+        switch (state ? cups.ippGetInteger(state, 0) : 0) {
+            case IPP_JSTATE_PENDING:
+            case IPP_JSTATE_HELD:
+            case IPP_JSTATE_PROCESSING: return SpoolerJobPhase::waiting;
+            case IPP_JSTATE_COMPLETED: return SpoolerJobPhase::completed;
+            case IPP_JSTATE_STOPPED:
+            case IPP_JSTATE_CANCELED:
+            case IPP_JSTATE_ABORTED: return SpoolerJobPhase::failed;
+            default: return SpoolerJobPhase::unknown;
+        }
+    }
+
+    std::optional<int> submit_raw_document(const std::string& printer_name, const std::string& document_name,
+                                           std::string_view data) override {
         const CupsLibrary& cups = cups_library();
         CupsConnection http(cups);
         // A stopped queue would hold the job silently; say so instead.
@@ -175,6 +251,7 @@ public:
             cups.cupsCancelJob2(http.get(), printer_name.c_str(), job, 0);
             throw SpoolerError(std::string(written ? "fin du document: " : "écriture: ") + reason);
         }
+        return job;
     }
 };
 

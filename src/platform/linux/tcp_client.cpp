@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/linux/poll_input.h"
+
 namespace vellora::platform {
 
 namespace {
@@ -91,6 +93,23 @@ void TcpConnection::send_all(std::string_view data) {
         }
         data.remove_prefix(static_cast<size_t>(sent));
     }
+}
+
+std::string TcpConnection::receive(std::size_t max, std::chrono::milliseconds wait) {
+    const int fd = static_cast<int>(socket_);
+    short revents = 0;
+    const int ready = poll_input(fd, wait, revents);
+    if (ready < 0) fail("lecture", errno);
+    if (ready == 0) return {};
+    std::string got(max, '\0');
+    ssize_t n;
+    do {
+        n = ::recv(fd, got.data(), max, MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) fail("lecture", errno);
+    if (n == 0) throw NetworkError("lecture: connexion fermée par l'imprimante");
+    got.resize(static_cast<std::size_t>(n));
+    return got;
 }
 
 void TcpConnection::shutdown_send() {

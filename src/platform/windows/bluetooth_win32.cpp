@@ -76,6 +76,77 @@ int wait_writable(SOCKET socket, Clock::time_point deadline, bool& failed) {
     return 0;
 }
 
+// Non-blocking throughout, so select bounds the connection, each send and each read.
+class RfcommStream final : public ByteStream {
+public:
+    RfcommStream(const BluetoothAddress& address, int channel, std::chrono::milliseconds timeout)
+        : socket_(::socket(AF_BTH, SOCK_STREAM, BTHPROTO_RFCOMM)), timeout_(timeout) {
+        if (int error = winsock_.error(); error != 0) fail("initialisation de Winsock", error);
+        if (!socket_.valid()) fail("création du socket RFCOMM", WSAGetLastError());
+        u_long non_blocking = 1;
+        if (ioctlsocket(socket_.get(), FIONBIO, &non_blocking) != 0) fail("création du socket RFCOMM", WSAGetLastError());
+
+        SOCKADDR_BTH target{};
+        target.addressFamily = AF_BTH;
+        for (std::uint8_t octet : address) target.btAddr = (target.btAddr << 8) | octet;
+        target.port = static_cast<ULONG>(channel);
+        if (connect(socket_.get(), reinterpret_cast<const sockaddr*>(&target), sizeof(target)) == SOCKET_ERROR) {
+            int error = WSAGetLastError();
+            if (error != WSAEWOULDBLOCK) fail("connexion", error);
+            bool broken = false;
+            if (error = wait_writable(socket_.get(), Clock::now() + timeout, broken); error != 0) fail("connexion", error);
+            if (broken) {
+                int size = sizeof(error);
+                getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
+                fail("connexion", error != 0 ? error : WSAECONNREFUSED);
+            }
+        }
+    }
+
+    void send_all(std::string_view data) override {
+        const auto deadline = Clock::now() + timeout_;
+        while (!data.empty()) {
+            const int chunk = static_cast<int>(std::min<std::size_t>(data.size(), 0x7fffffff));
+            const int sent = send(socket_.get(), data.data(), chunk, 0);
+            if (sent != SOCKET_ERROR) {
+                data.remove_prefix(static_cast<std::size_t>(sent));
+                continue;
+            }
+            int error = WSAGetLastError();
+            if (error != WSAEWOULDBLOCK) fail("envoi", error);
+            bool broken = false;
+            if (error = wait_writable(socket_.get(), deadline, broken); error != 0) fail("envoi", error);
+        }
+    }
+
+    std::string receive(std::size_t max, std::chrono::milliseconds wait) override {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket_.get(), &readable);
+        timeval limit{static_cast<long>(wait.count() / 1000), static_cast<long>((wait.count() % 1000) * 1000)};
+        const int n = select(0, &readable, nullptr, nullptr, &limit);
+        if (n == SOCKET_ERROR) fail("lecture", WSAGetLastError());
+        if (n == 0) return {};
+        std::string got(max, '\0');
+        const int read = recv(socket_.get(), got.data(), static_cast<int>(std::min<std::size_t>(max, 0x7fffffff)), 0);
+        if (read == SOCKET_ERROR) {
+            if (WSAGetLastError() == WSAEWOULDBLOCK) return {};
+            fail("lecture", WSAGetLastError());
+        }
+        if (read == 0) throw BluetoothError("lecture: connexion fermée par l'imprimante");
+        got.resize(static_cast<std::size_t>(read));
+        return got;
+    }
+
+    // RFCOMM has no half-close a printer would notice: the job ends with the connection.
+    void finish() override {}
+
+private:
+    WinsockSession winsock_;  // before the socket: it must outlive it
+    Socket socket_;
+    std::chrono::milliseconds timeout_;
+};
+
 class WindowsBluetoothStack final : public BluetoothStack {
 public:
     BluetoothInquiry inquire(std::chrono::seconds duration) override {
@@ -144,44 +215,13 @@ public:
 
     void rfcomm_send(const BluetoothAddress& address, int channel, std::string_view data,
                      std::chrono::milliseconds timeout) override {
-        WinsockSession winsock;
-        if (int error = winsock.error(); error != 0) fail("initialisation de Winsock", error);
+        RfcommStream stream(address, channel, timeout);
+        stream.send_all(data);
+    }
 
-        // Non-blocking throughout, so select bounds the connection and the whole sending.
-        Socket socket(::socket(AF_BTH, SOCK_STREAM, BTHPROTO_RFCOMM));
-        if (!socket.valid()) fail("création du socket RFCOMM", WSAGetLastError());
-        u_long non_blocking = 1;
-        if (ioctlsocket(socket.get(), FIONBIO, &non_blocking) != 0) fail("création du socket RFCOMM", WSAGetLastError());
-
-        SOCKADDR_BTH target{};
-        target.addressFamily = AF_BTH;
-        for (std::uint8_t octet : address) target.btAddr = (target.btAddr << 8) | octet;
-        target.port = static_cast<ULONG>(channel);
-        if (connect(socket.get(), reinterpret_cast<const sockaddr*>(&target), sizeof(target)) == SOCKET_ERROR) {
-            int error = WSAGetLastError();
-            if (error != WSAEWOULDBLOCK) fail("connexion", error);
-            bool broken = false;
-            if (error = wait_writable(socket.get(), Clock::now() + timeout, broken); error != 0) fail("connexion", error);
-            if (broken) {
-                int size = sizeof(error);
-                getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
-                fail("connexion", error != 0 ? error : WSAECONNREFUSED);
-            }
-        }
-
-        const auto deadline = Clock::now() + timeout;
-        while (!data.empty()) {
-            const int chunk = static_cast<int>(std::min<std::size_t>(data.size(), 0x7fffffff));
-            const int sent = send(socket.get(), data.data(), chunk, 0);
-            if (sent != SOCKET_ERROR) {
-                data.remove_prefix(static_cast<std::size_t>(sent));
-                continue;
-            }
-            int error = WSAGetLastError();
-            if (error != WSAEWOULDBLOCK) fail("envoi", error);
-            bool broken = false;
-            if (error = wait_writable(socket.get(), deadline, broken); error != 0) fail("envoi", error);
-        }
+    std::unique_ptr<ByteStream> rfcomm_connect(const BluetoothAddress& address, int channel,
+                                               std::chrono::milliseconds timeout) override {
+        return std::make_unique<RfcommStream>(address, channel, timeout);
     }
 
     bool library_sockets() const override { return false; }

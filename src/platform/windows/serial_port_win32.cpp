@@ -5,6 +5,7 @@
 #include <devguid.h>
 #include <setupapi.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/windows/system_message.h"
@@ -53,12 +54,91 @@ public:
     ~FileHandle() {
         if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
     }
+    void reset(HANDLE handle) {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+        handle_ = handle;
+    }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
     HANDLE get() const { return handle_; }
 
 private:
     HANDLE handle_;
+};
+
+// One COM port opened without sharing (a second job fails to open it).
+class Win32SerialStream final : public ByteStream {
+public:
+    Win32SerialStream(const std::string& device, int baudrate, std::chrono::milliseconds read_timeout)
+        : port_(INVALID_HANDLE_VALUE), read_timeout_(read_timeout) {
+        // Only COM ports: any other name could open a file, a pipe or a
+        // network path. \\.\ reaches COM10 and above too.
+        const std::optional<std::string> com_path = com_port_path(device);
+        if (!com_path) throw SerialError("ouverture de " + device + ": ce n'est pas un port COM");
+        const std::wstring path = widen(*com_path);
+        port_.reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (port_.get() == INVALID_HANDLE_VALUE) fail("ouverture de " + device);
+
+        DCB settings{};
+        settings.DCBlength = sizeof settings;
+        if (!GetCommState(port_.get(), &settings)) fail("GetCommState");
+        settings.BaudRate = static_cast<DWORD>(baudrate);
+        settings.ByteSize = 8;
+        settings.Parity = NOPARITY;
+        settings.StopBits = ONESTOPBIT;
+        settings.fBinary = TRUE;
+        settings.fParity = FALSE;
+        settings.fOutxCtsFlow = FALSE;
+        settings.fOutxDsrFlow = FALSE;
+        settings.fDtrControl = DTR_CONTROL_ENABLE;
+        settings.fRtsControl = RTS_CONTROL_ENABLE;
+        settings.fDsrSensitivity = FALSE;
+        settings.fOutX = FALSE;
+        settings.fInX = FALSE;
+        if (!SetCommState(port_.get(), &settings)) fail("SetCommState");
+        set_read_timeout(read_timeout_);
+    }
+
+    void send_all(std::string_view data) override {
+        DWORD written = 0;
+        if (!WriteFile(port_.get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr)) {
+            fail("écriture");
+        }
+        if (written != data.size()) {
+            throw SerialError("écriture incomplète: " + std::to_string(written) + " octets sur " +
+                              std::to_string(data.size()));
+        }
+    }
+
+    std::string receive(std::size_t max, std::chrono::milliseconds wait) override {
+        set_read_timeout(wait);
+        std::string got(max, '\0');
+        DWORD read = 0;
+        const BOOL done = ReadFile(port_.get(), got.data(), static_cast<DWORD>(max), &read, nullptr);
+        set_read_timeout(read_timeout_);
+        if (!done) fail("lecture");
+        got.resize(read);
+        return got;
+    }
+
+    void finish() override {
+        if (!FlushFileBuffers(port_.get())) fail("vidage du tampon");
+    }
+
+private:
+    // Reads return what came within `limit`, at once when something did; writes never time out.
+    void set_read_timeout(std::chrono::milliseconds limit) {
+        COMMTIMEOUTS timeouts{};
+        timeouts.ReadIntervalTimeout = MAXDWORD;
+        timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+        timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(std::max<long long>(limit.count(), 1));
+        timeouts.WriteTotalTimeoutMultiplier = 0;
+        timeouts.WriteTotalTimeoutConstant = 0;
+        if (!SetCommTimeouts(port_.get(), &timeouts)) fail("SetCommTimeouts");
+    }
+
+    FileHandle port_;
+    std::chrono::milliseconds read_timeout_;
 };
 
 class Win32SerialPorts final : public SerialPorts {
@@ -85,50 +165,12 @@ public:
 
     void write_job(const std::string& device, std::string_view data, int baudrate,
                    std::chrono::milliseconds read_timeout) override {
-        // Only COM ports: any other name could open a file, a pipe or a
-        // network path. \\.\ reaches COM10 and above too. No sharing: a
-        // second job fails to open.
-        const std::optional<std::string> com_path = com_port_path(device);
-        if (!com_path) throw SerialError("ouverture de " + device + ": ce n'est pas un port COM");
-        const std::wstring path = widen(*com_path);
-        FileHandle port(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        if (port.get() == INVALID_HANDLE_VALUE) fail("ouverture de " + device);
+        write_through_port(device, data, baudrate, read_timeout);
+    }
 
-        DCB settings{};
-        settings.DCBlength = sizeof settings;
-        if (!GetCommState(port.get(), &settings)) fail("GetCommState");
-        settings.BaudRate = static_cast<DWORD>(baudrate);
-        settings.ByteSize = 8;
-        settings.Parity = NOPARITY;
-        settings.StopBits = ONESTOPBIT;
-        settings.fBinary = TRUE;
-        settings.fParity = FALSE;
-        settings.fOutxCtsFlow = FALSE;
-        settings.fOutxDsrFlow = FALSE;
-        settings.fDtrControl = DTR_CONTROL_ENABLE;
-        settings.fRtsControl = RTS_CONTROL_ENABLE;
-        settings.fDsrSensitivity = FALSE;
-        settings.fOutX = FALSE;
-        settings.fInX = FALSE;
-        if (!SetCommState(port.get(), &settings)) fail("SetCommState");
-
-        COMMTIMEOUTS timeouts{};
-        timeouts.ReadIntervalTimeout = 0;
-        timeouts.ReadTotalTimeoutMultiplier = 0;
-        timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(read_timeout.count());
-        timeouts.WriteTotalTimeoutMultiplier = 0;
-        timeouts.WriteTotalTimeoutConstant = 0;  // no write time-out
-        if (!SetCommTimeouts(port.get(), &timeouts)) fail("SetCommTimeouts");
-
-        DWORD written = 0;
-        if (!WriteFile(port.get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr)) {
-            fail("écriture");
-        }
-        if (written != data.size()) {
-            throw SerialError("écriture incomplète: " + std::to_string(written) + " octets sur " +
-                              std::to_string(data.size()));
-        }
-        if (!FlushFileBuffers(port.get())) fail("vidage du tampon");
+    std::unique_ptr<ByteStream> open_port(const std::string& device, int baudrate,
+                                          std::chrono::milliseconds read_timeout) override {
+        return std::make_unique<Win32SerialStream>(device, baudrate, read_timeout);
     }
 };
 

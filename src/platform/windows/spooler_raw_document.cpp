@@ -31,7 +31,7 @@ PrinterHandle::PrinterHandle(const RawDocumentCalls& calls, const std::string& n
     }
 }
 
-void send_raw_document(const RawDocumentCalls& calls, const std::string& printer_name,
+int send_raw_document(const RawDocumentCalls& calls, const std::string& printer_name,
                        const std::string& document_name, std::string_view data) {
     PrinterHandle printer(calls, printer_name);
     std::wstring title = widen(document_name);
@@ -40,9 +40,8 @@ void send_raw_document(const RawDocumentCalls& calls, const std::string& printer
     doc.pDocName = title.data();
     doc.pOutputFile = nullptr;
     doc.pDatatype = datatype.data();
-    if (calls.start_doc(printer.get(), 1, reinterpret_cast<BYTE*>(&doc)) == 0) {
-        throw SpoolerError("StartDocPrinter " + system_message(GetLastError()));
-    }
+    const DWORD job_id = calls.start_doc(printer.get(), 1, reinterpret_cast<BYTE*>(&doc));
+    if (job_id == 0) throw SpoolerError("StartDocPrinter " + system_message(GetLastError()));
     // From here on the document is ended whatever fails.
     Failure failure;
     if (!calls.start_page(printer.get())) {
@@ -67,6 +66,7 @@ void send_raw_document(const RawDocumentCalls& calls, const std::string& printer
     }
     if (!calls.end_doc(printer.get())) failure.note("EndDocPrinter");
     if (failure.call != nullptr) throw SpoolerError(std::string(failure.call) + " " + system_message(failure.error));
+    return static_cast<int>(job_id);
 }
 
 }  // namespace vellora::platform

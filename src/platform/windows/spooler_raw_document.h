@@ -37,8 +37,9 @@ private:
 // Opens the printer, sends `data` as one RAW document named `document_name`
 // and closes the printer. A started document is always ended and an opened
 // printer always closed, whichever step failed. Throws SpoolerError naming
-// the first call that failed and the system's reason.
-void send_raw_document(const RawDocumentCalls& calls, const std::string& printer_name,
+// the first call that failed and the system's reason. Returns the job id
+// that StartDocPrinter gave.
+int send_raw_document(const RawDocumentCalls& calls, const std::string& printer_name,
                        const std::string& document_name, std::string_view data);
 
 }  // namespace vellora::platform

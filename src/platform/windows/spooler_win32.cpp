@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/windows/spooler_raw_document.h"
+#include "platform/windows/spooler_status_bits.h"
 #include "platform/windows/system_message.h"
 #include "platform/windows/wide_string.h"
 
@@ -18,6 +19,16 @@ namespace {
 std::string text_of(const wchar_t* value) { return value ? narrow(value) : std::string(); }
 
 const RawDocumentCalls kSpooler{};  // the real winspool calls
+
+// PRINTER_INFO_2W and the strings it points to.
+std::vector<BYTE> printer_level_2(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    if (needed == 0) fail("GetPrinter");
+    std::vector<BYTE> buffer(needed);
+    if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) fail("GetPrinter");
+    return buffer;
+}
 
 class Win32Spooler final : public Spooler {
 public:
@@ -50,11 +61,7 @@ public:
 
     SpoolerPrinterDetails printer_details(const std::string& printer_name) override {
         PrinterHandle printer(kSpooler, printer_name);
-        DWORD needed = 0;
-        GetPrinterW(printer.get(), 2, nullptr, 0, &needed);
-        if (needed == 0) fail("GetPrinter");
-        std::vector<BYTE> buffer(needed);
-        if (!GetPrinterW(printer.get(), 2, buffer.data(), needed, &needed)) fail("GetPrinter");
+        const std::vector<BYTE> buffer = printer_level_2(printer.get());
         const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
         return {text_of(info->pPortName), text_of(info->pDriverName)};
     }
@@ -78,6 +85,30 @@ public:
     void print_raw_document(const std::string& printer_name, const std::string& document_name,
                             std::string_view data) override {
         send_raw_document(kSpooler, printer_name, document_name, data);
+    }
+
+    std::optional<int> submit_raw_document(const std::string& printer_name, const std::string& document_name,
+                                           std::string_view data) override {
+        return send_raw_document(kSpooler, printer_name, document_name, data);
+    }
+
+    SpoolerQueueState queue_state(const std::string& printer_name) override {
+        PrinterHandle printer(kSpooler, printer_name);
+        const std::vector<BYTE> buffer = printer_level_2(printer.get());
+        const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+        return queue_state_from_bits(info->Status, info->Attributes);
+    }
+
+    SpoolerJobPhase job_phase(const std::string& printer_name, int job_id) override {
+        PrinterHandle printer(kSpooler, printer_name);
+        DWORD needed = 0;
+        GetJobW(printer.get(), static_cast<DWORD>(job_id), 1, nullptr, 0, &needed);
+        // A RAW job leaves the queue once the spooler has handed it to the port.
+        if (needed == 0 && GetLastError() == ERROR_INVALID_PARAMETER) return SpoolerJobPhase::completed;
+        if (needed == 0) fail("GetJob");
+        std::vector<BYTE> buffer(needed);
+        if (!GetJobW(printer.get(), static_cast<DWORD>(job_id), 1, buffer.data(), needed, &needed)) fail("GetJob");
+        return job_phase_from_bits(reinterpret_cast<const JOB_INFO_1W*>(buffer.data())->Status);
     }
 };
 

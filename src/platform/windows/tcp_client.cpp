@@ -3,6 +3,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
+
 #include "platform/windows/system_message.h"
 
 namespace vellora::platform {
@@ -103,6 +105,25 @@ void TcpConnection::send_all(std::string_view data) {
         if (sent == SOCKET_ERROR) fail("envoi", WSAGetLastError());
         data.remove_prefix(static_cast<size_t>(sent));
     }
+}
+
+std::string TcpConnection::receive(std::size_t max, std::chrono::milliseconds wait) {
+    const SOCKET s = static_cast<SOCKET>(socket_);
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval limit{};
+    limit.tv_sec = static_cast<long>(wait.count() / 1000);
+    limit.tv_usec = static_cast<long>((wait.count() % 1000) * 1000);
+    const int ready = ::select(0, &readable, nullptr, nullptr, &limit);
+    if (ready == SOCKET_ERROR) fail("lecture", WSAGetLastError());
+    if (ready == 0) return {};
+    std::string got(max, '\0');
+    const int n = ::recv(s, got.data(), static_cast<int>(std::min<std::size_t>(max, 0x7fffffff)), 0);
+    if (n == SOCKET_ERROR) fail("lecture", WSAGetLastError());
+    if (n == 0) throw NetworkError("lecture: connexion fermée par l'imprimante");
+    got.resize(static_cast<std::size_t>(n));
+    return got;
 }
 
 void TcpConnection::shutdown_send() {

@@ -27,11 +27,24 @@ bool accepts_connections(const std::string& socket_path) {
 
 PrivateCupsd::PrivateCupsd() : root_("vellora-cupsd") {
     const fs::path root = root_.path();
-    for (const char* dir : {"spool", "cache", "state", "tmp", "log", "ppd"}) fs::create_directories(root / dir);
+    for (const char* dir : {"spool", "cache", "state", "tmp", "log", "ppd", "bin"}) fs::create_directories(root / dir);
     // cupsd runs its backends as lp: it must reach the spool through the temp folder.
     fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
     const std::string r = root.string();
+    // The system's programs, plus a backend that always fails ("vellora-echec:/").
+    const fs::path system_bin = "/usr/lib/cups";
+    for (const auto& entry : fs::directory_iterator(system_bin)) {
+        if (entry.path().filename() != "backend") fs::create_directory_symlink(entry.path(), root / "bin" / entry.path().filename());
+    }
+    fs::create_directories(root / "bin" / "backend");
+    for (const auto& entry : fs::directory_iterator(system_bin / "backend")) {
+        fs::create_symlink(fs::canonical(entry.path()), root / "bin" / "backend" / entry.path().filename());
+    }
+    write_file(root / "bin" / "backend" / FAILING_BACKEND, "#!/bin/sh\n# Lists no device; every job fails.\nexit 1\n");
+    fs::permissions(root / "bin" / "backend" / FAILING_BACKEND,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                        fs::perms::others_exec);
     // The Unix socket alone: no TCP port to pick, none to race for.
     write_file(root / "cupsd.conf",
                "LogLevel info\n"
@@ -44,7 +57,7 @@ PrivateCupsd::PrivateCupsd() : root_("vellora-cupsd") {
                "ServerRoot " + r + "\nRequestRoot " + r + "/spool\nCacheDir " + r + "/cache\nStateDir " + r +
                    "/state\nTempDir " + r + "/tmp\nAccessLog " + r + "/log/access_log\nErrorLog " + r +
                    "/log/error_log\nPageLog " + r + "/log/page_log\nPrintcap " + r +
-                   "/printcap\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nSystemGroup root\n");
+                   "/printcap\nServerBin " + r + "/bin\nDataDir /usr/share/cups\nSystemGroup root\n");
     env_ = {{"CUPS_SERVER", socket_path()}, {"CUPS_SERVERROOT", r}};
     daemon_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"cupsd", "-f", "-c", r + "/cupsd.conf", "-s", r + "/cups-files.conf"},
@@ -64,8 +77,10 @@ std::string PrivateCupsd::error_log() const {
 }
 
 int PrivateCupsd::add_raw_queue(const std::string& name, const std::string& device_uri,
-                                const std::string& description) {
-    return run_program({"lpadmin", "-p", name, "-E", "-v", device_uri, "-m", "raw", "-D", description}, env_);
+                                const std::string& description, const std::vector<std::string>& options) {
+    std::vector<std::string> command{"lpadmin", "-p", name, "-E", "-v", device_uri, "-m", "raw", "-D", description};
+    for (const auto& option : options) command.insert(command.end(), {"-o", option});
+    return run_program(command, env_);
 }
 
 int PrivateCupsd::add_ppd_queue(const std::string& name, const std::string& device_uri,

@@ -11,6 +11,10 @@
 
 namespace vellora::testing {
 
+// A backend of the private cupsd that fails every job (exit status 1):
+// a queue with the device "vellora-echec:/" never prints.
+inline constexpr const char* FAILING_BACKEND = "vellora-echec";
+
 // A cupsd of our own: its ServerRoot, spool, logs and Unix socket in a temp
 // folder, listening on that socket only, no browsing. The system's CUPS is
 // never touched. client_environment() points libcups and the CUPS tools at it.
@@ -27,7 +31,8 @@ public:
     std::string error_log() const;
 
     // A raw queue (no filter) whose device is `device_uri`; lpadmin's exit status.
-    int add_raw_queue(const std::string& name, const std::string& device_uri, const std::string& description);
+    int add_raw_queue(const std::string& name, const std::string& device_uri, const std::string& description,
+                      const std::vector<std::string>& options = {});
     // A queue described by a PPD file (its page sizes become the queue's media).
     int add_ppd_queue(const std::string& name, const std::string& device_uri, const std::string& description,
                       const std::filesystem::path& ppd);
