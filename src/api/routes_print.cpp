@@ -14,13 +14,12 @@
 #include "printer/printer_discovery.h"
 #include "printer/text_encoding.h"
 #include "receipt/receipt_composer.h"
+#include "receipt/section_types.h"
 #include "utils/text_excerpt.h"
 
 namespace vellora {
 
 namespace {
-
-constexpr const char* SECTION_TYPES[] = {"cut", "feed", "logo", "text", "table", "header", "keyvalue", "separator"};
 
 bool has(const Json& object, std::string_view key) { return object.find(key) != object.end(); }
 
@@ -69,6 +68,7 @@ void check_sections(const Json& sections, ErrorList& errors) {
         errors.add([] { return std::string("'data.sections' doit être une liste"); });
         return;
     }
+    std::vector<std::string> problems;
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const Json& section = sections[i];
         const auto at = [i] { return "Section " + std::to_string(i); };
@@ -78,26 +78,18 @@ void check_sections(const Json& sections, ErrorList& errors) {
         }
         auto type_it = section.find("type");
         const bool is_text = type_it != section.end() && type_it->is_string();
-        const std::string_view type = is_text ? std::string_view(type_it->get_ref<const std::string&>()) : "";
-        const bool known = is_text && std::find(std::begin(SECTION_TYPES), std::end(SECTION_TYPES), type) !=
-                                          std::end(SECTION_TYPES);
-        if (!known) {
+        const SectionType* type = is_text ? find_section_type(type_it->get_ref<const std::string&>()) : nullptr;
+        if (!type) {
             errors.add([&] {
-                return at() + ": type '" + shown(section, "type") +
-                       "' inconnu. Types valides: ['cut', 'feed', 'header', 'keyvalue', 'logo', 'separator', "
-                       "'table', 'text']";
+                return at() + ": type '" + shown(section, "type") + "' inconnu. Types valides: " + section_type_list();
             });
+            continue;
         }
-        if (type == "table") {
-            if (!has(section, "columns")) errors.add([&] { return at() + " (table): 'columns' manquant"; });
-            if (!has(section, "rows")) errors.add([&] { return at() + " (table): 'rows' manquant"; });
-        } else if (type == "keyvalue") {
-            if (!has(section, "rows")) errors.add([&] { return at() + " (keyvalue): 'rows' manquant"; });
-        } else if (type == "logo") {
-            if (!member_given(section, "image") && !member_given(section, "path")) {
-                errors.add([&] { return at() + " (logo): champ 'image' (base64) ou 'path' requis"; });
-            }
-        }
+        if (!type->validate) continue;
+        problems.clear();
+        type->validate(section, problems);
+        for (const std::string& problem : problems)
+            errors.add([&] { return at() + " (" + std::string(type->name) + "): " + problem; });
     }
 }
 

@@ -254,8 +254,9 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
     commands += get_codepage_command(s.encoding);
 
     if (const Json* sections = member(receipt_data, "sections")) {
-        format_dynamic_content(commands, receipt_data, s.layout.max_width, encode_text, s.currency, s.decimals,
-                               s.printer_name, s.printer_width);
+        const SectionContext context{commands, s.layout.max_width, encode_text, s.currency, s.decimals,
+                                     s.printer_width};
+        format_dynamic_content(receipt_data, context);
         if (has_cut_section(*sections)) {
             append_lf(commands);
         } else {
