@@ -13,6 +13,7 @@
 #include "printer/print_transports.h"
 #include "printer/printer_discovery.h"
 #include "printer/text_encoding.h"
+#include "receipt/code_sections.h"
 #include "receipt/receipt_composer.h"
 #include "receipt/section_types.h"
 #include "utils/text_excerpt.h"
@@ -185,6 +186,9 @@ std::vector<std::string> validate_print_request(const Json& body) {
             check_sections(*sections, errors);
         } else {
             check_items(*data, errors);
+            std::vector<std::string> problems;
+            validate_receipt_codes(*data, problems);
+            for (std::string& problem : problems) errors.add([&] { return std::move(problem); });
         }
     } else if (type_is_text && type == "raw") {
         if (!member_given(body, "text")) errors.add([] { return std::string("Champ 'text' requis pour le type 'raw'"); });

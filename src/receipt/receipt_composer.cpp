@@ -7,6 +7,7 @@
 #include <string>
 
 #include "receipt/body_lines.h"
+#include "receipt/code_sections.h"
 #include "receipt/encode_text.h"
 #include "receipt/hotel_body.h"
 #include "receipt/line_fit.h"
@@ -266,6 +267,8 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
         return commands;
     }
 
+    // The drawer opens while the paper prints.
+    append_open_drawer(commands, receipt_data);
     const Json* header = given_object(receipt_data, "header");
     const Json* footer = given_object(receipt_data, "footer");
     const Json* change_info = given_object(receipt_data, "change_info");

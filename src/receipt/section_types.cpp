@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "receipt/code_sections.h"
 #include "receipt/sections.h"
 
 namespace vellora {
@@ -12,6 +13,7 @@ namespace {
 // Alphabetical, so that the list in the unknown-type message reads in order.
 constexpr std::array SECTION_TYPES = {
     SectionType{"cut", nullptr, render_cut_section},
+    SectionType{"drawer", validate_drawer_section, render_drawer_section},
     SectionType{"feed", nullptr, render_feed_section},
     SectionType{"header", nullptr, render_text_section},
     SectionType{"keyvalue", validate_keyvalue_section, render_keyvalue_section},

@@ -17,6 +17,8 @@ namespace {
 using platform::FakeSpooler;
 using testing::SettingGuard;
 
+const std::string VALID_TYPES = "['cut', 'drawer', 'feed', 'header', 'keyvalue', 'logo', 'separator', 'table', 'text']";
+
 TEST(ValidatePrintRequest, ReportsEveryMessageInCheckOrder) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
         {R"({"type": "receipt", "data": {"items": []}})", {}},
@@ -39,14 +41,33 @@ TEST(ValidatePrintRequest, ReportsEveryMessageInCheckOrder) {
         {R"({"data": {"sections": [], "items": "rien"}})", {}},
         {R"({"data": {"sections": {}}})", {"'data.sections' doit être une liste"}},
         {R"({"data": {"sections": ["x", {"type": "table"}, {"type": "keyvalue"}, {"type": "logo", "image": ""},
-                                    {"type": "logo", "path": "/tmp/logo.png"}, {}, {"type": "qr"}]}})",
+                                    {"type": "logo", "path": "/tmp/logo.png"}, {}, {"type": "pdf417"}]}})",
          {"Section 0: doit être un objet JSON", "Section 1 (table): 'columns' manquant",
           "Section 1 (table): 'rows' manquant", "Section 2 (keyvalue): 'rows' manquant",
           "Section 3 (logo): champ 'image' (base64) ou 'path' requis",
-          "Section 5: type 'None' inconnu. Types valides: ['cut', 'feed', 'header', 'keyvalue', 'logo', "
-          "'separator', 'table', 'text']",
-          "Section 6: type 'qr' inconnu. Types valides: ['cut', 'feed', 'header', 'keyvalue', 'logo', "
-          "'separator', 'table', 'text']"}},
+          "Section 5: type 'None' inconnu. Types valides: " + VALID_TYPES,
+          "Section 6: type 'pdf417' inconnu. Types valides: " + VALID_TYPES}},
+    };
+    for (const auto& [body, expected] : cases) {
+        EXPECT_EQ(validate_print_request(Json::parse(body)), expected) << body;
+    }
+}
+
+// Drawer pulses, QR codes and barcodes: one message per problem.
+TEST(ValidatePrintRequest, CodeSectionsAndMembersGetOneMessagePerProblem) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {R"({"data": {"sections": [{"type": "drawer"}, {"type": "drawer", "pin": 5, "on_ms": 500, "off_ms": 50}]}})",
+         {}},
+        {R"({"data": {"sections": [{"type": "drawer", "pin": "2", "on_ms": 49, "off_ms": 250.5}]}})",
+         {"Section 0 (drawer): 'pin' doit valoir 2 ou 5 (reçu: \"2\")",
+          "Section 0 (drawer): 'on_ms' doit être un nombre entier de 50 à 500 (reçu: 49)",
+          "Section 0 (drawer): 'off_ms' doit être un nombre entier de 50 à 500 (reçu: 250.5)"}},
+        {R"({"data": {"open_drawer": true}})", {}},
+        {R"({"data": {"open_drawer": "oui"}})",
+         {"'data.open_drawer' doit être true, false ou un objet (reçu: \"oui\")"}},
+        {R"({"data": {"open_drawer": {"pin": 1, "off_ms": 501}}})",
+         {"'data.open_drawer': 'pin' doit valoir 2 ou 5 (reçu: 1)",
+          "'data.open_drawer': 'off_ms' doit être un nombre entier de 50 à 500 (reçu: 501)"}},
     };
     for (const auto& [body, expected] : cases) {
         EXPECT_EQ(validate_print_request(Json::parse(body)), expected) << body;
