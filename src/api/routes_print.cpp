@@ -121,6 +121,23 @@ void check_items(const Json& data, ErrorList& errors) {
     }
 }
 
+// How QR codes without their own "render" print: the request's "render",
+// else the printer's "qr_render" in the settings' "printers" entry named
+// after it, else natively.
+CodeRender qr_render(const Json& body, const std::string& printer_name) {
+    const auto is_image = [](const Json* value) {
+        return value && value->is_string() && value->get_ref<const std::string&>() == "image";
+    };
+    if (const auto it = body.find("render"); it != body.end()) return is_image(&*it) ? CodeRender::image : CodeRender::native;
+    const Json& settings = config();
+    const auto printers = settings.find("printers");
+    if (printers == settings.end() || !printers->is_object()) return CodeRender::native;
+    const auto entry = printers->find(printer_name);
+    if (entry == printers->end() || !entry->is_object()) return CodeRender::native;
+    const auto setting = entry->find("qr_render");
+    return setting != entry->end() && is_image(&*setting) ? CodeRender::image : CodeRender::native;
+}
+
 // The printer position: the body's printer_id when present (null names no
 // printer), else the setting. Throws for a value that is not a whole number.
 std::optional<std::int64_t> requested_printer_id(const Json& body) {
@@ -182,6 +199,9 @@ std::vector<std::string> validate_print_request(const Json& body) {
         auto data = body.find("data");
         if (data == body.end() || data->is_null()) return {"Champ 'data' manquant"};
         if (!data->is_object()) return {"'data' doit être un objet JSON"};
+        if (auto render = body.find("render"); render != body.end() &&
+                                                 !(render->is_string() && (*render == "native" || *render == "image")))
+            errors.add([&] { return "'render' doit valoir 'native' ou 'image' (reçu: " + shown(body, "render") + ")"; });
         if (auto sections = data->find("sections"); sections != data->end()) {
             check_sections(*sections, errors);
         } else {
@@ -224,7 +244,8 @@ Bytes print_request_job(const Json& body, const std::string& width, const std::s
     static const Json no_data = Json::object();
     const auto data = body.find("data");
     const Json& receipt_data = data == body.end() ? no_data : *data;
-    return format_receipt(receipt_data, member_text(body, "receipt_type", "standard"), width, "ascii", printer_name);
+    return format_receipt(receipt_data, member_text(body, "receipt_type", "standard"), width, "ascii", printer_name,
+                          qr_render(body, printer_name));
 }
 
 void register_print_routes(Application& app) {

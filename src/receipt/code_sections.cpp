@@ -2,8 +2,12 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
+#include "printer/code_bitmap.h"
+#include "printer/qr_symbol.h"
+#include "receipt/job_size.h"
 #include "receipt/receipt_error.h"
 #include "receipt/value_text.h"
 
@@ -42,6 +46,96 @@ void throw_first(const std::vector<std::string>& problems) {
     if (!problems.empty()) throw ReceiptError(problems.front());
 }
 
+// One of the allowed texts; the fallback when absent.
+std::string_view read_choice(const Json& object, std::string_view key, std::initializer_list<std::string_view> choices,
+                             std::string_view fallback, std::vector<std::string>& problems) {
+    const Json* value = member(object, key);
+    if (!value) return fallback;
+    if (value->is_string()) {
+        for (std::string_view choice : choices)
+            if (value->get_ref<const std::string&>() == choice) return choice;
+    }
+    std::string problem = quoted(key) + " doit valoir ";
+    std::size_t i = 0;
+    for (std::string_view choice : choices) {
+        if (i > 0) problem += ++i == choices.size() ? " ou " : ", ";
+        else ++i;
+        problem += quoted(choice);
+    }
+    problem += " (reçu: ";
+    problem += shown_value(*value);
+    problems.push_back(problem + ")");
+    return fallback;
+}
+
+// The text to encode: required, non-empty text.
+std::string_view read_data(const Json& object, std::vector<std::string>& problems) {
+    const Json* data = member(object, "data");
+    if (data && data->is_string() && !data->get_ref<const std::string&>().empty())
+        return data->get_ref<const std::string&>();
+    if (!data || data->is_null() || (data->is_string()))
+        problems.emplace_back("champ 'data' requis (texte non vide)");
+    else
+        problems.push_back("'data' doit être un texte (reçu: " + shown_value(*data) + ")");
+    return {};
+}
+
+std::optional<CodeRender> read_render(const Json& object, std::vector<std::string>& problems) {
+    if (!member(object, "render")) return std::nullopt;
+    const std::string_view render = read_choice(object, "render", {"native", "image"}, "", problems);
+    if (render.empty()) return std::nullopt;
+    return render == "image" ? CodeRender::image : CodeRender::native;
+}
+
+int paper_width_dots(std::string_view printer_width) { return printer_width == "80mm" ? 576 : 384; }
+
+struct QrRequest {
+    std::string_view data;
+    int size = 6;
+    QrLevel level = 'M';
+    std::string_view align = "center";
+    std::optional<CodeRender> render;
+    std::optional<QrMatrix> matrix;  // made while checking that the data fits
+};
+
+QrRequest read_qr(const Json& object, std::vector<std::string>& problems) {
+    QrRequest qr;
+    qr.data = read_data(object, problems);
+    qr.size = read_whole(object, "size", 1, 16, qr.size, problems);
+    const std::size_t before = problems.size();
+    qr.level = read_choice(object, "error_correction", {"L", "M", "Q", "H"}, "M", problems).front();
+    const bool level_known = problems.size() == before;
+    qr.align = read_choice(object, "align", {"left", "center", "right"}, "center", problems);
+    qr.render = read_render(object, problems);
+    if (!qr.data.empty() && level_known) {
+        qr.matrix = qr_matrix(qr.data, qr.level);
+        if (!qr.matrix)
+            problems.push_back("'data' trop long pour un QR code de niveau " + std::string(1, qr.level) + " (" +
+                               std::to_string(qr.data.size()) + " octets; la version 40 en contient au plus " +
+                               std::to_string(qr_capacity(qr.level)) + ")");
+    }
+    return qr;
+}
+
+void append_qr(const Json& object, const SectionContext& context) {
+    std::vector<std::string> problems;
+    const QrRequest qr = read_qr(object, problems);
+    throw_first(problems);
+    Bytes& commands = context.commands;
+    if (qr.render.value_or(context.qr_render) == CodeRender::image) {
+        const Bytes raster = justified_raster(qr_bitmap(*qr.matrix, qr.size, paper_width_dots(context.printer_width)),
+                                              qr.align);
+        ensure_job_room(commands, raster.size());
+        commands += raster;
+        return;
+    }
+    ensure_job_room(commands, qr.data.size() + 64);
+    commands += justification(qr.align);
+    commands += qr_native_commands(qr.data, qr.size, qr.level);
+    commands += ESC_LEFT;
+    commands += '\n';
+}
+
 struct DrawerPulse {
     int pin = 2;
     int on_ms = 100;
@@ -75,6 +169,10 @@ void add_prefixed(std::vector<std::string>& problems, std::string_view prefix, s
 
 }  // namespace
 
+void validate_qr_section(const Json& section, std::vector<std::string>& problems) { read_qr(section, problems); }
+
+void render_qr_section(const Json& section, const SectionContext& context) { append_qr(section, context); }
+
 void validate_drawer_section(const Json& section, std::vector<std::string>& problems) { read_drawer(section, problems); }
 
 void render_drawer_section(const Json& section, const SectionContext& context) {
@@ -82,6 +180,15 @@ void render_drawer_section(const Json& section, const SectionContext& context) {
 }
 
 void validate_receipt_codes(const Json& receipt_data, std::vector<std::string>& problems) {
+    if (const Json* qr = member(receipt_data, "qr"); is_given(qr)) {
+        if (!qr->is_object()) {
+            problems.push_back("'data.qr' doit être un objet (reçu: " + shown_value(*qr) + ")");
+        } else {
+            std::vector<std::string> found;
+            read_qr(*qr, found);
+            add_prefixed(problems, "'data.qr': ", std::move(found));
+        }
+    }
     if (const Json* drawer = member(receipt_data, "open_drawer"); drawer && !drawer->is_boolean()) {
         if (!drawer->is_object()) {
             problems.push_back("'data.open_drawer' doit être true, false ou un objet (reçu: " + shown_value(*drawer) +
@@ -92,6 +199,12 @@ void validate_receipt_codes(const Json& receipt_data, std::vector<std::string>& 
             add_prefixed(problems, "'data.open_drawer': ", std::move(found));
         }
     }
+}
+
+void append_receipt_qr(const Json& receipt_data, const SectionContext& context) {
+    const Json* qr = member(receipt_data, "qr");
+    if (!is_given(qr)) return;
+    append_qr(required_object(*qr, "qr"), context);
 }
 
 void append_open_drawer(Bytes& commands, const Json& receipt_data) {

@@ -230,7 +230,8 @@ std::size_t expected_size(const Json& receipt_data, int max_width) {
 }
 
 Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::optional<std::string_view> printer_width,
-              std::optional<std::string_view> encoding, std::optional<std::string_view> printer_name) {
+              std::optional<std::string_view> encoding, std::optional<std::string_view> printer_name,
+              CodeRender qr_render) {
     if (!receipt_data.is_object())
         throw ReceiptError("Les données du reçu doivent être un objet JSON (reçu: " + shown_value(receipt_data) + ")");
 
@@ -256,7 +257,7 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
 
     if (const Json* sections = member(receipt_data, "sections")) {
         const SectionContext context{commands, s.layout.max_width, encode_text, s.currency, s.decimals,
-                                     s.printer_width};
+                                     s.printer_width, qr_render};
         format_dynamic_content(receipt_data, context);
         if (has_cut_section(*sections)) {
             append_lf(commands);
@@ -290,6 +291,9 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
                                 s.decimals);
     }
 
+    // The QR code follows the totals.
+    append_receipt_qr(receipt_data, {commands, max_width, encode_text, s.currency, s.decimals, s.printer_width,
+                                     qr_render});
     if (footer) fixed.payment_lines(*footer);
     if (change_info) fixed.change_block(*change_info);
     if (footer) fixed.closing_lines(*footer);
@@ -306,10 +310,10 @@ PaperLayout paper_layout(std::string_view printer_width) {
 
 Bytes format_receipt(const Json& receipt_data, std::string_view receipt_type,
                      std::optional<std::string_view> printer_width, std::optional<std::string_view> encoding,
-                     std::optional<std::string_view> printer_name) {
+                     std::optional<std::string_view> printer_name, CodeRender qr_render) {
     std::string failure;
     try {
-        return compose(receipt_data, receipt_type, printer_width, encoding, printer_name);
+        return compose(receipt_data, receipt_type, printer_width, encoding, printer_name, qr_render);
     } catch (const ReceiptError& e) {
         logger().error(std::string("Erreur lors du formatage du re\u00e7u: ") + e.what());
         throw;

@@ -18,6 +18,7 @@ constexpr std::array SECTION_TYPES = {
     SectionType{"header", nullptr, render_text_section},
     SectionType{"keyvalue", validate_keyvalue_section, render_keyvalue_section},
     SectionType{"logo", validate_logo_section, render_logo_section},
+    SectionType{"qr", validate_qr_section, render_qr_section},
     SectionType{"separator", nullptr, render_separator_section},
     SectionType{"table", validate_table_section, render_table_section},
     SectionType{"text", nullptr, render_text_section},

@@ -17,7 +17,8 @@ namespace {
 using platform::FakeSpooler;
 using testing::SettingGuard;
 
-const std::string VALID_TYPES = "['cut', 'drawer', 'feed', 'header', 'keyvalue', 'logo', 'separator', 'table', 'text']";
+const std::string VALID_TYPES =
+    "['cut', 'drawer', 'feed', 'header', 'keyvalue', 'logo', 'qr', 'separator', 'table', 'text']";
 
 TEST(ValidatePrintRequest, ReportsEveryMessageInCheckOrder) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
@@ -63,6 +64,25 @@ TEST(ValidatePrintRequest, CodeSectionsAndMembersGetOneMessagePerProblem) {
           "Section 0 (drawer): 'on_ms' doit être un nombre entier de 50 à 500 (reçu: 49)",
           "Section 0 (drawer): 'off_ms' doit être un nombre entier de 50 à 500 (reçu: 250.5)"}},
         {R"({"data": {"open_drawer": true}})", {}},
+        {R"({"render": "image", "data": {"sections": [{"type": "qr", "data": "https://ex.ci", "size": 16,
+                                                        "error_correction": "H", "align": "left", "render": "native"}]}})",
+         {}},
+        {R"({"render": "picture", "data": {"sections": [{"type": "qr", "size": 0, "error_correction": "X",
+                                                          "align": "middle", "render": "bitmap"}]}})",
+         {"'render' doit valoir 'native' ou 'image' (reçu: picture)",
+          "Section 0 (qr): champ 'data' requis (texte non vide)",
+          "Section 0 (qr): 'size' doit être un nombre entier de 1 à 16 (reçu: 0)",
+          "Section 0 (qr): 'error_correction' doit valoir 'L', 'M', 'Q' ou 'H' (reçu: \"X\")",
+          "Section 0 (qr): 'align' doit valoir 'left', 'center' ou 'right' (reçu: \"middle\")",
+          "Section 0 (qr): 'render' doit valoir 'native' ou 'image' (reçu: \"bitmap\")"}},
+        {R"({"data": {"sections": [{"type": "qr", "data": 42, "size": 17}]}})",
+         {"Section 0 (qr): 'data' doit être un texte (reçu: 42)",
+          "Section 0 (qr): 'size' doit être un nombre entier de 1 à 16 (reçu: 17)"}},
+        {R"({"data": {"qr": {"data": "x"}}})", {}},
+        {R"({"data": {"qr": "https://ex.ci"}})", {"'data.qr' doit être un objet (reçu: \"https://ex.ci\")"}},
+        {R"({"data": {"qr": {"size": 2.5}}})",
+         {"'data.qr': champ 'data' requis (texte non vide)",
+          "'data.qr': 'size' doit être un nombre entier de 1 à 16 (reçu: 2.5)"}},
         {R"({"data": {"open_drawer": "oui"}})",
          {"'data.open_drawer' doit être true, false ou un objet (reçu: \"oui\")"}},
         {R"({"data": {"open_drawer": {"pin": 1, "off_ms": 501}}})",
@@ -72,6 +92,13 @@ TEST(ValidatePrintRequest, CodeSectionsAndMembersGetOneMessagePerProblem) {
     for (const auto& [body, expected] : cases) {
         EXPECT_EQ(validate_print_request(Json::parse(body)), expected) << body;
     }
+    // Text longer than version 40 holds at the chosen level.
+    Json body = {{"data", {{"sections", {{{"type", "qr"}, {"data", std::string(1274, 'a')}, {"error_correction", "H"}}}}}}};
+    EXPECT_EQ(validate_print_request(body),
+              std::vector<std::string>{"Section 0 (qr): 'data' trop long pour un QR code de niveau H (1274 octets; la "
+                                       "version 40 en contient au plus 1273)"});
+    body["data"]["sections"][0]["error_correction"] = "L";
+    EXPECT_EQ(validate_print_request(body), std::vector<std::string>{});
 }
 
 TEST(ValidatePrintRequest, ShowsTheFirst50MessagesThenCountsTheRest) {
