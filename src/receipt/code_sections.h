@@ -9,6 +9,8 @@
 namespace vellora {
 
 // The rows of the section table for the drawer pulse, QR codes and barcodes.
+void validate_barcode_section(const Json& section, std::vector<std::string>& problems);
+void render_barcode_section(const Json& section, const SectionContext& context);
 void validate_qr_section(const Json& section, std::vector<std::string>& problems);
 void render_qr_section(const Json& section, const SectionContext& context);
 void validate_drawer_section(const Json& section, std::vector<std::string>& problems);

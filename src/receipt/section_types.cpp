@@ -12,6 +12,7 @@ namespace {
 
 // Alphabetical, so that the list in the unknown-type message reads in order.
 constexpr std::array SECTION_TYPES = {
+    SectionType{"barcode", validate_barcode_section, render_barcode_section},
     SectionType{"cut", nullptr, render_cut_section},
     SectionType{"drawer", validate_drawer_section, render_drawer_section},
     SectionType{"feed", nullptr, render_feed_section},

@@ -18,7 +18,7 @@ using platform::FakeSpooler;
 using testing::SettingGuard;
 
 const std::string VALID_TYPES =
-    "['cut', 'drawer', 'feed', 'header', 'keyvalue', 'logo', 'qr', 'separator', 'table', 'text']";
+    "['barcode', 'cut', 'drawer', 'feed', 'header', 'keyvalue', 'logo', 'qr', 'separator', 'table', 'text']";
 
 TEST(ValidatePrintRequest, ReportsEveryMessageInCheckOrder) {
     const std::pair<const char*, std::vector<std::string>> cases[] = {
@@ -79,6 +79,35 @@ TEST(ValidatePrintRequest, CodeSectionsAndMembersGetOneMessagePerProblem) {
          {"Section 0 (qr): 'data' doit être un texte (reçu: 42)",
           "Section 0 (qr): 'size' doit être un nombre entier de 1 à 16 (reçu: 17)"}},
         {R"({"data": {"qr": {"data": "x"}}})", {}},
+        {R"({"data": {"sections": [{"type": "barcode", "format": "code128", "data": "BK-2024-{17}"},
+                                   {"type": "barcode", "format": "ean13", "data": "5901234123457", "height": 24,
+                                    "width": 6, "hri": "above", "align": "right", "render": "image"},
+                                   {"type": "barcode", "format": "upca", "data": "03600029145"},
+                                   {"type": "barcode", "format": "itf", "data": "0012"},
+                                   {"type": "barcode", "format": "code39", "data": "RES 42-B"}]}})",
+         {}},
+        {R"({"data": {"sections": [{"type": "barcode", "data": "1"},
+                                   {"type": "barcode", "format": "pdf417", "data": "1"},
+                                   {"type": "barcode", "format": "ean13", "data": "59012341234AB"},
+                                   {"type": "barcode", "format": "ean13", "data": "5901234123456"},
+                                   {"type": "barcode", "format": "ean8", "data": "123"},
+                                   {"type": "barcode", "format": "itf", "data": "123"},
+                                   {"type": "barcode", "format": "code39", "data": "res-42"},
+                                   {"type": "barcode", "format": "code128", "data": "Crème", "height": 23, "width": 7,
+                                    "hri": "both"}]}})",
+         {"Section 0 (barcode): champ 'format' requis",
+          "Section 1 (barcode): format \"pdf417\" inconnu. Formats valides: ['code128', 'code39', 'ean13', 'ean8', "
+          "'itf', 'upca']",
+          "Section 2 (barcode): 'data' doit contenir 12 ou 13 chiffres pour ean13",
+          "Section 3 (barcode): clé de contrôle fausse pour ean13: 6 au lieu de 7",
+          "Section 4 (barcode): 'data' doit contenir 7 ou 8 chiffres pour ean8",
+          "Section 5 (barcode): 'data' doit contenir un nombre pair de chiffres (au plus 254) pour itf",
+          "Section 6 (barcode): 'data' doit être fait de chiffres, de lettres majuscules, d'espaces et de - . $ / + % "
+          "(au plus 255) pour code39",
+          "Section 7 (barcode): 'data' doit être fait de caractères ASCII imprimables (au plus 253) pour code128",
+          "Section 7 (barcode): 'height' doit être un nombre entier de 24 à 255 (reçu: 23)",
+          "Section 7 (barcode): 'width' doit être un nombre entier de 2 à 6 (reçu: 7)",
+          "Section 7 (barcode): 'hri' doit valoir 'none', 'above' ou 'below' (reçu: \"both\")"}},
         {R"({"data": {"qr": "https://ex.ci"}})", {"'data.qr' doit être un objet (reçu: \"https://ex.ci\")"}},
         {R"({"data": {"qr": {"size": 2.5}}})",
          {"'data.qr': champ 'data' requis (texte non vide)",

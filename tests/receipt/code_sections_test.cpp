@@ -1,6 +1,7 @@
 // Drawer pulses, QR codes and barcodes in the free layout and the fixed layouts.
 #include "receipt/code_sections.h"
 
+#include "printer/barcode_symbol.h"
 #include "printer/qr_symbol.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,60 @@ TEST(QrMember, PrintsAfterTheTotalsBeforeThePaymentLines) {
     }
     EXPECT_THROW(format_receipt(Json::parse(R"({"qr": {"data": ""}})"), "standard", "58mm", "ascii"),
                  std::runtime_error);
+}
+
+// GS h, GS w, GS H, GS k m n d1...dn (function B) as the command reference
+// gives them; EAN/UPC data given short gets its check digit.
+TEST(BarcodeSection, NativeCommandsByFormat) {
+    const std::string defaults = "1B 61 01 1D 68 50 1D 77 03 1D 48 02 ";
+    const std::string end = " 1B 61 00 0A";
+    const std::pair<const char*, std::string> cases[] = {
+        {R"({"type": "barcode", "format": "code128", "data": "AB{1"})",
+         defaults + "1D 6B 49 07 7B 42 41 42 7B 7B 31" + end},
+        {R"({"type": "barcode", "format": "ean13", "data": "590123412345"})",
+         defaults + "1D 6B 43 0D 35 39 30 31 32 33 34 31 32 33 34 35 37" + end},
+        {R"({"type": "barcode", "format": "ean13", "data": "5901234123457", "height": 100, "width": 2, "hri": "none",
+             "align": "right"})",
+         "1B 61 02 1D 68 64 1D 77 02 1D 48 00 1D 6B 43 0D 35 39 30 31 32 33 34 31 32 33 34 35 37" + end},
+        {R"({"type": "barcode", "format": "ean8", "data": "9638507", "hri": "above", "align": "left"})",
+         "1B 61 00 1D 68 50 1D 77 03 1D 48 01 1D 6B 44 08 39 36 33 38 35 30 37 34" + end},
+        {R"({"type": "barcode", "format": "upca", "data": "03600029145"})",
+         defaults + "1D 6B 41 0C 30 33 36 30 30 30 32 39 31 34 35 32" + end},
+        {R"({"type": "barcode", "format": "code39", "data": "ABC-1"})", defaults + "1D 6B 45 05 41 42 43 2D 31" + end},
+        {R"({"type": "barcode", "format": "itf", "data": "1234", "height": 24, "width": 6})",
+         "1B 61 01 1D 68 18 1D 77 06 1D 48 02 1D 6B 46 04 31 32 33 34" + end},
+    };
+    for (const auto& [section, expected] : cases) EXPECT_EQ(hex(section_bytes(Json::parse(section))), expected) << section;
+}
+
+// The image form: quiet zones of ten modules, the human-readable text as a
+// text line under (or over) the bars.
+TEST(BarcodeSection, ImageFormIsARasterAndATextLine) {
+    // EAN-13: 95 modules of 3 dots and 2 x 30 quiet: 345 dots, 44 bytes a row.
+    const Bytes ean = section_bytes(
+        Json::parse(R"({"type": "barcode", "format": "ean13", "data": "590123412345", "render": "image"})"));
+    ASSERT_EQ(hex(ean.substr(0, 11)), "1B 61 01 1D 76 30 00 2C 00 50 00");
+    ASSERT_EQ(ean.size(), 11u + 44u * 80u + 13u + 1u + 4u);
+    EXPECT_EQ(hex(ean.substr(11 + 44 * 80)), "35 39 30 31 32 33 34 31 32 33 34 35 37 0A 1B 61 00 0A");
+    // The first bar (the guard) begins after the quiet zone.
+    EXPECT_EQ(static_cast<unsigned char>(ean[11 + 3]), 0x03u);  // dots 24..31: 30 and 31 dark
+    // Code 128 "AB": start, 2 symbols, check, stop = 57 modules of 2 dots + 40 quiet; text above.
+    const Bytes code = section_bytes(Json::parse(
+        R"({"type": "barcode", "format": "code128", "data": "AB", "width": 2, "hri": "above", "render": "image"})"));
+    EXPECT_EQ(hex(code.substr(0, 6)), "1B 61 01 41 42 0A");
+    EXPECT_EQ(hex(code.substr(6, 8)), "1D 76 30 00 14 00 50 00");  // 154 dots
+    // Too wide at width 6: the widest modules that fit the paper.
+    const char* wide = R"({"type": "barcode", "format": "code128", "data": "0123456789", "width": 6, "hri": "none",
+                           "render": "image"})";
+    // 145 modules and 20 of quiet zone: 330 dots at width 2, 495 at width 3.
+    EXPECT_EQ(hex(section_bytes(Json::parse(wide)).substr(3, 8)), "1D 76 30 00 2A 00 50 00");
+    EXPECT_EQ(hex(section_bytes(Json::parse(wide), "80mm").substr(3, 8)), "1D 76 30 00 3E 00 50 00");
+}
+
+TEST(BarcodeSection, CheckDigits) {
+    const std::pair<const char*, char> cases[] = {
+        {"590123412345", '7'}, {"400638133393", '1'}, {"9638507", '4'}, {"03600029145", '2'}, {"000000000000", '0'}};
+    for (const auto& [digits, check] : cases) EXPECT_EQ(ean_check_digit(digits), check) << digits;
 }
 
 }  // namespace
