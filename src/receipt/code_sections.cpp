@@ -100,7 +100,9 @@ struct QrRequest {
     std::optional<QrMatrix> matrix;  // made while checking that the data fits
 };
 
-QrRequest read_qr(const Json& object, std::vector<std::string>& problems) {
+// `need_matrix` false: the matrix is made only when the data may not fit
+// (longer than version 40 holds in byte mode), since the printer makes its own.
+QrRequest read_qr(const Json& object, std::vector<std::string>& problems, bool need_matrix = true) {
     QrRequest qr;
     qr.data = read_data(object, problems);
     qr.size = read_whole(object, "size", 1, 16, qr.size, problems);
@@ -109,7 +111,8 @@ QrRequest read_qr(const Json& object, std::vector<std::string>& problems) {
     const bool level_known = problems.size() == before;
     qr.align = read_choice(object, "align", {"left", "center", "right"}, "center", problems);
     qr.render = read_render(object, problems);
-    if (!qr.data.empty() && level_known) {
+    if (!qr.data.empty() && level_known &&
+        (need_matrix || qr.data.size() > static_cast<std::size_t>(qr_capacity(qr.level)))) {
         qr.matrix = qr_matrix(qr.data, qr.level);
         if (!qr.matrix)
             problems.push_back("'data' trop long pour un QR code de niveau " + std::string(1, qr.level) + " (" +
@@ -121,10 +124,12 @@ QrRequest read_qr(const Json& object, std::vector<std::string>& problems) {
 
 void append_qr(const Json& object, const SectionContext& context) {
     std::vector<std::string> problems;
-    const QrRequest qr = read_qr(object, problems);
+    const bool image = member(object, "render") ? text_form(*member(object, "render")) == "image"
+                                                : context.qr_render == CodeRender::image;
+    const QrRequest qr = read_qr(object, problems, image);
     throw_first(problems);
     Bytes& commands = context.commands;
-    if (qr.render.value_or(context.qr_render) == CodeRender::image) {
+    if (image) {
         const Bytes raster = justified_raster(qr_bitmap(*qr.matrix, qr.size, paper_width_dots(context.printer_width)),
                                               qr.align);
         ensure_job_room(commands, raster.size());
