@@ -121,23 +121,6 @@ void check_items(const Json& data, ErrorList& errors) {
     }
 }
 
-// How QR codes without their own "render" print: the request's "render",
-// else the printer's "qr_render" in the settings' "printers" entry named
-// after it, else natively.
-CodeRender qr_render(const Json& body, const std::string& printer_name) {
-    const auto is_image = [](const Json* value) {
-        return value && value->is_string() && value->get_ref<const std::string&>() == "image";
-    };
-    if (const auto it = body.find("render"); it != body.end()) return is_image(&*it) ? CodeRender::image : CodeRender::native;
-    const Json& settings = config();
-    const auto printers = settings.find("printers");
-    if (printers == settings.end() || !printers->is_object()) return CodeRender::native;
-    const auto entry = printers->find(printer_name);
-    if (entry == printers->end() || !entry->is_object()) return CodeRender::native;
-    const auto setting = entry->find("qr_render");
-    return setting != entry->end() && is_image(&*setting) ? CodeRender::image : CodeRender::native;
-}
-
 // The printer position: the body's printer_id when present (null names no
 // printer), else the setting. Throws for a value that is not a whole number.
 std::optional<std::int64_t> requested_printer_id(const Json& body) {
@@ -234,6 +217,23 @@ std::optional<Json> read_print_request(const httplib::Request& req, httplib::Res
     return body;
 }
 
+// How QR codes without their own "render" print: the request's "render",
+// else the printer's "qr_render" in the settings' "printers" entry named
+// after it, else natively.
+CodeRender qr_render_of(const Json& body, const std::string& printer_name) {
+    const auto is_image = [](const Json* value) {
+        return value && value->is_string() && value->get_ref<const std::string&>() == "image";
+    };
+    if (const auto it = body.find("render"); it != body.end()) return is_image(&*it) ? CodeRender::image : CodeRender::native;
+    const Json& settings = config();
+    const auto printers = settings.find("printers");
+    if (printers == settings.end() || !printers->is_object()) return CodeRender::native;
+    const auto entry = printers->find(printer_name);
+    if (entry == printers->end() || !entry->is_object()) return CodeRender::native;
+    const auto setting = entry->find("qr_render");
+    return setting != entry->end() && is_image(&*setting) ? CodeRender::image : CodeRender::native;
+}
+
 Bytes print_request_job(const Json& body, const std::string& width, const std::string& printer_name) {
     if (member_text(body, "type", "receipt") == "raw") {
         const Json& text = body["text"];
@@ -245,7 +245,7 @@ Bytes print_request_job(const Json& body, const std::string& width, const std::s
     const auto data = body.find("data");
     const Json& receipt_data = data == body.end() ? no_data : *data;
     return format_receipt(receipt_data, member_text(body, "receipt_type", "standard"), width, "ascii", printer_name,
-                          qr_render(body, printer_name));
+                          qr_render_of(body, printer_name));
 }
 
 void register_print_routes(Application& app) {
