@@ -57,6 +57,7 @@ start_prereq() {
 start_prereq openssl-mingw ./tools/build_mingw_openssl.sh
 start_prereq qt-mingw ./tools/build_mingw_qt.sh
 start_prereq mkcert-exe ./tools/build_mkcert_exe.sh
+start_prereq qrcodegen-mingw ./tools/build_mingw_qrcodegen.sh
 
 jobs=$(nproc)
 export VELLORA_EXPECTED_SKIPS="$PWD/tests/expected_skips.txt"

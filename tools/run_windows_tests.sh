@@ -41,11 +41,15 @@ export VELLORA_MINGW_OPENSSL_DIR
 stage "Windows: Qt for mingw (once per machine)" bash -c './tools/build_mingw_qt.sh >"$1"' _ "$prefix_file"
 VELLORA_MINGW_QT_DIR=$(cat "$prefix_file")
 export VELLORA_MINGW_QT_DIR
+# A few seconds, once per machine.
+stage "Windows: QR code generator for mingw (once per machine)" bash -c 'nice -n 19 ./tools/build_mingw_qrcodegen.sh >"$1"' _ "$prefix_file"
+VELLORA_MINGW_QRCODEGEN_DIR=$(cat "$prefix_file")
+export VELLORA_MINGW_QRCODEGEN_DIR
 rm -f "$prefix_file"
 
 stage "Windows: cross build" bash -c '
   cmake --preset windows-cross -DVELLORA_BUILD_TESTS=ON -DVELLORA_MINGW_OPENSSL_DIR="$VELLORA_MINGW_OPENSSL_DIR" \
-    -DVELLORA_MINGW_QT_DIR="$VELLORA_MINGW_QT_DIR" &&
+    -DVELLORA_MINGW_QT_DIR="$VELLORA_MINGW_QT_DIR" -DVELLORA_MINGW_QRCODEGEN_DIR="$VELLORA_MINGW_QRCODEGEN_DIR" &&
   cmake --build --preset windows-cross -j"$1"' _ "$jobs"
 
 # The Linux drivers of the whole-program tests (built by tools/run_tests.sh;

@@ -16,6 +16,7 @@ packages=(
   lintian acl adduser systemd openssl ca-certificates
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine
   python3 xvfb imagemagick
+  libqrcodegencpp-dev zbar-tools
   golang-go golang-golang-x-net-dev golang-sslmate-src-go-pkcs12-dev
 )
 

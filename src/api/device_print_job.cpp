@@ -4,6 +4,7 @@
 
 #include "api/json_io.h"
 #include "api/request_members.h"
+#include "api/routes_print.h"
 #include "printer/text_encoding.h"
 #include "receipt/receipt_composer.h"
 #include "utils/text_excerpt.h"
@@ -32,7 +33,8 @@ std::optional<Bytes> compose_device_job(const Json& body, std::optional<std::str
     const auto data = body.find("data");
     const Json& receipt_data = data == body.end() ? no_data : *data;
     return format_receipt(receipt_data, member_text(body, "receipt_type", "standard"),
-                          width ? std::optional<std::string_view>(*width) : std::nullopt, "ascii", printer_name);
+                          width ? std::optional<std::string_view>(*width) : std::nullopt, "ascii", printer_name,
+                          qr_render_of(body, std::string(printer_name.value_or(""))));
 }
 
 }  // namespace vellora

@@ -14,14 +14,14 @@
 #include "printer/print_transports.h"
 #include "printer/printer_discovery.h"
 #include "printer/text_encoding.h"
+#include "receipt/code_sections.h"
 #include "receipt/receipt_composer.h"
+#include "receipt/section_types.h"
 #include "utils/text_excerpt.h"
 
 namespace vellora {
 
 namespace {
-
-constexpr const char* SECTION_TYPES[] = {"cut", "feed", "logo", "text", "table", "header", "keyvalue", "separator"};
 
 bool has(const Json& object, std::string_view key) { return object.find(key) != object.end(); }
 
@@ -70,6 +70,7 @@ void check_sections(const Json& sections, ErrorList& errors) {
         errors.add([] { return std::string("'data.sections' doit être une liste"); });
         return;
     }
+    std::vector<std::string> problems;
     for (std::size_t i = 0; i < sections.size(); ++i) {
         const Json& section = sections[i];
         const auto at = [i] { return "Section " + std::to_string(i); };
@@ -79,26 +80,18 @@ void check_sections(const Json& sections, ErrorList& errors) {
         }
         auto type_it = section.find("type");
         const bool is_text = type_it != section.end() && type_it->is_string();
-        const std::string_view type = is_text ? std::string_view(type_it->get_ref<const std::string&>()) : "";
-        const bool known = is_text && std::find(std::begin(SECTION_TYPES), std::end(SECTION_TYPES), type) !=
-                                          std::end(SECTION_TYPES);
-        if (!known) {
+        const SectionType* type = is_text ? find_section_type(type_it->get_ref<const std::string&>()) : nullptr;
+        if (!type) {
             errors.add([&] {
-                return at() + ": type '" + shown(section, "type") +
-                       "' inconnu. Types valides: ['cut', 'feed', 'header', 'keyvalue', 'logo', 'separator', "
-                       "'table', 'text']";
+                return at() + ": type '" + shown(section, "type") + "' inconnu. Types valides: " + section_type_list();
             });
+            continue;
         }
-        if (type == "table") {
-            if (!has(section, "columns")) errors.add([&] { return at() + " (table): 'columns' manquant"; });
-            if (!has(section, "rows")) errors.add([&] { return at() + " (table): 'rows' manquant"; });
-        } else if (type == "keyvalue") {
-            if (!has(section, "rows")) errors.add([&] { return at() + " (keyvalue): 'rows' manquant"; });
-        } else if (type == "logo") {
-            if (!member_given(section, "image") && !member_given(section, "path")) {
-                errors.add([&] { return at() + " (logo): champ 'image' (base64) ou 'path' requis"; });
-            }
-        }
+        if (!type->validate) continue;
+        problems.clear();
+        type->validate(section, problems);
+        for (const std::string& problem : problems)
+            errors.add([&] { return at() + " (" + std::string(type->name) + "): " + problem; });
     }
 }
 
@@ -190,10 +183,16 @@ std::vector<std::string> validate_print_request(const Json& body) {
         auto data = body.find("data");
         if (data == body.end() || data->is_null()) return {"Champ 'data' manquant"};
         if (!data->is_object()) return {"'data' doit être un objet JSON"};
+        if (auto render = body.find("render"); render != body.end() &&
+                                                 !(render->is_string() && (*render == "native" || *render == "image")))
+            errors.add([&] { return "'render' doit valoir 'native' ou 'image' (reçu: " + shown(body, "render") + ")"; });
         if (auto sections = data->find("sections"); sections != data->end()) {
             check_sections(*sections, errors);
         } else {
             check_items(*data, errors);
+            std::vector<std::string> problems;
+            validate_receipt_codes(*data, problems);
+            for (std::string& problem : problems) errors.add([&] { return std::move(problem); });
         }
     } else if (type_is_text && type == "raw") {
         if (!member_given(body, "text")) errors.add([] { return std::string("Champ 'text' requis pour le type 'raw'"); });
@@ -219,6 +218,23 @@ std::optional<Json> read_print_request(const httplib::Request& req, httplib::Res
     return body;
 }
 
+// How QR codes without their own "render" print: the request's "render",
+// else the printer's "qr_render" in the settings' "printers" entry named
+// after it, else natively.
+CodeRender qr_render_of(const Json& body, const std::string& printer_name) {
+    const auto is_image = [](const Json* value) {
+        return value && value->is_string() && value->get_ref<const std::string&>() == "image";
+    };
+    if (const auto it = body.find("render"); it != body.end()) return is_image(&*it) ? CodeRender::image : CodeRender::native;
+    const Json& settings = config();
+    const auto printers = settings.find("printers");
+    if (printers == settings.end() || !printers->is_object()) return CodeRender::native;
+    const auto entry = printers->find(printer_name);
+    if (entry == printers->end() || !entry->is_object()) return CodeRender::native;
+    const auto setting = entry->find("qr_render");
+    return setting != entry->end() && is_image(&*setting) ? CodeRender::image : CodeRender::native;
+}
+
 Bytes print_request_job(const Json& body, const std::string& width, const std::string& printer_name) {
     if (member_text(body, "type", "receipt") == "raw") {
         const Json& text = body["text"];
@@ -229,7 +245,8 @@ Bytes print_request_job(const Json& body, const std::string& width, const std::s
     static const Json no_data = Json::object();
     const auto data = body.find("data");
     const Json& receipt_data = data == body.end() ? no_data : *data;
-    return format_receipt(receipt_data, member_text(body, "receipt_type", "standard"), width, "ascii", printer_name);
+    return format_receipt(receipt_data, member_text(body, "receipt_type", "standard"), width, "ascii", printer_name,
+                          qr_render_of(body, printer_name));
 }
 
 void register_print_routes(Application& app) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "printer/escpos_commands.h"
+#include "receipt/section_types.h"
 #include "utils/config.h"
 
 namespace httplib {
@@ -37,6 +38,11 @@ struct BodyNotAnObject : std::invalid_argument {
 // does not parse and BodyNotAnObject on a body that is not an object.
 std::optional<Json> read_print_request(const httplib::Request& req, httplib::Response& res,
                                        std::string_view log_prefix);
+
+// How QR codes without their own "render" print for a request: its
+// "render", else "qr_render" of the printer's entry in the settings' "printers"
+// (keyed by printer name), else natively.
+CodeRender qr_render_of(const Json& body, const std::string& printer_name);
 
 // The job of a validated request: a raw request's text encoded alone, or its
 // receipt composed for the paper width with the encoding "ascii". Throws for

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "preview/code_drawing.h"
 #include "preview/font_a.h"
 #include "preview/font_b.h"
 #include "printer/escpos_arguments.h"
@@ -113,6 +114,7 @@ private:
     bool command(std::string_view job, std::size_t& i);
     void set_tab_stops(std::string_view stops);
     void tab();
+    bool code_symbol(std::string_view job, std::size_t& i, SymbolCommand symbol);
     void raster(std::string_view job, std::size_t& i);
     void select_modes(unsigned char n);
     void character(unsigned char byte);
@@ -165,6 +167,7 @@ private:
     int skipped_ = 0;
     int wrapped_ = 0;
     bool stopped_ = false;
+    CodeSymbols symbols_;
 };
 
 void Renderer::run(std::string_view job) {
@@ -201,6 +204,7 @@ bool Renderer::command(std::string_view job, std::size_t& i) {
         return false;
     }
     const unsigned char c = at(i + 1);
+    if (const auto symbol = symbol_command(job, i)) return code_symbol(job, i, *symbol);
     if (at(i) == 0x1D && c == 'v' && i + 2 < job.size() && at(i + 2) == '0') {
         raster(job, i);
         return !stopped_;
@@ -280,6 +284,7 @@ bool Renderer::command(std::string_view job, std::size_t& i) {
             default: break;
         }
     } else {
+        if (symbols_.set(c, n)) return true;
         switch (c) {
             case '!':
                 if ((n & 0x88) == 0) {
@@ -311,6 +316,17 @@ bool Renderer::command(std::string_view job, std::size_t& i) {
     }
     ++skipped_;
     return true;
+}
+
+// GS ( k and GS k: QR code functions and barcodes, drawn as rasters.
+bool Renderer::code_symbol(std::string_view job, std::size_t& i, SymbolCommand symbol) {
+    const CodeSymbols::Step step = symbols_.take(job.substr(i, symbol.length), paper_);
+    i += symbol.length;
+    if (!symbol.complete || !step.understood) ++skipped_;
+    if (!symbol.complete) return false;
+    std::size_t k = 0;
+    if (step.raster) raster(*step.raster, k);
+    return !stopped_;
 }
 
 // ESC n: bit 0 Font B, bit 3 emphasis, bit 4 double height, bit 5 double

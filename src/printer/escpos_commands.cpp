@@ -86,4 +86,9 @@ Bytes get_robust_cut_command(std::optional<std::string_view> printer_name) {
     return command;
 }
 
+Bytes drawer_pulse_command(int pin, int on_ms, int off_ms) {
+    const auto units = [](int ms) { return static_cast<char>(std::clamp(ms / 2, 0, 255)); };
+    return Bytes{'\x1b', 'p', pin == 5 ? '\x01' : '\x00', units(on_ms), units(off_ms)};
+}
+
 }  // namespace vellora

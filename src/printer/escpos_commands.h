@@ -41,4 +41,8 @@ Bytes get_robust_init_command(std::optional<std::string_view> printer_name = std
 // Job closing: ESC d 5, GS V 65 0, GS V 66 0.
 Bytes get_robust_cut_command(std::optional<std::string_view> printer_name = std::nullopt);
 
+// ESC p m t1 t2: a pulse on the cash drawer's pin 2 (m = 0) or pin 5 (m = 1),
+// on for t1 x 2 ms and off for t2 x 2 ms.
+Bytes drawer_pulse_command(int pin, int on_ms, int off_ms);
+
 }  // namespace vellora

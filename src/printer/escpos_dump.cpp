@@ -22,6 +22,76 @@ std::string command_letter(unsigned char c) {
     return c > 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : hex_byte(c);
 }
 
+// Symbol data as text: printable ASCII as it is, other bytes as \xNN.
+void append_shown_data(std::string& out, std::string_view data) {
+    out += '"';
+    for (unsigned char b : data) {
+        if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+            out.push_back(static_cast<char>(b));
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", b);
+            out += buf;
+        }
+    }
+    out += '"';
+}
+
+std::string_view barcode_system(unsigned char m) {
+    switch (m) {
+        case 0: case 65: return "UPC-A";
+        case 1: case 66: return "UPC-E";
+        case 2: case 67: return "EAN13";
+        case 3: case 68: return "EAN8";
+        case 4: case 69: return "CODE39";
+        case 5: case 70: return "ITF";
+        case 6: case 71: return "CODABAR";
+        case 72: return "CODE93";
+        case 73: return "CODE128";
+        default: return "?";
+    }
+}
+
+// GS ( k (a QR code's functions) and GS k (a barcode), named with their data.
+void append_symbol(std::string& out, std::string_view command, bool complete) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(command[k]); };
+    if (command[1] == '(') {
+        out += "[GS ( k";
+        if (command.size() >= 7 && at(5) == '1') {
+            const std::string_view parameters = command.substr(7);
+            switch (at(6)) {
+                case 'A': out += " QR modèle " + std::to_string(parameters.empty() ? 0 : at(7) - '0'); break;
+                case 'C': out += " QR taille " + std::to_string(parameters.empty() ? 0 : at(7)); break;
+                case 'E': {
+                    const unsigned char n = parameters.empty() ? 0 : at(7);
+                    out += " QR correction ";
+                    out += n >= '0' && n <= '3' ? "LMQH"[n - '0'] : '?';
+                    break;
+                }
+                case 'P':
+                    out += " QR données ";
+                    append_shown_data(out, parameters.empty() ? parameters : parameters.substr(1));
+                    break;
+                case 'Q': out += " QR impression"; break;
+                default: out += " QR fonction " + std::to_string(at(6)); break;
+            }
+        } else if (command.size() >= 7) {
+            out += " cn=" + std::to_string(at(5)) + " fn=" + std::to_string(at(6));
+        }
+    } else {
+        out += "[GS k";
+        if (command.size() >= 3) {
+            const unsigned char m = at(2);
+            out += ' ';
+            out += barcode_system(m);
+            out += ' ';
+            if (m <= 6) append_shown_data(out, command.substr(3, command.size() > 3 ? command.size() - 4 : 0));
+            else if (command.size() > 4) append_shown_data(out, command.substr(4));
+        }
+    }
+    out += complete ? "]" : " <tronqué>]";
+}
+
 }  // namespace
 
 std::string escpos_dump(std::string_view job) {
@@ -31,6 +101,11 @@ std::string escpos_dump(std::string_view job) {
     std::size_t i = 0;
     while (i < job.size()) {
         const unsigned char b = at(i);
+        if (const auto symbol = symbol_command(job, i)) {
+            append_symbol(out, job.substr(i, symbol->length), symbol->complete);
+            i += symbol->length;
+            continue;
+        }
         if (b == 0x1B || b == 0x1D) {
             const std::string_view prefix = b == 0x1B ? "ESC" : "GS";
             out += '[';

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "receipt/body_lines.h"
+#include "receipt/code_sections.h"
 #include "receipt/encode_text.h"
 #include "receipt/hotel_body.h"
 #include "receipt/line_fit.h"
@@ -229,7 +230,8 @@ std::size_t expected_size(const Json& receipt_data, int max_width) {
 }
 
 Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::optional<std::string_view> printer_width,
-              std::optional<std::string_view> encoding, std::optional<std::string_view> printer_name) {
+              std::optional<std::string_view> encoding, std::optional<std::string_view> printer_name,
+              CodeRender qr_render) {
     if (!receipt_data.is_object())
         throw ReceiptError("Les données du reçu doivent être un objet JSON (reçu: " + shown_value(receipt_data) + ")");
 
@@ -254,8 +256,9 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
     commands += get_codepage_command(s.encoding);
 
     if (const Json* sections = member(receipt_data, "sections")) {
-        format_dynamic_content(commands, receipt_data, s.layout.max_width, encode_text, s.currency, s.decimals,
-                               s.printer_name, s.printer_width);
+        const SectionContext context{commands, s.layout.max_width, encode_text, s.currency, s.decimals,
+                                     s.printer_width, qr_render};
+        format_dynamic_content(receipt_data, context);
         if (has_cut_section(*sections)) {
             append_lf(commands);
         } else {
@@ -265,6 +268,8 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
         return commands;
     }
 
+    // The drawer opens while the paper prints.
+    append_open_drawer(commands, receipt_data);
     const Json* header = given_object(receipt_data, "header");
     const Json* footer = given_object(receipt_data, "footer");
     const Json* change_info = given_object(receipt_data, "change_info");
@@ -286,6 +291,9 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
                                 s.decimals);
     }
 
+    // The QR code follows the totals.
+    append_receipt_qr(receipt_data, {commands, max_width, encode_text, s.currency, s.decimals, s.printer_width,
+                                     qr_render});
     if (footer) fixed.payment_lines(*footer);
     if (change_info) fixed.change_block(*change_info);
     if (footer) fixed.closing_lines(*footer);
@@ -302,10 +310,10 @@ PaperLayout paper_layout(std::string_view printer_width) {
 
 Bytes format_receipt(const Json& receipt_data, std::string_view receipt_type,
                      std::optional<std::string_view> printer_width, std::optional<std::string_view> encoding,
-                     std::optional<std::string_view> printer_name) {
+                     std::optional<std::string_view> printer_name, CodeRender qr_render) {
     std::string failure;
     try {
-        return compose(receipt_data, receipt_type, printer_width, encoding, printer_name);
+        return compose(receipt_data, receipt_type, printer_width, encoding, printer_name, qr_render);
     } catch (const ReceiptError& e) {
         logger().error(std::string("Erreur lors du formatage du re\u00e7u: ") + e.what());
         throw;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "printer/escpos_commands.h"
+#include "receipt/section_types.h"
 #include "utils/config.h"
 
 namespace vellora {
@@ -20,11 +21,13 @@ PaperLayout paper_layout(std::string_view printer_width);
 // One complete ESC/POS job for a receipt description: the fixed layout
 // (header, body by receipt type, payment, change and closing lines) or, when
 // `receipt_data` has `sections`, the free layout. Absent arguments are
-// settled from the settings. Throws ReceiptError (French text) after logging
+// settled from the settings. `qr_render` is how QR codes without their own
+// "render" print. Throws ReceiptError (French text) after logging
 // it once; no partial job is returned.
 Bytes format_receipt(const Json& receipt_data, std::string_view receipt_type = "standard",
                      std::optional<std::string_view> printer_width = std::nullopt,
                      std::optional<std::string_view> encoding = std::nullopt,
-                     std::optional<std::string_view> printer_name = std::nullopt);
+                     std::optional<std::string_view> printer_name = std::nullopt,
+                     CodeRender qr_render = CodeRender::native);
 
 }  // namespace vellora

@@ -204,7 +204,10 @@ std::string format_cell(const Json& value, const TableColumn& column, int decima
     return cell;
 }
 
-void _render_text_section(Bytes& commands, const Json& section, int max_width, const EncodeText& encode_text) {
+void render_text_section(const Json& section, const SectionContext& context) {
+    Bytes& commands = context.commands;
+    const int max_width = context.max_width;
+    const EncodeText& encode_text = context.encode_text;
     const bool header = text_or(member(section, "type"), "text") == "header";
     const Json* text_value = member(section, "text");
     const std::string text = text_value ? text_form(*text_value) : std::string();
@@ -229,7 +232,9 @@ void _render_text_section(Bytes& commands, const Json& section, int max_width, c
     commands += ESC_LEFT;
 }
 
-void _render_keyvalue_section(Bytes& commands, const Json& section, int max_width, const EncodeText& encode_text) {
+void render_keyvalue_section(const Json& section, const SectionContext& context) {
+    Bytes& commands = context.commands;
+    const int max_width = context.max_width;
     const Json* key_width_value = member(section, "key_width");
     // At most one column short of the line, so that the blank after the key
     // still fits.
@@ -253,14 +258,17 @@ void _render_keyvalue_section(Bytes& commands, const Json& section, int max_widt
         line += ' ';
         append_fitted_cell(line, value ? text_form(*value) : std::string(), value_width, true);
         if (bold) commands += ESC_BOLD_ON;
-        encode_text.append(commands, line);
+        context.encode_text.append(commands, line);
         append_lf(commands);
         if (bold) commands += ESC_BOLD_OFF;
     }
 }
 
-void _render_table_section(Bytes& commands, const Json& section, int max_width, const EncodeText& encode_text,
-                           std::string_view /*currency*/, int decimals, std::string_view /*printer_width*/) {
+void render_table_section(const Json& section, const SectionContext& context) {
+    Bytes& commands = context.commands;
+    const int max_width = context.max_width;
+    const EncodeText& encode_text = context.encode_text;
+    const int decimals = context.decimals;
     const Json* columns_value = member(section, "columns");
     if (!is_given(columns_value)) return;
     if (!columns_value->is_array()) throw ReceiptError("Le champ 'columns' doit être une liste");
@@ -290,7 +298,9 @@ void _render_table_section(Bytes& commands, const Json& section, int max_width, 
     }
 }
 
-void _render_logo_section(Bytes& commands, const Json& section, int /*max_width*/, std::string_view printer_width) {
+void render_logo_section(const Json& section, const SectionContext& context) {
+    Bytes& commands = context.commands;
+    const std::string_view printer_width = context.printer_width;
     const Json* image = member(section, "image");
     const Json* source = is_given(image) ? image : member(section, "path");
     if (!is_given(source)) {
@@ -314,53 +324,66 @@ void _render_logo_section(Bytes& commands, const Json& section, int /*max_width*
     commands += *bytes;
 }
 
-void _render_section(Bytes& commands, const Json& section, int max_width, const EncodeText& encode_text,
-                     std::string_view currency, int decimals, std::string_view printer_width) {
+void render_separator_section(const Json& section, const SectionContext& context) {
+    Bytes& commands = context.commands;
+    const int max_width = context.max_width;
+    const Json* ch = member(section, "char");
+    const std::string unit = ch ? text_form(*ch) : std::string("-");
+    const auto repeats = static_cast<std::size_t>(std::max(max_width, 0));
+    // The text is repeated across the line: the job's bound is checked
+    // before the line is built.
+    ensure_job_room(commands, unit.size() * repeats);
+    std::string line;
+    line.reserve(unit.size() * repeats);
+    for (int i = 0; i < max_width; ++i) line += unit;
+    // A text of several characters fills the line once, not `max_width` times over.
+    if (code_point_count(unit) > 1 || printed_width(unit) > 1) line = cut_to_width(line, max_width, "");
+    context.encode_text.append(commands, line);
+    append_lf(commands);
+}
+
+void render_feed_section(const Json& section, const SectionContext& context) {
+    const auto lines = static_cast<std::size_t>(line_count(section, 1));
+    ensure_job_room(context.commands, lines);
+    context.commands.append(lines, '\n');
+}
+
+void render_cut_section(const Json& section, const SectionContext& context) {
+    const auto lines = static_cast<std::size_t>(line_count(section, 3));
+    ensure_job_room(context.commands, lines + 16);
+    context.commands.append(lines, '\n');
+    context.commands += get_robust_cut_command();
+}
+
+void validate_table_section(const Json& section, std::vector<std::string>& problems) {
+    if (!member(section, "columns")) problems.emplace_back("'columns' manquant");
+    if (!member(section, "rows")) problems.emplace_back("'rows' manquant");
+}
+
+void validate_keyvalue_section(const Json& section, std::vector<std::string>& problems) {
+    if (!member(section, "rows")) problems.emplace_back("'rows' manquant");
+}
+
+void validate_logo_section(const Json& section, std::vector<std::string>& problems) {
+    if (!is_given(member(section, "image")) && !is_given(member(section, "path")))
+        problems.emplace_back("champ 'image' (base64) ou 'path' requis");
+}
+
+void render_section(const Json& section, const SectionContext& context) {
     const Json* type_value = member(section, "type");
     if (type_value && !type_value->is_string()) {
         logger().warning("Type de section inconnu: " + excerpt(text_form(*type_value)));
         return;
     }
     const std::string_view type = text_or(type_value, "text");
-    if (type == "header" || type == "text") {
-        _render_text_section(commands, section, max_width, encode_text);
-    } else if (type == "logo") {
-        _render_logo_section(commands, section, max_width, printer_width);
-    } else if (type == "separator") {
-        const Json* ch = member(section, "char");
-        const std::string unit = ch ? text_form(*ch) : std::string("-");
-        const auto repeats = static_cast<std::size_t>(std::max(max_width, 0));
-        // The text is repeated across the line: the job's bound is checked
-        // before the line is built.
-        ensure_job_room(commands, unit.size() * repeats);
-        std::string line;
-        line.reserve(unit.size() * repeats);
-        for (int i = 0; i < max_width; ++i) line += unit;
-        // A text of several characters fills the line once, not `max_width` times over.
-        if (code_point_count(unit) > 1 || printed_width(unit) > 1) line = cut_to_width(line, max_width, "");
-        encode_text.append(commands, line);
-        append_lf(commands);
-    } else if (type == "keyvalue") {
-        _render_keyvalue_section(commands, section, max_width, encode_text);
-    } else if (type == "table") {
-        _render_table_section(commands, section, max_width, encode_text, currency, decimals, printer_width);
-    } else if (type == "feed") {
-        const auto lines = static_cast<std::size_t>(line_count(section, 1));
-        ensure_job_room(commands, lines);
-        commands.append(lines, '\n');
-    } else if (type == "cut") {
-        const auto lines = static_cast<std::size_t>(line_count(section, 3));
-        ensure_job_room(commands, lines + 16);
-        commands.append(lines, '\n');
-        commands += get_robust_cut_command();
+    if (const SectionType* known = find_section_type(type)) {
+        known->render(section, context);
     } else {
         logger().warning("Type de section inconnu: " + excerpt(type));
     }
 }
 
-void format_dynamic_content(Bytes& commands, const Json& receipt_data, int max_width, const EncodeText& encode_text,
-                            std::string_view currency, int decimals, std::string_view /*printer_name*/,
-                            std::string_view printer_width) {
+void format_dynamic_content(const Json& receipt_data, const SectionContext& context) {
     const Json* sections = member(receipt_data, "sections");
     if (!sections || !sections->is_array()) throw ReceiptError("Le champ 'sections' doit être une liste de sections");
     for (const Json& section : *sections)
@@ -374,7 +397,7 @@ void format_dynamic_content(Bytes& commands, const Json& receipt_data, int max_w
         const std::size_t faults_before = tally.faults();
         tally.mute(faulty_sections >= LOGGED_SECTION_FAULTS);
         try {
-            _render_section(commands, section, max_width, encode_text, currency, decimals, printer_width);
+            render_section(section, context);
         } catch (const JobTooLarge&) {
             throw;  // the whole job fails, not just this section
         } catch (const std::exception& e) {

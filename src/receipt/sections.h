@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "printer/escpos_commands.h"
 #include "receipt/encode_text.h"
+#include "receipt/section_types.h"
 #include "utils/config.h"
 
 namespace vellora {
@@ -18,21 +20,26 @@ inline constexpr std::int64_t MAX_SECTION_LINES = 1000;
 // are counted in one last line.
 inline constexpr std::size_t LOGGED_SECTION_FAULTS = 10;
 
-// The free layout: renders `sections` of the receipt in order. A failing
-// section is logged (the first LOGGED_SECTION_FAULTS whole, then one line
-// counting the rest) and skipped; a `sections` that is not an array of
-// objects throws ReceiptError.
-void format_dynamic_content(Bytes& commands, const Json& receipt_data, int max_width, const EncodeText& encode_text,
-                            std::string_view currency, int decimals, std::string_view printer_name,
-                            std::string_view printer_width = "58mm");
+// The free layout: renders `sections` of the receipt in order, each by its
+// row of the section table. A failing section is logged (the first
+// LOGGED_SECTION_FAULTS whole, then one line counting the rest) and skipped;
+// a `sections` that is not an array of objects throws ReceiptError.
+void format_dynamic_content(const Json& receipt_data, const SectionContext& context);
 
-void _render_section(Bytes& commands, const Json& section, int max_width, const EncodeText& encode_text,
-                     std::string_view currency, int decimals, std::string_view printer_width);
-void _render_text_section(Bytes& commands, const Json& section, int max_width, const EncodeText& encode_text);
-void _render_keyvalue_section(Bytes& commands, const Json& section, int max_width, const EncodeText& encode_text);
-void _render_table_section(Bytes& commands, const Json& section, int max_width, const EncodeText& encode_text,
-                           std::string_view currency, int decimals, std::string_view printer_width);
-void _render_logo_section(Bytes& commands, const Json& section, int max_width, std::string_view printer_width);
+// One section by its type; an unknown type is logged and prints nothing.
+void render_section(const Json& section, const SectionContext& context);
+
+// The rows of the section table for the text-like types.
+void render_text_section(const Json& section, const SectionContext& context);
+void render_separator_section(const Json& section, const SectionContext& context);
+void render_keyvalue_section(const Json& section, const SectionContext& context);
+void render_table_section(const Json& section, const SectionContext& context);
+void render_logo_section(const Json& section, const SectionContext& context);
+void render_feed_section(const Json& section, const SectionContext& context);
+void render_cut_section(const Json& section, const SectionContext& context);
+void validate_table_section(const Json& section, std::vector<std::string>& problems);
+void validate_keyvalue_section(const Json& section, std::vector<std::string>& problems);
+void validate_logo_section(const Json& section, std::vector<std::string>& problems);
 
 // One column of a table section, settled from a label or a column object.
 struct TableColumn {

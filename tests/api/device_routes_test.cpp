@@ -104,6 +104,46 @@ TEST_F(DeviceRoutes, NetworkPrintSendsRawTextAloneAndReceiptsComposedForTheNamed
               testing::hex(format_receipt(RECEIPT, "hotel", "80mm", "ascii", "network_127.0.0.1")));
 }
 
+// QR codes, barcodes and drawer pulses reach a network printer as the command
+// reference writes them; with the request's "render": "image", a QR code
+// arrives as a GS v 0 picture instead.
+TEST_F(DeviceRoutes, NetworkPrinterReceivesCodeAndDrawerCommands) {
+    FakePrinterServer printer;
+    const std::pair<Json, std::string> cases[] = {
+        {{{"type", "qr"}, {"data", "ABC"}},
+         "1D 28 6B 04 00 31 41 32 00 1D 28 6B 03 00 31 43 06 1D 28 6B 03 00 31 45 31 "
+         "1D 28 6B 06 00 31 50 30 41 42 43 1D 28 6B 03 00 31 51 30"},
+        {{{"type", "barcode"}, {"format", "code128"}, {"data", "AB"}}, "1D 68 50 1D 77 03 1D 48 02 1D 6B 49 04 7B 42 41 42"},
+        {{{"type", "barcode"}, {"format", "ean13"}, {"data", "400638133393"}, {"hri", "none"}},
+         "1D 68 50 1D 77 03 1D 48 00 1D 6B 43 0D 34 30 30 36 33 38 31 33 33 33 39 33 31"},
+        {{{"type", "barcode"}, {"format", "ean8"}, {"data", "96385074"}, {"height", 40}},
+         "1D 68 28 1D 77 03 1D 48 02 1D 6B 44 08 39 36 33 38 35 30 37 34"},
+        {{{"type", "barcode"}, {"format", "upca"}, {"data", "03600029145"}, {"width", 2}},
+         "1D 68 50 1D 77 02 1D 48 02 1D 6B 41 0C 30 33 36 30 30 30 32 39 31 34 35 32"},
+        {{{"type", "barcode"}, {"format", "code39"}, {"data", "A-1"}, {"hri", "above"}},
+         "1D 68 50 1D 77 03 1D 48 01 1D 6B 45 03 41 2D 31"},
+        {{{"type", "barcode"}, {"format", "itf"}, {"data", "12"}}, "1D 68 50 1D 77 03 1D 48 02 1D 6B 46 02 31 32"},
+        {{{"type", "drawer"}}, "1B 70 00 32 FA"},
+        {{{"type", "drawer"}, {"pin", 5}}, "1B 70 01 32 FA"},
+    };
+    const auto send = [&](const Json& section, const Json& render) {
+        Json body = {{"ip", "127.0.0.1"}, {"port", printer.port()}, {"data", {{"sections", {section}}}}};
+        if (!render.is_null()) body["render"] = render;
+        const auto answer = post("/network/print", body.dump());
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200) << answer->body;
+    };
+    for (const auto& [section, command] : cases) send(section, nullptr);
+    send(cases[0].first, "image");
+    ASSERT_TRUE(printer.wait_for_jobs(std::size(cases) + 1, 5s));
+    const auto jobs = printer.jobs();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_NE(testing::hex(jobs[i]).find(cases[i].second), std::string::npos) << cases[i].first.dump();
+    const std::string image = testing::hex(jobs.back());
+    EXPECT_NE(image.find("1B 61 01 1D 76 30 00 16 00 AE 00"), std::string::npos);  // 174 x 174 dots
+    EXPECT_EQ(image.find("1D 28 6B"), std::string::npos);
+}
+
 // The fixed network test ticket, as the printer at ip:port receives it.
 Bytes network_test_ticket(const std::string& ip, int port) {
     return get_robust_init_command() + "=== TEST RESEAU ===\nIP: " + ip + ":" + std::to_string(port) +

@@ -5,6 +5,12 @@
 namespace vellora {
 namespace {
 
+// A literal's bytes, NUL bytes included.
+template <std::size_t N>
+std::string bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
+
 TEST(EscposDump, NamesCommandsAndDecodesText) {
     const std::pair<std::string, std::string> cases[] = {
         {std::string("\x1b\x40\x1b\x74\x0e\x1b\x64\x01", 8), "[ESC @][ESC t 14][ESC d 1]"},
@@ -20,6 +26,16 @@ TEST(EscposDump, NamesCommandsAndDecodesText) {
         // Real-time status requests; DLE with anything else stays a plain control byte.
         {std::string("\x10\x04\x01\x10\x04\x04", 6), "[DLE EOT 1][DLE EOT 4]"},
         {std::string("\x10\x04\x05\x10\x04", 5), "[0x10][0x04][0x05][0x10][0x04]"},
+        // QR code functions, barcodes and their settings, the drawer pulse.
+        {bytes("\x1d(k\x04\x00" "1A2\x00" "\x1d(k\x03\x00" "1C\x06" "\x1d(k\x03\x00" "1E1"),
+         "[GS ( k QR modèle 2][GS ( k QR taille 6][GS ( k QR correction M]"},
+        {bytes("\x1d(k\x06\x00" "1P0A\x22\xff" "\x1d(k\x03\x00" "1Q0"),
+         "[GS ( k QR données \"A\\x22\\xFF\"][GS ( k QR impression]"},
+        {bytes("\x1dh\x50\x1dw\x03\x1dH\x02\x1dkI\x04{BAB\x1dkC\x0d" "5901234123457"),
+         "[GS h 80][GS w 3][GS H 2][GS k CODE128 \"{BAB\"][GS k EAN13 \"5901234123457\"]"},
+        {bytes("\x1dk\x04" "ABC\x00" "x"), "[GS k CODE39 \"ABC\"]x"},
+        {bytes("\x1b\x70\x00\x32\xfa"), "[ESC p 0 50 250]"},
+        {bytes("\x1d(k\x09\x00" "1P0AB"), "[GS ( k QR données \"AB\" <tronqué>]"},
     };
     for (const auto& [job, expected] : cases) EXPECT_EQ(escpos_dump(job), expected);
 }

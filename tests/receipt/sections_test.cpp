@@ -18,7 +18,8 @@ using testing::LogCapture;
 // The bytes that one list of sections appends, in readable form.
 std::string render(const Json& sections, int max_width = 32, int decimals = 0, std::string_view paper = "58mm") {
     Bytes commands;
-    format_dynamic_content(commands, {{"sections", sections}}, max_width, ascii_text(), "FCFA", decimals, "", paper);
+    const EncodeText& encode_text = ascii_text();
+    format_dynamic_content({{"sections", sections}}, {commands, max_width, encode_text, "FCFA", decimals, paper});
     return dump(commands);
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "printer/escpos_commands.h"
+#include "receipt/encode_text.h"
+#include "utils/config.h"
+
+namespace vellora {
+
+// How a QR code without its own "render" is drawn: the printer's own
+// symbol command, or a raster picture for printers that lack it.
+enum class CodeRender { native, image };
+
+// Everything a section renderer may use besides its section object.
+struct SectionContext {
+    Bytes& commands;
+    int max_width;
+    const EncodeText& encode_text;
+    std::string_view currency;
+    int decimals;
+    std::string_view printer_width;
+    CodeRender qr_render = CodeRender::native;
+};
+
+// One free-section type: its name, what the print route refuses in it
+// (problems are texts without the "Section {i} ({type}): " prefix, one per
+// problem; null when any object passes) and how it prints. A renderer
+// applies defaults and throws ReceiptError for what it cannot print, since
+// some routes compose without validating.
+struct SectionType {
+    std::string_view name;
+    void (*validate)(const Json& section, std::vector<std::string>& problems);
+    void (*render)(const Json& section, const SectionContext& context);
+};
+
+// Every section type, in alphabetical order of names.
+std::span<const SectionType> section_types();
+
+// The type of that name, or nullptr.
+const SectionType* find_section_type(std::string_view name);
+
+// The names as the unknown-type message lists them: ['cut', 'feed', ...].
+const std::string& section_type_list();
+
+}  // namespace vellora
