@@ -218,6 +218,14 @@ std::optional<JobInfo> JobStore::next_waiting(std::string_view target_key) {
     return read_job(query);
 }
 
+std::optional<std::int64_t> JobStore::earliest_expiry(std::string_view target_key) {
+    std::lock_guard lock(mutex_);
+    Statement query(db_, "SELECT MIN(expires_ms) FROM jobs WHERE target_key = ?1 AND state IN ('queued', 'retrying')");
+    query.bind(1, target_key);
+    if (!query.step() || !query.optional_text(0)) return std::nullopt;
+    return query.integer(0);
+}
+
 int JobStore::expire_overdue(std::string_view target_key, std::int64_t now_ms) {
     std::lock_guard lock(mutex_);
     Statement query(db_, "SELECT job_id FROM jobs WHERE target_key = ?1 AND state IN ('queued', 'retrying')"

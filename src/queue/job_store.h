@@ -96,6 +96,8 @@ public:
     std::vector<std::string> waiting_targets();
     // The oldest waiting job of a target (order of acceptance).
     std::optional<JobInfo> next_waiting(std::string_view target_key);
+    // The earliest end of life among the target's waiting jobs.
+    std::optional<std::int64_t> earliest_expiry(std::string_view target_key);
     // Jobs of the target whose time ran out become "expired"; how many.
     int expire_overdue(std::string_view target_key, std::int64_t now_ms);
     // Marks the job "sending" (durably) and gives its bytes; nothing when it
