@@ -11,6 +11,7 @@ void register_routes(Application& app) {
     register_preview_routes(app);
     register_bluetooth_routes(app);
     register_network_routes(app);
+    register_job_routes(app);
     register_static_route(app);
 }
 

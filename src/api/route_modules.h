@@ -13,6 +13,7 @@ void register_print_routes(Application& app);       // "/print"
 void register_preview_routes(Application& app);     // "/preview"
 void register_bluetooth_routes(Application& app);  // "/bluetooth/..."
 void register_network_routes(Application& app);    // "/network/..."
+void register_job_routes(Application& app);        // "/jobs/...": the print queue
 
 void register_routes(Application& app);
 

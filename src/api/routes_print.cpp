@@ -8,6 +8,7 @@
 
 #include "api/app.h"
 #include "api/json_io.h"
+#include "api/queued_print.h"
 #include "api/request_members.h"
 #include "api/route_modules.h"
 #include "printer/print_transports.h"
@@ -159,6 +160,7 @@ void print_endpoint(const httplib::Request& req, httplib::Response& res) {
         logger().info("Impression sur " + printer.name + " (" + connection + "), largeur: " + width);
 
         const Bytes job = print_request_job(*body, width, printer.name);
+        if (queue_requested(req)) return accept_queued_job(req, res, *body, job, queue::printer_record_target(printer));
 
         if (!print_smart(printer, job)) {
             return send_json_error(res, 500, "Échec de l'impression sur " + printer.name);
