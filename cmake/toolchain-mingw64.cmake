@@ -27,31 +27,41 @@ set(ENV{PKG_CONFIG_PATH} "")
 # beside them, or for Wine to find.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# OpenSSL for the HTTPS server: Debian has no mingw build, so
-# tools/build_mingw_openssl.sh makes static libraries from Debian's source
-# once per machine, in the cache folder. VELLORA_MINGW_OPENSSL_DIR (cache
-# variable or environment) names it; otherwise the newest build in the cache.
-if(NOT VELLORA_MINGW_OPENSSL_DIR AND DEFINED ENV{VELLORA_MINGW_OPENSSL_DIR})
-  set(VELLORA_MINGW_OPENSSL_DIR "$ENV{VELLORA_MINGW_OPENSSL_DIR}")
-endif()
-if(NOT VELLORA_MINGW_OPENSSL_DIR)
-  if(DEFINED ENV{VELLORA_CACHE_DIR})
-    set(_vellora_cache "$ENV{VELLORA_CACHE_DIR}")
-  else()
-    set(_vellora_cache /var/cache/vellora)
+# Libraries Debian has no mingw build of are made from Debian's source once
+# per machine, in the cache folder, by a tools/build_mingw_*.sh script.
+# VELLORA_MINGW_<NAME>_DIR (cache variable or environment) names the build;
+# otherwise the newest finished one (its stamp is written last) is used.
+function(vellora_cached_mingw_library variable folder_glob description)
+  if(NOT ${variable} AND DEFINED ENV{${variable}})
+    set(${variable} "$ENV{${variable}}")
   endif()
-  file(GLOB _vellora_openssl_stamps "${_vellora_cache}/openssl-mingw-*/.built")
-  if(_vellora_openssl_stamps)
-    list(SORT _vellora_openssl_stamps COMPARE NATURAL ORDER DESCENDING)
-    list(GET _vellora_openssl_stamps 0 _vellora_openssl_stamp)
-    get_filename_component(VELLORA_MINGW_OPENSSL_DIR "${_vellora_openssl_stamp}" DIRECTORY)
+  if(NOT ${variable})
+    if(DEFINED ENV{VELLORA_CACHE_DIR})
+      set(_cache "$ENV{VELLORA_CACHE_DIR}")
+    else()
+      set(_cache /var/cache/vellora)
+    endif()
+    file(GLOB _stamps "${_cache}/${folder_glob}/.built")
+    if(_stamps)
+      list(SORT _stamps COMPARE NATURAL ORDER DESCENDING)
+      list(GET _stamps 0 _stamp)
+      get_filename_component(${variable} "${_stamp}" DIRECTORY)
+    endif()
   endif()
-endif()
+  if(${variable})
+    set(${variable} "${${variable}}" CACHE PATH "${description}" FORCE)
+    list(APPEND CMAKE_FIND_ROOT_PATH "${${variable}}")
+    set(CMAKE_FIND_ROOT_PATH "${CMAKE_FIND_ROOT_PATH}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# OpenSSL for the HTTPS server (tools/build_mingw_openssl.sh).
+vellora_cached_mingw_library(VELLORA_MINGW_OPENSSL_DIR "openssl-mingw-*" "OpenSSL built for mingw-w64")
 if(VELLORA_MINGW_OPENSSL_DIR)
-  set(VELLORA_MINGW_OPENSSL_DIR "${VELLORA_MINGW_OPENSSL_DIR}" CACHE PATH "OpenSSL built for mingw-w64" FORCE)
-  list(APPEND CMAKE_FIND_ROOT_PATH "${VELLORA_MINGW_OPENSSL_DIR}")
   set(OPENSSL_USE_STATIC_LIBS TRUE)
 endif()
+# SQLite for the print-job store (tools/build_mingw_sqlite.sh).
+vellora_cached_mingw_library(VELLORA_MINGW_SQLITE_DIR "sqlite-mingw-*" "SQLite built for mingw-w64")
 
 # Header-only and source-only packages of the Linux host, each exposed with
 # its own include folder only (see cross/).
