@@ -60,19 +60,12 @@ work=$(mktemp -d "$cache_root/.sqlite-build.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # apt-get source downloads as the _apt user when it can.
 chmod 0777 "$work"
-version=
-for v in $(versions | awk '!seen[$0]++'); do
-  rm -rf "$work/get" && mkdir -m 0777 "$work/get"
-  if (cd "$work/get" && apt-get source --download-only -q "sqlite3=$v" >&2); then
-    version=$v
-    break
-  fi
-  echo "build_mingw_sqlite.sh: sqlite3 $v could not be fetched, trying an older one" >&2
-done
-[ -n "$version" ] || { echo "build_mingw_sqlite.sh: no sqlite3 source package could be fetched" >&2; exit 1; }
+# shellcheck source=tools/fetch_debian_source.sh
+. tools/fetch_debian_source.sh
+# shellcheck disable=SC2046
+fetch_debian_source sqlite3 "$work" $(versions | awk '!seen[$0]++')
+version=$fetched_version
 echo "build_mingw_sqlite.sh: building sqlite3 $version" >&2
-# No --no-check: dpkg-source refuses any file whose checksum differs from the .dsc.
-(cd "$work/get" && dpkg-source -x sqlite3_*.dsc "$work/src" >&2)
 dest="$cache_root/sqlite-mingw-$version"
 stamp="$dest/.built"
 
