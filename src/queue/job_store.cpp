@@ -11,6 +11,7 @@ constexpr std::array<std::string_view, 8> STATE_NAMES = {"queued",  "sending", "
                                                          "failed",  "expired", "cancelled", "unknown"};
 
 constexpr int SCHEMA_VERSION = 1;
+constexpr std::int64_t PURGE_INTERVAL_MS = 3'600'000;
 
 // Columns read into JobInfo, in this order.
 #define JOB_COLUMNS                                                                                           \
@@ -130,6 +131,9 @@ void JobStore::load_totals() {
 
 AddOutcome JobStore::add(const NewJob& job, std::int64_t now_ms) {
     std::lock_guard lock(mutex_);
+    // A service that runs for weeks still forgets old jobs; once an hour is
+    // enough and keeps the scan off most inserts.
+    if (now_ms - last_purge_ms_ >= PURGE_INTERVAL_MS) purge_locked(now_ms);
     Transaction t(db_);
     if (job.idempotency_key) {
         Statement earlier(db_, "SELECT body_hash, job_id FROM jobs WHERE idempotency_key = ?1 AND created_ms >= ?2"
@@ -287,6 +291,11 @@ void JobStore::mark_retrying(std::string_view job_id, const std::string& reason,
 
 int JobStore::purge(std::int64_t now_ms) {
     std::lock_guard lock(mutex_);
+    return purge_locked(now_ms);
+}
+
+int JobStore::purge_locked(std::int64_t now_ms) {
+    last_purge_ms_ = now_ms;
     Statement remove(db_, "DELETE FROM jobs WHERE state NOT IN ('queued', 'sending', 'retrying') AND updated_ms < ?1");
     remove.bind(1, now_ms - limits_.keep_finished_ms).run();
     const int removed = db_.changes();

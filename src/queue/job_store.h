@@ -107,7 +107,8 @@ public:
     void mark_failed(std::string_view job_id, const std::string& reason, std::int64_t now_ms);
     void mark_retrying(std::string_view job_id, const std::string& reason, std::int64_t next_attempt_ms,
                        std::int64_t now_ms);
-    // Removes finished jobs older than the keeping time; how many.
+    // Removes finished jobs older than the keeping time; how many. Also done
+    // at opening and, at most once an hour, when a job is added.
     int purge(std::int64_t now_ms);
 
     // Jobs found in "sending" when the store was opened.
@@ -116,6 +117,7 @@ public:
 private:
     void migrate();
     void load_totals();
+    int purge_locked(std::int64_t now_ms);
     std::optional<JobInfo> find_locked(std::string_view job_id);
     void finish(std::string_view job_id, JobState state, const std::optional<std::string>& reason, bool drop_bytes,
                 std::int64_t now_ms);
@@ -124,6 +126,7 @@ private:
     Database db_;
     StoreLimits limits_;
     int recovered_unknown_ = 0;
+    std::int64_t last_purge_ms_ = 0;
     // Kept in step with the file, so an insert does not scan the table.
     std::int64_t unfinished_ = 0;
     std::int64_t stored_bytes_ = 0;

@@ -160,6 +160,12 @@ TEST_F(JobStoreTest, FinishedJobsArePurgedAfterSevenDaysAndWaitingOnesStay) {
     auto store = open(T0 + week + 1);  // purged at opening
     EXPECT_FALSE(store->find(printed));
     EXPECT_TRUE(store->find(waiting));
+
+    // A service that stays up purges as jobs come in.
+    store->begin_sending(waiting, T0 + week);
+    store->mark_printed(waiting, T0 + week);
+    store->add(job_for("tcp:a", "x"), T0 + 2 * week + 1);
+    EXPECT_FALSE(store->find(waiting));
 }
 
 #ifndef _WIN32
