@@ -40,14 +40,11 @@ void Dispatcher::submit(const std::string& target_key) {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     auto& slot = workers_[target_key];
-    if (slot && !slot->done) {
+    if (slot) {
         ++slot->generation;
         wake_.notify_all();
         return;
     }
-    // A worker that said it was done (under this lock) needs nothing more of
-    // the lock to return, so joining it here is short and cannot deadlock.
-    if (slot) slot->thread.join();
     slot = std::make_unique<Worker>();
     Worker& worker = *slot;
     worker.thread = std::thread([this, target_key, &worker] { run(target_key, worker); });
@@ -80,12 +77,12 @@ void Dispatcher::run(const std::string& key, Worker& worker) {
         const std::int64_t wait_ms = work_once(key);
         lock.lock();
         if (stopping_ || wait_ms == 0 || worker.generation != seen) continue;
+        const auto woken = [&] { return stopping_ || worker.generation != seen; };
         if (wait_ms < 0) {
-            worker.done = true;
-            return;
+            wake_.wait(lock, woken);  // nothing left: sleeps until the next job
+        } else {
+            wake_.wait_for(lock, std::chrono::milliseconds(wait_ms), woken);
         }
-        wake_.wait_for(lock, std::chrono::milliseconds(wait_ms),
-                       [&] { return stopping_ || worker.generation != seen; });
     }
 }
 

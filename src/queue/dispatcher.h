@@ -24,8 +24,8 @@ std::int64_t retry_delay_ms(std::int64_t failed_attempts);
 
 // Sends the store's waiting jobs: one worker thread per printer (target
 // key), so a dead printer only holds up its own jobs, which leave in the
-// order they were accepted. A worker ends when its printer has nothing left
-// and comes back with the next job.
+// order they were accepted. A worker sleeps while its printer has nothing
+// left, so there is one thread per printer that had a job since the start.
 class Dispatcher {
 public:
     Dispatcher(JobStore& store, JobSender sender, Clock clock = system_now_ms);
@@ -46,7 +46,6 @@ private:
     struct Worker {
         std::thread thread;
         std::uint64_t generation = 0;  // bumped by each wake-up
-        bool done = false;
     };
     void run(const std::string& key, Worker& worker);
     // One step of the worker: the time to wait in ms, 0 to go on at once, -1
