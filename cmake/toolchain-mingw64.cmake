@@ -27,12 +27,11 @@ set(ENV{PKG_CONFIG_PATH} "")
 # beside them, or for Wine to find.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Libraries that Debian has no mingw build of are made from Debian's source
-# once per machine, in the cache folder (tools/build_mingw_*.sh): OpenSSL for
-# the HTTPS server, Nayuki's QR code generator. VELLORA_MINGW_<NAME>_DIR
-# (cache variable or environment) names each; otherwise the newest finished
-# build (with its stamp) in the cache.
-function(_vellora_mingw_prefix variable pattern)
+# Libraries Debian has no mingw build of are made from Debian's source once
+# per machine, in the cache folder, by a tools/build_mingw_*.sh script.
+# VELLORA_MINGW_<NAME>_DIR (cache variable or environment) names the build;
+# otherwise the newest finished one (its stamp is written last) is used.
+function(vellora_cached_mingw_library variable folder_glob description)
   if(NOT ${variable} AND DEFINED ENV{${variable}})
     set(${variable} "$ENV{${variable}}")
   endif()
@@ -42,7 +41,7 @@ function(_vellora_mingw_prefix variable pattern)
     else()
       set(_cache /var/cache/vellora)
     endif()
-    file(GLOB _stamps "${_cache}/${pattern}/.built")
+    file(GLOB _stamps "${_cache}/${folder_glob}/.built")
     if(_stamps)
       list(SORT _stamps COMPARE NATURAL ORDER DESCENDING)
       list(GET _stamps 0 _stamp)
@@ -50,16 +49,21 @@ function(_vellora_mingw_prefix variable pattern)
     endif()
   endif()
   if(${variable})
-    set(${variable} "${${variable}}" CACHE PATH "${pattern} for mingw-w64" FORCE)
+    set(${variable} "${${variable}}" CACHE PATH "${description}" FORCE)
     list(APPEND CMAKE_FIND_ROOT_PATH "${${variable}}")
     set(CMAKE_FIND_ROOT_PATH "${CMAKE_FIND_ROOT_PATH}" PARENT_SCOPE)
   endif()
 endfunction()
-_vellora_mingw_prefix(VELLORA_MINGW_OPENSSL_DIR "openssl-mingw-*")
+
+# OpenSSL for the HTTPS server (tools/build_mingw_openssl.sh).
+vellora_cached_mingw_library(VELLORA_MINGW_OPENSSL_DIR "openssl-mingw-*" "OpenSSL built for mingw-w64")
 if(VELLORA_MINGW_OPENSSL_DIR)
   set(OPENSSL_USE_STATIC_LIBS TRUE)
 endif()
-_vellora_mingw_prefix(VELLORA_MINGW_QRCODEGEN_DIR "qrcodegen-mingw-*")
+# SQLite for the print-job store (tools/build_mingw_sqlite.sh).
+vellora_cached_mingw_library(VELLORA_MINGW_SQLITE_DIR "sqlite-mingw-*" "SQLite built for mingw-w64")
+# Nayuki's QR code generator for QR codes drawn as pictures (tools/build_mingw_qrcodegen.sh).
+vellora_cached_mingw_library(VELLORA_MINGW_QRCODEGEN_DIR "qrcodegen-mingw-*" "QR code generator built for mingw-w64")
 
 # Header-only and source-only packages of the Linux host, each exposed with
 # its own include folder only (see cross/).

@@ -70,23 +70,16 @@ work=$(mktemp -d "$cache_root/.openssl-build.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # apt-get source downloads as the _apt user when it can.
 chmod 0777 "$work"
-version=
-for v in $(versions | awk '!seen[$0]++'); do
-  rm -rf "$work/get" && mkdir -m 0777 "$work/get"
-  if (cd "$work/get" && apt-get source --download-only -q "openssl=$v" >&2); then
-    version=$v
-    break
-  fi
-  echo "build_mingw_openssl.sh: openssl $v could not be fetched, trying an older one" >&2
-done
-[ -n "$version" ] || { echo "build_mingw_openssl.sh: no openssl source package could be fetched" >&2; exit 1; }
+# shellcheck source=tools/fetch_debian_source.sh
+. tools/fetch_debian_source.sh
+# shellcheck disable=SC2046
+fetch_debian_source openssl "$work" $(versions | awk '!seen[$0]++')
+version=$fetched_version
 if [ -n "$candidate" ] && [ "$candidate" != "(none)" ] && [ "$version" != "$candidate" ]; then
   echo "build_mingw_openssl.sh: building openssl $version, not $candidate (the version of libssl-dev), which could not be fetched" >&2
 else
   echo "build_mingw_openssl.sh: building openssl $version" >&2
 fi
-# No --no-check: dpkg-source refuses any file whose checksum differs from the .dsc.
-(cd "$work/get" && dpkg-source -x openssl_*.dsc "$work/src" >&2)
 dest="$cache_root/openssl-mingw-$version"
 stamp="$dest/.built"
 

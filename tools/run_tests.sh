@@ -41,7 +41,7 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 # on their folder too, and miss in every new clone.
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
-# The Windows build's once-per-machine prerequisites (OpenSSL, Qt and
+# The Windows build's once-per-machine prerequisites (OpenSSL, SQLite, Qt and
 # mkcert.exe for mingw-w64; instant once cached) start now in the background
 # at the lowest priority, so they use the CPU that the Linux tests leave idle
 # while they wait on sockets, cupsd and Chromium. The Windows stage waits for
@@ -55,6 +55,7 @@ start_prereq() {
   prereq_pids+=("$!")
 }
 start_prereq openssl-mingw ./tools/build_mingw_openssl.sh
+start_prereq sqlite-mingw ./tools/build_mingw_sqlite.sh
 start_prereq qt-mingw ./tools/build_mingw_qt.sh
 start_prereq mkcert-exe ./tools/build_mkcert_exe.sh
 start_prereq qrcodegen-mingw ./tools/build_mingw_qrcodegen.sh

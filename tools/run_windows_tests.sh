@@ -36,6 +36,9 @@ prefix_file=$(mktemp)
 stage "Windows: OpenSSL for mingw (once per machine)" bash -c 'nice -n 19 ./tools/build_mingw_openssl.sh >"$1"' _ "$prefix_file"
 VELLORA_MINGW_OPENSSL_DIR=$(cat "$prefix_file")
 export VELLORA_MINGW_OPENSSL_DIR
+stage "Windows: SQLite for mingw (once per machine)" bash -c 'nice -n 19 ./tools/build_mingw_sqlite.sh >"$1"' _ "$prefix_file"
+VELLORA_MINGW_SQLITE_DIR=$(cat "$prefix_file")
+export VELLORA_MINGW_SQLITE_DIR
 # About half an hour of both cores the first time (the longest step of a first
 # run, so at normal priority once the Linux stages are done); then instant.
 stage "Windows: Qt for mingw (once per machine)" bash -c './tools/build_mingw_qt.sh >"$1"' _ "$prefix_file"
@@ -49,6 +52,7 @@ rm -f "$prefix_file"
 
 stage "Windows: cross build" bash -c '
   cmake --preset windows-cross -DVELLORA_BUILD_TESTS=ON -DVELLORA_MINGW_OPENSSL_DIR="$VELLORA_MINGW_OPENSSL_DIR" \
+    -DVELLORA_MINGW_SQLITE_DIR="$VELLORA_MINGW_SQLITE_DIR" \
     -DVELLORA_MINGW_QT_DIR="$VELLORA_MINGW_QT_DIR" -DVELLORA_MINGW_QRCODEGEN_DIR="$VELLORA_MINGW_QRCODEGEN_DIR" &&
   cmake --build --preset windows-cross -j"$1"' _ "$jobs"
 

@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libssl-dev libstb-dev zlib1g-dev
   unicode-data python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcups2-dev libbluetooth-dev
+  libcups2-dev libbluetooth-dev libsqlite3-dev tcl
   cups cups-client cups-daemon socat mkcert wrk curl
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-noto-color-emoji ninja-build dpkg-dev
   chromium firefox-esr nodejs

@@ -13,6 +13,7 @@ void register_routes(Application& app) {
     register_network_routes(app);
     register_client_script_route(app);
     register_status_routes(app);
+    register_job_routes(app);
     register_static_route(app);
 }
 

@@ -15,6 +15,7 @@ void register_bluetooth_routes(Application& app);  // "/bluetooth/..."
 void register_network_routes(Application& app);    // "/network/..."
 void register_client_script_route(Application& app);  // "/vellora.js"
 void register_status_routes(Application& app);     // "/printers/{id}/status", "/network/status/{ip}"
+void register_job_routes(Application& app);        // "/jobs/...": the print queue
 
 void register_routes(Application& app);
 

@@ -7,6 +7,7 @@
 #include "api/delivery_answer.h"
 #include "api/device_print_job.h"
 #include "api/json_io.h"
+#include "api/queued_print.h"
 #include "api/request_members.h"
 #include "api/route_modules.h"
 #include "printer/bluetooth_utils.h"
@@ -90,15 +91,21 @@ void bluetooth_print(const httplib::Request& req, httplib::Response& res, const 
         if (connection == "com") {
             if (!member_given(*body, "port")) return send_json_error(res, 400, "'port' requis pour connexion COM");
             target = member_text(*body, "port", "");
-            printed = print_via_com_port(target, *bytes, member_whole_number(*body, "baudrate", 9600),
-                                         std::chrono::seconds(5), confirmation);
+            const int baudrate = member_whole_number(*body, "baudrate", 9600);
+            if (queue_requested(req)) {
+                return accept_queued_job(req, res, *body, *bytes, queue::bluetooth_com_target(target, baudrate));
+            }
+            printed = print_via_com_port(target, *bytes, baudrate, std::chrono::seconds(5), confirmation);
         } else if (connection == "socket") {
             if (!member_given(*body, "address")) {
                 return send_json_error(res, 400, "'address' requis pour connexion socket");
             }
             target = member_text(*body, "address", "");
-            printed = print_via_bluetooth_socket(target, *bytes, member_whole_number(*body, "rfcomm_port", 1),
-                                                 std::chrono::seconds(10), confirmation);
+            const int channel = member_whole_number(*body, "rfcomm_port", 1);
+            if (queue_requested(req)) {
+                return accept_queued_job(req, res, *body, *bytes, queue::bluetooth_socket_target(target, channel));
+            }
+            printed = print_via_bluetooth_socket(target, *bytes, channel, std::chrono::seconds(10), confirmation);
         } else {
             return send_json_error(res, 400,
                                    "Connexion '" + excerpt(connection) + "' inconnue. Utilisez 'com' ou 'socket'");

@@ -9,6 +9,7 @@
 #include "api/app.h"
 #include "api/delivery_answer.h"
 #include "api/json_io.h"
+#include "api/queued_print.h"
 #include "api/request_members.h"
 #include "api/route_modules.h"
 #include "printer/print_transports.h"
@@ -153,6 +154,7 @@ void print_endpoint(const httplib::Request& req, httplib::Response& res) {
         logger().info("Impression sur " + printer.name + " (" + connection + "), largeur: " + width);
 
         const Bytes job = print_request_job(*body, width, printer.name);
+        if (queue_requested(req)) return accept_queued_job(req, res, *body, job, queue::printer_record_target(printer));
 
         DeliveryOutcome delivery;
         const bool confirm = confirm_delivery_asked(*body);

@@ -20,6 +20,8 @@
 #include "api/http_server.h"
 #include "api/local_time_text.h"
 #include "platform/service_host.h"
+#include "queue/print_queue.h"
+#include "queue/print_target.h"
 #include "utils/config.h"
 #include "utils/paths.h"
 
@@ -111,6 +113,17 @@ bool _run_server(const fs::path& service_dir, const std::function<void()>& liste
             load_config();
         });
         const Application app = step("construction de l'application", [] { return create_app(); });
+        // Jobs left waiting by the last run start again at once. Without its
+        // store the service still prints; only queued requests get 503.
+        std::unique_ptr<queue::PrintQueue> print_queue;
+        try {
+            print_queue = std::make_unique<queue::PrintQueue>(settings_paths().data_dir,
+                                                              queue::send_with_printer_functions);
+        } catch (const std::exception& e) {
+            logger().error(std::string("File d'attente des impressions indisponible : ") + e.what());
+        }
+        std::optional<queue::ScopedActivePrintQueue> active_queue;
+        if (print_queue) active_queue.emplace(*print_queue);
         const std::string host = config_text("host", HOST);
         const int port = static_cast<int>(config_integer("port").value_or(PORT));
         const auto tls = service_certificate_pair(service_dir);

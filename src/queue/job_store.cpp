@@ -1,0 +1,306 @@
+#include "queue/job_store.h"
+
+#include <array>
+#include <random>
+
+namespace vellora::queue {
+
+namespace {
+
+constexpr std::array<std::string_view, 8> STATE_NAMES = {"queued",  "sending", "retrying",  "printed",
+                                                         "failed",  "expired", "cancelled", "unknown"};
+
+constexpr int SCHEMA_VERSION = 1;
+constexpr std::int64_t PURGE_INTERVAL_MS = 3'600'000;
+
+// Columns read into JobInfo, in this order.
+#define JOB_COLUMNS                                                                                           \
+    "job_id, state, attempts, last_error, created_ms, updated_ms, expires_ms, next_attempt_ms, printer, target, " \
+    "target_key"
+
+JobInfo read_job(const Statement& row) {
+    JobInfo job;
+    job.job_id = row.text(0);
+    job.state = parse_state(row.text(1)).value_or(JobState::unknown);
+    job.attempts = row.integer(2);
+    job.last_error = row.optional_text(3);
+    job.created_ms = row.integer(4);
+    job.updated_ms = row.integer(5);
+    job.expires_ms = row.integer(6);
+    job.next_attempt_ms = row.integer(7);
+    job.printer = row.text(8);
+    job.target = row.text(9);
+    job.target_key = row.text(10);
+    return job;
+}
+
+std::string new_job_id() {
+    static std::mutex mutex;
+    static std::mt19937_64 generator = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    std::lock_guard lock(mutex);
+    static constexpr char HEX[] = "0123456789abcdef";
+    std::string id;
+    for (int half = 0; half < 2; ++half) {
+        std::uint64_t bits = generator();
+        for (int i = 0; i < 16; ++i, bits >>= 4) id += HEX[bits & 0xF];
+    }
+    return id;
+}
+
+std::string_view name(JobState state) { return state_name(state); }
+
+}  // namespace
+
+std::string_view state_name(JobState state) { return STATE_NAMES[static_cast<std::size_t>(state)]; }
+
+std::optional<JobState> parse_state(std::string_view text) {
+    for (std::size_t i = 0; i < STATE_NAMES.size(); ++i) {
+        if (STATE_NAMES[i] == text) return static_cast<JobState>(i);
+    }
+    return std::nullopt;
+}
+
+bool is_unfinished(JobState state) {
+    return state == JobState::queued || state == JobState::sending || state == JobState::retrying;
+}
+
+JobStore::JobStore(const std::filesystem::path& file, std::int64_t now_ms, StoreLimits limits)
+    : db_(file), limits_(limits) {
+    // WAL with FULL: each commit is synced before the call returns, so an
+    // accepted job survives a power cut.
+    db_.execute("PRAGMA journal_mode=WAL");
+    db_.execute("PRAGMA synchronous=FULL");
+    migrate();
+    {
+        Statement recover(db_, "UPDATE jobs SET state = 'unknown', updated_ms = ?1 WHERE state = 'sending'");
+        recover.bind(1, now_ms).run();
+        recovered_unknown_ = db_.changes();
+    }
+    purge(now_ms);
+    load_totals();
+}
+
+void JobStore::migrate() {
+    Statement version(db_, "PRAGMA user_version");
+    const std::int64_t current = version.step() ? version.integer(0) : 0;
+    if (current > SCHEMA_VERSION) {
+        throw DatabaseError("la base des travaux vient d'une version plus récente de Vellora (schéma " +
+                            std::to_string(current) + ")");
+    }
+    if (current == SCHEMA_VERSION) return;
+    Transaction t(db_);
+    if (current < 1) {
+        db_.execute(
+            "CREATE TABLE jobs ("
+            " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+            " job_id TEXT NOT NULL UNIQUE,"
+            " state TEXT NOT NULL,"
+            " attempts INTEGER NOT NULL DEFAULT 0,"
+            " last_error TEXT,"
+            " created_ms INTEGER NOT NULL,"
+            " updated_ms INTEGER NOT NULL,"
+            " expires_ms INTEGER NOT NULL,"
+            " next_attempt_ms INTEGER NOT NULL,"
+            " printer TEXT NOT NULL,"
+            " target TEXT NOT NULL,"
+            " target_key TEXT NOT NULL,"
+            " bytes BLOB,"
+            " stored INTEGER NOT NULL,"
+            " idempotency_key TEXT,"
+            " body_hash TEXT NOT NULL)");
+        db_.execute("CREATE INDEX jobs_waiting ON jobs (target_key, state, seq)");
+        db_.execute("CREATE INDEX jobs_by_state ON jobs (state, seq)");
+        db_.execute("CREATE INDEX jobs_by_key ON jobs (idempotency_key, created_ms)");
+    }
+    db_.execute("PRAGMA user_version = 1");
+    t.commit();
+}
+
+void JobStore::load_totals() {
+    Statement totals(db_,
+                     "SELECT COUNT(*) FILTER (WHERE state IN ('queued', 'sending', 'retrying')),"
+                     " COALESCE(SUM(stored), 0) FROM jobs");
+    totals.step();
+    unfinished_ = totals.integer(0);
+    stored_bytes_ = totals.integer(1);
+}
+
+AddOutcome JobStore::add(const NewJob& job, std::int64_t now_ms) {
+    std::lock_guard lock(mutex_);
+    // A service that runs for weeks still forgets old jobs; once an hour is
+    // enough and keeps the scan off most inserts.
+    if (now_ms - last_purge_ms_ >= PURGE_INTERVAL_MS) purge_locked(now_ms);
+    Transaction t(db_);
+    if (job.idempotency_key) {
+        Statement earlier(db_, "SELECT body_hash, job_id FROM jobs WHERE idempotency_key = ?1 AND created_ms >= ?2"
+                               " ORDER BY seq DESC LIMIT 1");
+        earlier.bind(1, std::string_view(*job.idempotency_key)).bind(2, now_ms - limits_.idempotency_window_ms);
+        if (earlier.step()) {
+            if (earlier.text(0) != job.body_hash) return {AddStatus::key_reused, std::nullopt};
+            return {AddStatus::repeated, find_locked(earlier.text(1))};
+        }
+    }
+    const auto size = static_cast<std::int64_t>(job.bytes.size());
+    if (unfinished_ + 1 > limits_.max_unfinished || stored_bytes_ + size > limits_.max_stored_bytes) {
+        return {AddStatus::full, std::nullopt};
+    }
+    const std::string id = new_job_id();
+    Statement insert(db_,
+                     "INSERT INTO jobs (job_id, state, created_ms, updated_ms, expires_ms, next_attempt_ms, printer,"
+                     " target, target_key, bytes, stored, idempotency_key, body_hash)"
+                     " VALUES (?1, 'queued', ?2, ?2, ?3, ?2, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    insert.bind(1, std::string_view(id))
+        .bind(2, now_ms)
+        .bind(3, now_ms + job.expires_in_ms)
+        .bind(4, std::string_view(job.printer))
+        .bind(5, std::string_view(job.target))
+        .bind(6, std::string_view(job.target_key))
+        .bind_blob(7, job.bytes)
+        .bind(8, size)
+        .bind(9, job.idempotency_key)
+        .bind(10, std::string_view(job.body_hash));
+    insert.run();
+    t.commit();
+    ++unfinished_;
+    stored_bytes_ += size;
+    return {AddStatus::accepted, find_locked(id)};
+}
+
+std::optional<JobInfo> JobStore::find_locked(std::string_view job_id) {
+    Statement query(db_, "SELECT " JOB_COLUMNS " FROM jobs WHERE job_id = ?1");
+    query.bind(1, job_id);
+    if (!query.step()) return std::nullopt;
+    return read_job(query);
+}
+
+std::optional<JobInfo> JobStore::find(std::string_view job_id) {
+    std::lock_guard lock(mutex_);
+    return find_locked(job_id);
+}
+
+std::vector<JobInfo> JobStore::list(std::optional<JobState> state, int limit) {
+    std::lock_guard lock(mutex_);
+    Statement query(db_, "SELECT " JOB_COLUMNS " FROM jobs WHERE ?1 IS NULL OR state = ?1 ORDER BY seq DESC LIMIT ?2");
+    if (state) {
+        query.bind(1, name(*state));
+    } else {
+        query.bind_null(1);
+    }
+    query.bind(2, static_cast<std::int64_t>(limit));
+    std::vector<JobInfo> jobs;
+    while (query.step()) jobs.push_back(read_job(query));
+    return jobs;
+}
+
+CancelOutcome JobStore::cancel(std::string_view job_id, std::int64_t now_ms) {
+    std::lock_guard lock(mutex_);
+    auto job = find_locked(job_id);
+    if (!job) return {CancelStatus::not_found, std::nullopt};
+    if (job->state != JobState::queued && job->state != JobState::retrying) return {CancelStatus::too_late, job};
+    finish(job_id, JobState::cancelled, std::nullopt, true, now_ms);
+    return {CancelStatus::cancelled, find_locked(job_id)};
+}
+
+std::vector<std::string> JobStore::waiting_targets() {
+    std::lock_guard lock(mutex_);
+    Statement query(db_, "SELECT DISTINCT target_key FROM jobs WHERE state IN ('queued', 'retrying')");
+    std::vector<std::string> keys;
+    while (query.step()) keys.push_back(query.text(0));
+    return keys;
+}
+
+std::optional<JobInfo> JobStore::next_waiting(std::string_view target_key) {
+    std::lock_guard lock(mutex_);
+    Statement query(db_, "SELECT " JOB_COLUMNS " FROM jobs WHERE target_key = ?1 AND state IN ('queued', 'retrying')"
+                         " ORDER BY seq LIMIT 1");
+    query.bind(1, target_key);
+    if (!query.step()) return std::nullopt;
+    return read_job(query);
+}
+
+std::optional<std::int64_t> JobStore::earliest_expiry(std::string_view target_key) {
+    std::lock_guard lock(mutex_);
+    Statement query(db_, "SELECT MIN(expires_ms) FROM jobs WHERE target_key = ?1 AND state IN ('queued', 'retrying')");
+    query.bind(1, target_key);
+    if (!query.step() || !query.optional_text(0)) return std::nullopt;
+    return query.integer(0);
+}
+
+int JobStore::expire_overdue(std::string_view target_key, std::int64_t now_ms) {
+    std::lock_guard lock(mutex_);
+    Statement query(db_, "SELECT job_id FROM jobs WHERE target_key = ?1 AND state IN ('queued', 'retrying')"
+                         " AND expires_ms <= ?2");
+    query.bind(1, target_key).bind(2, now_ms);
+    std::vector<std::string> overdue;
+    while (query.step()) overdue.push_back(query.text(0));
+    for (const auto& id : overdue) finish(id, JobState::expired, std::nullopt, true, now_ms);
+    return static_cast<int>(overdue.size());
+}
+
+std::optional<std::string> JobStore::begin_sending(std::string_view job_id, std::int64_t now_ms) {
+    std::lock_guard lock(mutex_);
+    Statement mark(db_, "UPDATE jobs SET state = 'sending', attempts = attempts + 1, updated_ms = ?2"
+                        " WHERE job_id = ?1 AND state IN ('queued', 'retrying')");
+    mark.bind(1, job_id).bind(2, now_ms).run();
+    if (db_.changes() != 1) return std::nullopt;
+    Statement bytes(db_, "SELECT bytes FROM jobs WHERE job_id = ?1");
+    bytes.bind(1, job_id);
+    if (!bytes.step()) return std::nullopt;
+    return bytes.blob(0);
+}
+
+void JobStore::finish(std::string_view job_id, JobState state, const std::optional<std::string>& reason,
+                      bool drop_bytes, std::int64_t now_ms) {
+    Statement before(db_, "SELECT state, stored FROM jobs WHERE job_id = ?1");
+    before.bind(1, job_id);
+    if (!before.step()) return;
+    const bool was_unfinished = is_unfinished(parse_state(before.text(0)).value_or(JobState::unknown));
+    const std::int64_t stored = before.integer(1);
+    // Bytes that can never print again are dropped at once; failed and
+    // unknown jobs keep theirs, so someone can send them again.
+    Statement update(db_, "UPDATE jobs SET state = ?2, last_error = COALESCE(?3, last_error), updated_ms = ?4,"
+                          " bytes = CASE WHEN ?5 THEN NULL ELSE bytes END,"
+                          " stored = CASE WHEN ?5 THEN 0 ELSE stored END WHERE job_id = ?1");
+    update.bind(1, job_id).bind(2, name(state)).bind(3, reason).bind(4, now_ms).bind(5, std::int64_t{drop_bytes});
+    update.run();
+    if (was_unfinished && !is_unfinished(state)) --unfinished_;
+    if (drop_bytes) stored_bytes_ -= stored;
+}
+
+void JobStore::mark_printed(std::string_view job_id, std::int64_t now_ms) {
+    std::lock_guard lock(mutex_);
+    finish(job_id, JobState::printed, std::nullopt, true, now_ms);
+}
+
+void JobStore::mark_failed(std::string_view job_id, const std::string& reason, std::int64_t now_ms) {
+    std::lock_guard lock(mutex_);
+    finish(job_id, JobState::failed, reason, false, now_ms);
+}
+
+void JobStore::mark_retrying(std::string_view job_id, const std::string& reason, std::int64_t next_attempt_ms,
+                             std::int64_t now_ms) {
+    std::lock_guard lock(mutex_);
+    Statement update(db_, "UPDATE jobs SET state = 'retrying', last_error = ?2, next_attempt_ms = ?3, updated_ms = ?4"
+                          " WHERE job_id = ?1 AND state = 'sending'");
+    update.bind(1, job_id).bind(2, std::string_view(reason)).bind(3, next_attempt_ms).bind(4, now_ms).run();
+}
+
+int JobStore::purge(std::int64_t now_ms) {
+    std::lock_guard lock(mutex_);
+    return purge_locked(now_ms);
+}
+
+int JobStore::purge_locked(std::int64_t now_ms) {
+    last_purge_ms_ = now_ms;
+    Statement remove(db_, "DELETE FROM jobs WHERE state NOT IN ('queued', 'sending', 'retrying') AND updated_ms < ?1");
+    remove.bind(1, now_ms - limits_.keep_finished_ms).run();
+    const int removed = db_.changes();
+    if (removed > 0) load_totals();
+    return removed;
+}
+
+}  // namespace vellora::queue

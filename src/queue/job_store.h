@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "queue/sqlite_db.h"
+
+namespace vellora::queue {
+
+// "sending" is written durably before a job's bytes leave; a job found in it
+// at the next start had its bytes handed over (or about to be) when the
+// process died, and becomes "unknown" rather than being sent twice.
+enum class JobState { queued, sending, retrying, printed, failed, expired, cancelled, unknown };
+
+std::string_view state_name(JobState state);
+std::optional<JobState> parse_state(std::string_view name);
+// Waiting to be sent (queued, retrying) or being sent.
+bool is_unfinished(JobState state);
+
+// A job as the caller hands it over: the composed printer bytes and where
+// they go, so a settings change after acceptance changes nothing.
+struct NewJob {
+    std::string bytes;
+    std::string target;      // the sender's description of the device (JSON text)
+    std::string target_key;  // one per physical printer: jobs with the same key print in order
+    std::string printer;     // the name shown to people
+    std::int64_t expires_in_ms = 600'000;
+    std::optional<std::string> idempotency_key;
+    std::string body_hash;  // fingerprint of the request, compared for a repeated key
+};
+
+struct JobInfo {
+    std::string job_id;
+    JobState state = JobState::queued;
+    std::int64_t attempts = 0;
+    std::optional<std::string> last_error;
+    std::int64_t created_ms = 0;  // milliseconds since 1970 (UTC)
+    std::int64_t updated_ms = 0;
+    std::int64_t expires_ms = 0;
+    std::int64_t next_attempt_ms = 0;
+    std::string printer;
+    std::string target;
+    std::string target_key;
+};
+
+enum class AddStatus {
+    accepted,    // a new job
+    repeated,    // same key, same request within the window: the first job
+    key_reused,  // same key, another request
+    full,        // past the bounds of unfinished jobs or stored bytes
+};
+
+struct AddOutcome {
+    AddStatus status;
+    std::optional<JobInfo> job;  // the new or the first job
+};
+
+enum class CancelStatus { cancelled, not_found, too_late };
+
+struct CancelOutcome {
+    CancelStatus status;
+    std::optional<JobInfo> job;
+};
+
+struct StoreLimits {
+    std::int64_t max_unfinished = 10'000;
+    std::int64_t max_stored_bytes = 256LL * 1024 * 1024;
+    std::int64_t idempotency_window_ms = 24LL * 3600 * 1000;
+    std::int64_t keep_finished_ms = 7LL * 24 * 3600 * 1000;
+};
+
+inline constexpr const char* JOBS_DATABASE_NAME = "jobs.db";
+
+// The durable job store: one SQLite file (WAL, synchronous=FULL, so a commit
+// is on the disk when the call returns). Safe to use from several threads.
+// Every call throws DatabaseError when SQLite fails.
+class JobStore {
+public:
+    // Opens or creates the file and brings its schema up to date; jobs left
+    // in "sending" become "unknown", and finished jobs past their keeping time go.
+    JobStore(const std::filesystem::path& file, std::int64_t now_ms, StoreLimits limits = {});
+
+    AddOutcome add(const NewJob& job, std::int64_t now_ms);
+    std::optional<JobInfo> find(std::string_view job_id);
+    // Newest first, at most `limit`; every state when none is given.
+    std::vector<JobInfo> list(std::optional<JobState> state, int limit);
+    // Only a job not yet handed over can be cancelled.
+    CancelOutcome cancel(std::string_view job_id, std::int64_t now_ms);
+
+    // The target keys that have waiting jobs, for resuming at start.
+    std::vector<std::string> waiting_targets();
+    // The oldest waiting job of a target (order of acceptance).
+    std::optional<JobInfo> next_waiting(std::string_view target_key);
+    // The earliest end of life among the target's waiting jobs.
+    std::optional<std::int64_t> earliest_expiry(std::string_view target_key);
+    // Jobs of the target whose time ran out become "expired"; how many.
+    int expire_overdue(std::string_view target_key, std::int64_t now_ms);
+    // Marks the job "sending" (durably) and gives its bytes; nothing when it
+    // is no longer waiting (cancelled or expired meanwhile).
+    std::optional<std::string> begin_sending(std::string_view job_id, std::int64_t now_ms);
+    void mark_printed(std::string_view job_id, std::int64_t now_ms);
+    void mark_failed(std::string_view job_id, const std::string& reason, std::int64_t now_ms);
+    void mark_retrying(std::string_view job_id, const std::string& reason, std::int64_t next_attempt_ms,
+                       std::int64_t now_ms);
+    // Removes finished jobs older than the keeping time; how many. Also done
+    // at opening and, at most once an hour, when a job is added.
+    int purge(std::int64_t now_ms);
+
+    // Jobs found in "sending" when the store was opened.
+    int recovered_unknown() const { return recovered_unknown_; }
+
+private:
+    void migrate();
+    void load_totals();
+    int purge_locked(std::int64_t now_ms);
+    std::optional<JobInfo> find_locked(std::string_view job_id);
+    void finish(std::string_view job_id, JobState state, const std::optional<std::string>& reason, bool drop_bytes,
+                std::int64_t now_ms);
+
+    std::mutex mutex_;
+    Database db_;
+    StoreLimits limits_;
+    int recovered_unknown_ = 0;
+    std::int64_t last_purge_ms_ = 0;
+    // Kept in step with the file, so an insert does not scan the table.
+    std::int64_t unfinished_ = 0;
+    std::int64_t stored_bytes_ = 0;
+};
+
+}  // namespace vellora::queue

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+
+#include "queue/dispatcher.h"
+#include "queue/job_store.h"
+
+namespace vellora::queue {
+
+// The service's queue: the store in the data folder and its dispatcher.
+// Opening resumes every waiting job; going away stops the workers once the
+// attempts under way are over.
+class PrintQueue {
+public:
+    PrintQueue(const std::filesystem::path& data_dir, JobSender sender, Clock clock = system_now_ms);
+    ~PrintQueue();
+    PrintQueue(const PrintQueue&) = delete;
+    PrintQueue& operator=(const PrintQueue&) = delete;
+
+    JobStore& store() { return store_; }
+    Dispatcher& dispatcher() { return dispatcher_; }
+    std::int64_t now_ms() const { return clock_(); }
+
+private:
+    Clock clock_;
+    JobStore store_;
+    Dispatcher dispatcher_;
+};
+
+// The queue the print routes use; null when none is open (requests that ask
+// for one then get 503).
+PrintQueue* active_print_queue();
+
+// Makes a queue the active one while it lives.
+class ScopedActivePrintQueue {
+public:
+    explicit ScopedActivePrintQueue(PrintQueue& queue);
+    ~ScopedActivePrintQueue();
+    ScopedActivePrintQueue(const ScopedActivePrintQueue&) = delete;
+    ScopedActivePrintQueue& operator=(const ScopedActivePrintQueue&) = delete;
+
+private:
+    PrintQueue* previous_;
+};
+
+}  // namespace vellora::queue
