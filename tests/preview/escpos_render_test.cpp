@@ -225,11 +225,13 @@ TEST(EscposRender, SkipsCommandsItDoesNotDrawByTheirLength) {
         {"A"s + bytes({0x1D, 'V', 0}) + "\n", 1, true},  // a cut in the middle of a line does nothing
         {"A"s + bytes({0x1D, 'v', '0', 0, 1, 0, 1, 0, 0xFF}) + "\n", 1, true},  // so does an image
         // Parameters given by a length or ended by a NUL are never text: a
-        // QR code's (GS ( k), a barcode's, a bit image's, an FS command's.
-        {bytes({0x1D, '(', 'k', 4, 0, '1', 'A', '2', 0}) + "A\n", 1, true},
-        {bytes({0x1D, '(', 'k', 3, 0, '1', 'P', '0', 0x1D, '(', 'k', 3, 0, '1', 'Q', '0'}) + "A\n", 2, true},
+        // QR code's (GS ( k; the model and an empty symbol are understood and
+        // draw nothing), a barcode's the preview does not draw (Code 93,
+        // Code 39 in function A), a bit image's, an FS command's.
+        {bytes({0x1D, '(', 'k', 4, 0, '1', 'A', '2', 0}) + "A\n", 0, true},
+        {bytes({0x1D, '(', 'k', 3, 0, '1', 'P', '0', 0x1D, '(', 'k', 3, 0, '1', 'Q', '0'}) + "A\n", 0, true},
         {bytes({0x1D, 'k', 4}) + "123ABC" + bytes({0}) + "A\n", 1, true},
-        {bytes({0x1D, 'k', 73, 3}) + "{B1" + "A\n", 1, true},
+        {bytes({0x1D, 'k', 72, 3}) + "ABC" + "A\n", 1, true},
         {bytes({0x1B, '*', 33, 2, 0}) + "BBBBBB" + "A\n", 1, true},
         {bytes({0x1C, 'p', 1, 0}) + "A\n", 1, true},
         {bytes({0x1B, 'c', '5', 0}) + "A\n", 1, true},
