@@ -1,8 +1,10 @@
 #include "queue/print_target.h"
 
+#include <chrono>
 #include <exception>
 
 #include "printer/bluetooth_utils.h"
+#include "printer/delivery.h"
 #include "printer/print_transports.h"
 #include "utils/config.h"
 
@@ -73,31 +75,48 @@ PrintTarget bluetooth_socket_target(const std::string& address, int rfcomm_port)
     return {json.dump(), "rfcomm:" + address + ":" + std::to_string(rfcomm_port), address};
 }
 
+namespace {
+
+// A job the printer took but that did not come out (paper out, cover open,
+// queue stopped, aborted by the spooler) is sent again once the printer is
+// back; one the printer took without a word is printed, since sending it
+// again could print it twice.
+SendOutcome outcome_of(bool sent, const DeliveryOutcome& delivery, const std::string& failure) {
+    if (sent && delivery.state != "failed") return {SendResult::printed, ""};
+    // A send that failed is said by the transport in the log, in the system's words.
+    if (!sent || delivery.reason.empty()) return {SendResult::retry, failure};
+    return {SendResult::retry, failure + " : " + delivery.reason};
+}
+
+}  // namespace
+
 SendOutcome send_with_printer_functions(const std::string& bytes, const std::string& target) {
     Json json;
     std::string kind;
+    DeliveryOutcome delivery;
     try {
         json = Json::parse(target);
         kind = json.at("kind").get<std::string>();
         if (kind == "printer") {
             const PrinterRecord record = record_from(json);
-            if (print_smart(record, bytes)) return {SendResult::printed, ""};
-            return {SendResult::retry, "Échec de l'impression sur " + record.name};
+            const bool sent = print_smart(record, bytes, &delivery);
+            return outcome_of(sent, delivery, "Échec de l'impression sur " + record.name);
         }
         if (kind == "network") {
             const std::string ip = json.at("ip").get<std::string>();
             const int port = json.at("port").get<int>();
-            if (print_via_network(ip, bytes, port)) return {SendResult::printed, ""};
-            return {SendResult::retry, "Echec impression TCP vers " + ip + ":" + std::to_string(port)};
+            const bool sent = print_via_network(ip, bytes, port, std::chrono::seconds(10), &delivery);
+            return outcome_of(sent, delivery, "Echec impression TCP vers " + ip + ":" + std::to_string(port));
         }
         if (kind == "bluetooth_com" || kind == "bluetooth_socket") {
             const bool com = kind == "bluetooth_com";
             const std::string device = json.at(com ? "port" : "address").get<std::string>();
-            const bool printed =
-                com ? print_via_com_port(device, bytes, json.at("baudrate").get<int>())
-                    : print_via_bluetooth_socket(device, bytes, json.at("rfcomm_port").get<int>());
-            if (printed) return {SendResult::printed, ""};
-            return {SendResult::retry, "Echec impression Bluetooth vers " + device};
+            const bool sent =
+                com ? print_via_com_port(device, bytes, json.at("baudrate").get<int>(), std::chrono::seconds(5),
+                                         &delivery)
+                    : print_via_bluetooth_socket(device, bytes, json.at("rfcomm_port").get<int>(),
+                                                 std::chrono::seconds(10), &delivery);
+            return outcome_of(sent, delivery, "Echec impression Bluetooth vers " + device);
         }
     } catch (const std::exception& e) {
         return {SendResult::failed, std::string("Destination du travail illisible : ") + e.what()};

@@ -84,6 +84,19 @@ httplib::Result queue_raw(httplib::Client client, int printer_port, const std::s
     return client.Post("/network/print", headers, body.dump(), "application/json");
 }
 
+// What a printer received for each job, without the status requests that
+// follow the job on its connection to confirm it.
+std::string without_status_requests(std::string job) {
+    while (job.size() >= 3 && job[job.size() - 3] == '\x10' && job[job.size() - 2] == '\x04') job.resize(job.size() - 3);
+    return job;
+}
+
+std::vector<std::string> printed_jobs(const tools::FakePrinterServer& printer) {
+    std::vector<std::string> jobs = printer.jobs();
+    for (std::string& job : jobs) job = without_status_requests(job);
+    return jobs;
+}
+
 std::vector<fs::path> job_files(const fs::path& folder) {
     std::vector<fs::path> files;
     if (!fs::exists(folder)) return files;
@@ -120,7 +133,7 @@ TEST_F(QueueE2e, JobAcceptedWhilePrinterIsDownSurvivesKill9AndPrintsOnce) {
     tools::FakePrinterServer printer(printer_port, printed);
     ASSERT_TRUE(service_.reaches(id, "printed"));
     ASSERT_EQ(job_files(printed).size(), 1u);
-    EXPECT_EQ(read_file(job_files(printed)[0]), "Commande 17");
+    EXPECT_EQ(without_status_requests(read_file(job_files(printed)[0])), "Commande 17");
 
     auto again = queue_raw(service_.client(), printer_port, "Commande 17", "commande-17");
     ASSERT_EQ(again->status, 202);
@@ -157,7 +170,7 @@ TEST_F(QueueE2e, DeadPrinterHoldsUpOnlyItsOwnJobsAndOrderIsKept) {
         alive_jobs.push_back(Json::parse(queue_raw(service_.client(), alive.port(), "ticket " + std::to_string(i))->body)["job_id"]);
     }
     ASSERT_TRUE(service_.reaches(alive_jobs.back(), "printed"));
-    EXPECT_EQ(alive.jobs(), (std::vector<std::string>{"ticket 0", "ticket 1", "ticket 2", "ticket 3"}));
+    EXPECT_EQ(printed_jobs(alive), (std::vector<std::string>{"ticket 0", "ticket 1", "ticket 2", "ticket 3"}));
     const std::string head = service_.job(dead_jobs[0])["state"];
     EXPECT_TRUE(head == "retrying" || head == "sending") << head;
     EXPECT_EQ(service_.job(dead_jobs[2])["state"], "queued");
@@ -208,7 +221,7 @@ TEST_F(QueueE2e, RandomKillsDuringABurstLoseNoJobAndPrintNoneTwice) {
 
     std::map<std::string, int> copies;
     for (const auto& printer : printers) {
-        for (const auto& job : printer->jobs()) ++copies[job];
+        for (const auto& job : printed_jobs(*printer)) ++copies[job];
     }
     int unknown = 0;
     for (const auto& [n, id] : ids) {

@@ -1,4 +1,4 @@
-// The stored targets and the sender over today's printer functions, against a
+// The stored targets and the sender over the printer functions, against a
 // fake network printer on loopback.
 #include <gtest/gtest.h>
 
@@ -35,12 +35,24 @@ TEST(PrintTarget, SendsOverTheNetworkAndSaysWhetherToTryAgain) {
     EXPECT_EQ(send_with_printer_functions(job, network_target("127.0.0.1", printer.port()).description).result,
               SendResult::printed);
     ASSERT_TRUE(printer.wait_for_jobs(2, std::chrono::seconds(5)));
-    EXPECT_EQ(printer.jobs(), (std::vector<std::string>{job, job}));
+    // Each job is followed on its connection by the four status requests that confirm it.
+    const std::string confirmed = job + "\x10\x04\x01\x10\x04\x02\x10\x04\x03\x10\x04\x04";
+    EXPECT_EQ(printer.jobs(), (std::vector<std::string>{confirmed, confirmed}));
 
     const int closed = tools::unused_loopback_port();
     const auto refused = send_with_printer_functions(job, network_target("127.0.0.1", closed).description);
     EXPECT_EQ(refused.result, SendResult::retry);
     EXPECT_EQ(refused.reason, "Echec impression TCP vers 127.0.0.1:" + std::to_string(closed));
+
+    // A printer that took the job but reports it cannot print it gets it again later.
+    printer.set_state(tools::ScriptedState::paper_out);
+    const auto paper_out = send_with_printer_functions(job, network_target("127.0.0.1", printer.port()).description);
+    EXPECT_EQ(paper_out.result, SendResult::retry);
+    EXPECT_NE(paper_out.reason.find("papier épuisé"), std::string::npos) << paper_out.reason;
+    // One that says nothing is taken at its word: sending again could print twice.
+    printer.set_state(tools::ScriptedState::silent);
+    EXPECT_EQ(send_with_printer_functions(job, network_target("127.0.0.1", printer.port()).description).result,
+              SendResult::printed);
 
     for (const char* unreadable : {"pas du JSON", R"({"kind": "fax"})", R"({"kind": "network"})"}) {
         EXPECT_EQ(send_with_printer_functions(job, unreadable).result, SendResult::failed) << unreadable;
