@@ -134,11 +134,15 @@ JpegScans count_jpeg_scans(std::string_view bytes) {
     return found;
 }
 
-// The markers of a JPEG, walked once; nothing for any other format.
+// The markers of a JPEG, walked once; nothing for any other format. The
+// decoder takes any number of 0xFF fill bytes before the start marker, so
+// this does too: a picture it decodes is never one this walk passed over.
 std::optional<JpegScans> inspect_jpeg(std::string_view bytes) {
-    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
-        return std::nullopt;
-    return count_jpeg_scans(bytes);
+    if (bytes.empty() || static_cast<unsigned char>(bytes[0]) != 0xFF) return std::nullopt;
+    std::size_t soi = 1;
+    while (soi < bytes.size() && static_cast<unsigned char>(bytes[soi]) == 0xFF) ++soi;
+    if (soi >= bytes.size() || static_cast<unsigned char>(bytes[soi]) != 0xD8) return std::nullopt;
+    return count_jpeg_scans(bytes.substr(soi - 1));
 }
 
 // Refuses a JPEG whose Huffman tables would make the decoder write past its

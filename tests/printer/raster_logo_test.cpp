@@ -362,6 +362,12 @@ TEST(RasterLogo, JpegsWithMoreScansThanARealPictureAreRefusedBeforeDecoding) {
             EXPECT_EQ(log.count_containing(std::string("Erreur conversion image ESC/POS: ") + c.refusal), 1);
         }
     }
+    // Fill bytes before the start marker: the decoder takes such a picture,
+    // so its scans are counted all the same.
+    LogCapture log;
+    EXPECT_TRUE(image_to_escpos(ImageBytes{"\xFF\xFF" + jpeg_with_scans(1, 0xC0)}));
+    EXPECT_FALSE(image_to_escpos(ImageBytes{"\xFF\xFF" + jpeg_with_scans(1000, 0xC0)}));
+    EXPECT_EQ(log.count_containing("Erreur conversion image ESC/POS: JPEG de 1000 passes (3 au plus)"), 1);
 }
 
 TEST(RasterLogo, OneRequestsLogosShareADecodingAllowance) {
