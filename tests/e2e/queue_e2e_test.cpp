@@ -223,19 +223,24 @@ TEST_F(QueueE2e, RandomKillsDuringABurstLoseNoJobAndPrintNoneTwice) {
     for (const auto& printer : printers) {
         for (const auto& job : printed_jobs(*printer)) ++copies[job];
     }
+    // Looked up without adding: an "unknown" job killed before its bytes left has no copy at all.
+    const auto copies_of = [&copies](const std::string& text) {
+        const auto found = copies.find(text);
+        return found == copies.end() ? 0 : found->second;
+    };
     int unknown = 0;
     for (const auto& [n, id] : ids) {
         const std::string text = "travail " + std::to_string(n);
         const std::string state = service_.job(id).value("state", "perdu");
         if (state == "printed") {
-            EXPECT_EQ(copies[text], 1) << text;
+            EXPECT_EQ(copies_of(text), 1) << text;
         } else {
             EXPECT_EQ(state, "unknown") << text;
-            EXPECT_LE(copies[text], 1) << text;
+            EXPECT_LE(copies_of(text), 1) << text;
             ++unknown;
         }
     }
-    for (const auto& [text, count] : copies) EXPECT_EQ(count, 1) << text;
+    for (const auto& [text, count] : copies) EXPECT_EQ(count, 1) << text;  // nothing printed twice
     EXPECT_LE(unknown, KILLS * PRINTERS);  // at most one job per printer was on its way at each kill
     std::cout << "travaux « unknown » : " << unknown << " sur " << JOBS << std::endl;
 }
