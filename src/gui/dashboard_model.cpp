@@ -229,11 +229,38 @@ Dialog printers_error_dialog(std::string_view error_text) {
     return error("Impossible de récupérer les imprimantes: " + std::string(error_text));
 }
 
-Dialog test_result_dialog(bool handed_over, const std::string& printer_name) {
-    if (!handed_over) return error("Échec du test d'impression sur " + printer_name + ".");
-    return information("Test ASCII réussi", "Test d'impression ASCII envoyé à " + printer_name +
-                                                ".\nConversion française appliquée automatiquement.\n"
+Dialog test_result_dialog(const DeliveryOutcome& outcome, const std::string& printer_name) {
+    if (!outcome.sent) return error("Échec du test d'impression sur " + printer_name + ".");
+    if (outcome.state == "failed") {
+        return error("Échec du test d'impression sur " + printer_name + " : " + outcome.reason + ".");
+    }
+    const std::string sent_text = "Test d'impression ASCII envoyé à " + printer_name + ".";
+    if (outcome.state != "printed") {
+        return warning("Test ASCII envoyé", sent_text + "\nSa sortie n'a pas pu être confirmée : " +
+                                                (outcome.reason.empty() ? "aucun état reçu" : outcome.reason) + ".");
+    }
+    return information("Test ASCII réussi", sent_text +
+                                                "\nConversion française appliquée automatiquement.\n"
                                                 "Vérifiez que les accents sont correctement convertis.");
+}
+
+PrinterStateCell printer_state_cell(const std::optional<PrinterStatus>& status) {
+    using Tone = PrinterStateCell::Tone;
+    if (!status) return {"Lecture…", "Lecture de l'état de l'imprimante en cours", Tone::reading};
+    std::string errors = joined_errors(*status);
+    // The texts are lower-case French starting with an ASCII letter.
+    if (!errors.empty() && errors[0] >= 'a' && errors[0] <= 'z') errors[0] = static_cast<char>(errors[0] - 'a' + 'A');
+    if (blocks_printing(*status)) return {errors.empty() ? "En défaut" : errors, status->message, Tone::fault};
+    if (!errors.empty()) return {errors, status->message, Tone::warning};
+    if (status->online.has_value() || status->paper != "unknown") return {"Prête", status->message, Tone::ready};
+    return {"Inconnu", status->message, Tone::unknown};
+}
+
+PrinterStatus read_record_status(const PrinterRecord& printer) {
+    auto target = print_target_of(printer);
+    if (!target) return status_unknown("printer", "Aucune adresse pour joindre cette imprimante");
+    target->timeout = std::min(target->timeout, std::chrono::milliseconds(STATUS_CONNECT_TIMEOUT));
+    return read_printer_status(*target);
 }
 
 std::string progress_text(const std::string& printer_name) { return "Impression ASCII sur " + printer_name + "..."; }

@@ -4,6 +4,7 @@
 // and the settings page show, what each action writes to the settings map, and
 // every dialog's title and text. The Qt window (modern_app.h) only draws these.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "printer/delivery.h"
 #include "printer/printer_discovery.h"
+#include "printer/printer_status.h"
 #include "utils/config.h"
 
 namespace vellora::gui {
@@ -107,7 +110,29 @@ TestTarget test_default_target(const Json& settings);
 TestTarget test_selected_target(const std::vector<PrinterRecord>& printers, std::optional<int> selected_id);
 
 Dialog printers_error_dialog(std::string_view error);
-Dialog test_result_dialog(bool handed_over, const std::string& printer_name);
+// What became of the test ticket: not handed over, or handed over and then
+// known to have failed (paper out, cover open...), is an error that says
+// why; handed over without any word from the printer or spooler is a
+// warning; only a ticket known to have come out is a success.
+Dialog test_result_dialog(const DeliveryOutcome& outcome, const std::string& printer_name);
+
+// The printers page's "État" column: what the printer (or its spooler
+// queue) says of itself, read off the window thread.
+struct PrinterStateCell {
+    enum class Tone { reading, ready, warning, fault, unknown };
+    std::string text;  // short: "Prête", "Papier épuisé", ...
+    std::string tooltip;
+    Tone tone = Tone::reading;
+    bool operator==(const PrinterStateCell&) const = default;
+};
+// Nothing: the status is still being read.
+PrinterStateCell printer_state_cell(const std::optional<PrinterStatus>& status);
+
+// Reading a status asks up to four questions, each awaited; a printer that
+// does not even take the connection should not hold the page up longer.
+inline constexpr std::chrono::milliseconds STATUS_CONNECT_TIMEOUT{std::chrono::seconds(2)};
+// The status of one printer of the list, by its own link; never throws.
+PrinterStatus read_record_status(const PrinterRecord& printer);
 
 inline constexpr const char* PROGRESS_TITLE = "Impression ASCII en cours";
 inline constexpr const char* PROGRESS_HINT = "Conversion française automatique";

@@ -1,4 +1,5 @@
 // The dashboard page and the printers page of the window.
+#include <QColor>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -29,6 +30,11 @@ constexpr Column PRINTER_COLUMNS[] = {
     {"Port", 120, Qt::AlignLeft},
 };
 constexpr int ID_COLUMN = 5;
+// After the hidden id, so a row's six values stay what they were; shown
+// right after "Statut", so that where the table scrolls sideways (the
+// smallest windows) it is the port that goes out of sight, not the state.
+constexpr int STATE_COLUMN = 6;
+constexpr Column STATE = {"État", 100, Qt::AlignLeft};
 constexpr int HEADING_PADDING = 2 * 6 + 4;  // the heading style's padding, and a little air
 
 // The printer table: every column at least as wide as its heading, the name
@@ -37,15 +43,18 @@ class PrinterTable : public QTreeWidget {
 public:
     PrinterTable(QWidget* parent, const QFont& heading_font) : QTreeWidget(parent) {
         const QFontMetrics metrics(heading_font);
-        for (const auto& column : PRINTER_COLUMNS) {
-            minimum_.push_back(std::max(column.width,
-                                        metrics.horizontalAdvance(QString::fromUtf8(column.heading)) + HEADING_PADDING));
-        }
+        const auto minimum = [&](const Column& column) {
+            return std::max(column.width, metrics.horizontalAdvance(QString::fromUtf8(column.heading)) + HEADING_PADDING);
+        };
+        for (const auto& column : PRINTER_COLUMNS) minimum_.push_back(minimum(column));
+        minimum_.push_back(0);  // the hidden id
+        minimum_.push_back(minimum(STATE));
     }
     int minimum_width(int column) const { return minimum_.at(static_cast<std::size_t>(column)); }
     void fit_columns() {
         int others = 0;
-        for (int i = 1; i < ID_COLUMN; ++i) {
+        for (int i = 1; i <= STATE_COLUMN; ++i) {
+            if (i == ID_COLUMN) continue;
             setColumnWidth(i, minimum_width(i));
             others += minimum_width(i);
         }
@@ -136,7 +145,7 @@ void ModernApp::show_printers() {
     auto* table = new PrinterTable(holder, fonts_.subheading);
     printer_tree = table;
     printer_tree->setObjectName(QStringLiteral("printer_tree"));
-    printer_tree->setColumnCount(6);
+    printer_tree->setColumnCount(STATE_COLUMN + 1);
     printer_tree->setRootIsDecorated(false);
     printer_tree->setItemsExpandable(false);
     printer_tree->setUniformRowHeights(true);
@@ -150,12 +159,14 @@ void ModernApp::show_printers() {
     printer_tree->header()->setSectionResizeMode(QHeaderView::Fixed);
     QStringList headings;
     for (const auto& column : PRINTER_COLUMNS) headings << QString::fromUtf8(column.heading);
-    headings << QStringLiteral("id");
+    headings << QStringLiteral("id") << QString::fromUtf8(STATE.heading);
     printer_tree->setHeaderLabels(headings);
     for (int i = 0; i < ID_COLUMN; ++i) {
         printer_tree->headerItem()->setTextAlignment(i, PRINTER_COLUMNS[i].alignment | Qt::AlignVCenter);
     }
+    printer_tree->headerItem()->setTextAlignment(STATE_COLUMN, STATE.alignment | Qt::AlignVCenter);
     printer_tree->setColumnHidden(ID_COLUMN, true);
+    printer_tree->header()->moveSection(STATE_COLUMN, 2);
     table->fit_columns();
     connect(printer_tree, &QTreeWidget::itemSelectionChanged, this, [this] { on_printer_select(); });
     holder_layout->addWidget(printer_tree);
@@ -164,6 +175,7 @@ void ModernApp::show_printers() {
     page_layout->addSpacing(10);
 
     update_printer_list();
+    read_printer_states();
 }
 
 bool ModernApp::refresh_printers() {
@@ -186,6 +198,52 @@ bool ModernApp::refresh_printers() {
 void ModernApp::refresh_printers_view() {
     refresh_printers();
     update_printer_list();
+    read_printer_states();
+}
+
+void ModernApp::read_printer_states() {
+    const std::uint64_t round = ++status_round_;
+    printer_states.clear();
+    for (const auto& printer : printers) {
+        const bool started = run_on_worker([this, round, printer, read = hooks_.read_status] {
+            PrinterStatus status = status_unknown("printer", "État illisible");
+            try {
+                if (read) status = read(printer);
+            } catch (const std::exception& e) {
+                status = status_unknown("printer", std::string("État illisible: ") + e.what());
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, round, name = printer.name, status = std::move(status)] {
+                    if (round != status_round_) return;  // the list was read again meanwhile
+                    printer_states[name] = status;
+                    show_printer_state(name);
+                },
+                Qt::QueuedConnection);
+        });
+        if (!started) printer_states[printer.name] = status_unknown("printer", "État non lu (aucune tâche de fond)");
+    }
+    for (const auto& printer : printers) show_printer_state(printer.name);
+}
+
+void ModernApp::show_printer_state(const std::string& name) {
+    if (!printer_tree) return;
+    const auto found = printer_states.find(name);
+    const PrinterStateCell cell =
+        printer_state_cell(found == printer_states.end() ? std::nullopt : std::optional<PrinterStatus>(found->second));
+    using Tone = PrinterStateCell::Tone;
+    const char* colour = cell.tone == Tone::ready     ? SUCCESS_COLOR
+                         : cell.tone == Tone::warning ? WARNING_COLOR
+                         : cell.tone == Tone::fault   ? ERROR_COLOR
+                                                      : SECONDARY_TEXT;
+    for (int r = 0; r < printer_tree->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* item = printer_tree->topLevelItem(r);
+        if (item->text(0).toStdString() != name) continue;
+        item->setText(STATE_COLUMN, qs(cell.text));
+        item->setToolTip(STATE_COLUMN, qs(cell.text + "\n" + cell.tooltip));
+        item->setForeground(STATE_COLUMN, QColor(colour));
+        item->setTextAlignment(STATE_COLUMN, STATE.alignment | Qt::AlignVCenter);
+    }
 }
 
 void ModernApp::update_printer_list() {
@@ -204,6 +262,7 @@ void ModernApp::update_printer_list() {
             if (i < ID_COLUMN) item->setTextAlignment(i, PRINTER_COLUMNS[i].alignment | Qt::AlignVCenter);
         }
     }
+    for (const auto& printer : printers) show_printer_state(printer.name);
     if (auto index = default_row(rows, config())) {
         QTreeWidgetItem* item = printer_tree->topLevelItem(static_cast<int>(*index));
         printer_tree->setCurrentItem(item);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "printer/spooler_status.h"
 #include "support/temp_dir.h"
 
 namespace vellora::gui {
@@ -175,14 +176,82 @@ TEST(TestTicket, ChoosesThePrinterOrTheDialog) {
     EXPECT_EQ(test_selected_target(printers, 2).dialog, (Dialog{Kind::error, "Erreur", "Imprimante introuvable."}));
     EXPECT_EQ(test_selected_target(printers, 1).printer_name, "Caisse");
 
-    EXPECT_EQ(test_result_dialog(true, "Bar"),
-              (Dialog{Kind::information, "Test ASCII réussi",
-                      "Test d'impression ASCII envoyé à Bar.\nConversion française appliquée automatiquement.\n"
-                      "Vérifiez que les accents sont correctement convertis."}));
-    EXPECT_EQ(test_result_dialog(false, "Bar"),
-              (Dialog{Kind::error, "Erreur", "Échec du test d'impression sur Bar."}));
     EXPECT_EQ(printers_error_dialog("spooler arrêté"),
               (Dialog{Kind::error, "Erreur", "Impossible de récupérer les imprimantes: spooler arrêté"}));
+}
+
+DeliveryOutcome delivered(bool sent, std::string state = "", std::string reason = "") {
+    DeliveryOutcome outcome;
+    outcome.sent = sent;
+    outcome.state = std::move(state);
+    outcome.reason = std::move(reason);
+    return outcome;
+}
+
+// Success is said only of a ticket known to have come out.
+TEST(TestTicket, TheResultSaysWhatBecameOfTheTicket) {
+    const std::string sent_line = "Test d'impression ASCII envoyé à Bar.";
+    const struct {
+        DeliveryOutcome outcome;
+        Dialog dialog;
+    } cases[] = {
+        {delivered(true, "printed", "travail transmis en entier à l'imprimante"),
+         {Kind::information, "Test ASCII réussi",
+          sent_line + "\nConversion française appliquée automatiquement.\n"
+                      "Vérifiez que les accents sont correctement convertis."}},
+        {delivered(false), {Kind::error, "Erreur", "Échec du test d'impression sur Bar."}},
+        {delivered(false, "failed", "envoi impossible: imprimante introuvable"),
+         {Kind::error, "Erreur", "Échec du test d'impression sur Bar."}},
+        {delivered(true, "failed", "papier épuisé"),
+         {Kind::error, "Erreur", "Échec du test d'impression sur Bar : papier épuisé."}},
+        {delivered(true, "failed", "travail abandonné par le spouleur (file d'attente arrêtée)"),
+         {Kind::error, "Erreur",
+          "Échec du test d'impression sur Bar : travail abandonné par le spouleur (file d'attente arrêtée)."}},
+        {delivered(true, "unknown", "le travail attend encore dans la file"),
+         {Kind::warning, "Test ASCII envoyé",
+          sent_line + "\nSa sortie n'a pas pu être confirmée : le travail attend encore dans la file."}},
+        {delivered(true), {Kind::warning, "Test ASCII envoyé", sent_line + "\nSa sortie n'a pas pu être confirmée : aucun état reçu."}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(test_result_dialog(c.outcome, "Bar"), c.dialog) << c.outcome.state << " " << c.outcome.reason;
+    }
+}
+
+TEST(PrinterState, ShortTextToneAndTheStatusMessageAsTooltip) {
+    using Tone = PrinterStateCell::Tone;
+    const auto realtime = [](std::optional<std::uint8_t> printer, std::optional<std::uint8_t> offline,
+                             std::optional<std::uint8_t> error, std::optional<std::uint8_t> paper) {
+        return decode_realtime_status({printer, offline, error, paper});
+    };
+    platform::SpoolerQueueState stopped;
+    stopped.known = true;
+    stopped.stopped = true;
+    platform::SpoolerQueueState ready;
+    ready.known = true;
+    const struct {
+        const char* what;
+        std::optional<PrinterStatus> status;
+        std::string text;
+        Tone tone;
+    } cases[] = {
+        {"still reading", std::nullopt, "Lecture…", Tone::reading},
+        {"all well", realtime(0x12, 0x12, 0x12, 0x12), "Prête", Tone::ready},
+        {"paper out", realtime(0x12, 0x12, 0x12, 0x72), "Papier épuisé", Tone::fault},
+        {"near end: prints still", realtime(0x12, 0x12, 0x12, 0x1E), "Papier bientôt épuisé", Tone::warning},
+        {"cover open and off line", realtime(0x1A, 0x16, 0x12, 0x12), "Imprimante hors ligne, capot ouvert", Tone::fault},
+        {"silent printer", realtime(std::nullopt, std::nullopt, std::nullopt, std::nullopt), "Inconnu", Tone::unknown},
+        {"stopped queue", status_from_queue(stopped), "File d'attente arrêtée", Tone::fault},
+        {"queue without faults", status_from_queue(ready), "Prête", Tone::ready},
+        {"spooler that cannot tell", status_from_queue(platform::SpoolerQueueState{}), "Inconnu", Tone::unknown},
+    };
+    for (const auto& c : cases) {
+        const auto cell = printer_state_cell(c.status);
+        EXPECT_EQ(cell.text, c.text) << c.what;
+        EXPECT_EQ(cell.tone, c.tone) << c.what;
+        if (c.status) {
+            EXPECT_EQ(cell.tooltip, c.status->message) << c.what;
+        }
+    }
 }
 
 TEST(ApplyPort, AcceptsWholeNumbersFrom1024To65535) {

@@ -1,6 +1,7 @@
 // The dashboard window on the offscreen platform: pages, sizes, dialogs, the
 // test-ticket progress window, and screenshots of each page.
 #include <QComboBox>
+#include <QColor>
 #include <QHeaderView>
 #include <QScrollArea>
 #include <QDialog>
@@ -36,9 +37,13 @@ class DashboardWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::test_application();
-        // Bar is the system's default printer.
-        spooler.add_printer({"Bar", "Thermal Bar", "USB001", "POS58 Printer", {}, false, false, false});
-        spooler.add_printer({"Caisse_TM-T88", "Caisse", "USB002", "EPSON TM-T88V", {}, false, false, false});
+        // Bar is the system's default printer, and out of paper.
+        platform::SpoolerQueueState paper_out;
+        paper_out.known = paper_out.paper_out = true;
+        platform::SpoolerQueueState ready;
+        ready.known = true;
+        spooler.add_printer({"Bar", "Thermal Bar", "USB001", "POS58 Printer", {}, false, false, false, paper_out});
+        spooler.add_printer({"Caisse_TM-T88", "Caisse", "USB002", "EPSON TM-T88V", {}, false, false, false, ready});
         spooler.set_default_printer("Bar");
         // No settings file: defaults, and no load failure left by an earlier test.
         std::error_code ec;
@@ -63,13 +68,23 @@ protected:
         QCoreApplication::processEvents();  // lay the new page out
     }
 
-    // Rows of the printer table as shown (five columns) plus the hidden id.
+    // Rows of the printer table as shown (five columns) plus the hidden id;
+    // the state column apart (states()).
     static std::vector<std::vector<std::string>> rows(QTreeWidget* tree) {
         std::vector<std::vector<std::string>> out;
         for (int r = 0; r < tree->topLevelItemCount(); ++r) {
             std::vector<std::string> row;
-            for (int c = 0; c < tree->columnCount(); ++c) row.push_back(tree->topLevelItem(r)->text(c).toStdString());
+            for (int c = 0; c <= 5; ++c) row.push_back(tree->topLevelItem(r)->text(c).toStdString());
             out.push_back(row);
+        }
+        return out;
+    }
+    // The "État" column, once every printer has answered.
+    static std::vector<std::string> states(ModernApp& app) {
+        EXPECT_TRUE(testing::wait_until([&] { return app.printer_states.size() == app.printers.size(); }));
+        std::vector<std::string> out;
+        for (int r = 0; r < app.printer_tree->topLevelItemCount(); ++r) {
+            out.push_back(app.printer_tree->topLevelItem(r)->text(6).toStdString());
         }
         return out;
     }
@@ -85,6 +100,7 @@ protected:
             app.resize(size);
             for (const auto& entry : MENU_ENTRIES) {
                 go(app, entry.page_id);
+                if (app.printer_tree) states(app);  // checked and drawn with their answers
                 QCoreApplication::processEvents();
                 check(std::string(entry.page_id) + "_" + std::to_string(size.width()) + "x" +
                           std::to_string(size.height()),
@@ -202,8 +218,39 @@ TEST_F(DashboardWindow, PrintersPageActionsShowTheirDialogsAndSaveTheDefault) {
     platform::ScopedSpoolerOverride shorter_override{shorter};
     click(find_button(*app, "Actualiser"));
     EXPECT_EQ(app->selected_printer_id, 1);
+    // Read again, from the new spooler, which cannot tell.
+    EXPECT_EQ(states(*app), std::vector<std::string>{"Inconnu"});
     click(find_button(*app, "Tester ASCII"));
     EXPECT_EQ(dialogs.dialogs.back(), (Dialog{Kind::error, "Erreur", "Imprimante introuvable."}));
+}
+
+// Each printer's state is read off the window thread when the page is built
+// and when it is refreshed; the test ticket says the paper is out instead of success.
+TEST_F(DashboardWindow, PrintersPageShowsEachPrintersStateAndTheTestSaysWhyItFailed) {
+    auto app = open();  // the real print_test, over the scripted spooler
+    go(*app, "printers");
+    EXPECT_EQ(app->printer_tree->headerItem()->text(6), "État");
+    EXPECT_EQ(app->printer_tree->header()->visualIndex(6), 2) << "right after Statut";
+    EXPECT_EQ(states(*app), (std::vector<std::string>{"Papier épuisé", "Prête"}));
+    EXPECT_EQ(app->printer_tree->topLevelItem(0)->toolTip(6), "Papier épuisé\nImprimante en défaut: papier épuisé");
+    EXPECT_EQ(app->printer_tree->topLevelItem(0)->foreground(6).color(), QColor(ERROR_COLOR));
+
+    // The paper is put back: "Actualiser" reads again.
+    platform::FakeSpooler refilled;
+    platform::SpoolerQueueState ready;
+    ready.known = true;
+    refilled.add_printer({"Bar", "Thermal Bar", "USB001", "POS58 Printer", {}, false, false, false, ready});
+    {
+        platform::ScopedSpoolerOverride refilled_override{refilled};
+        click(find_button(*app, "Actualiser"));
+        EXPECT_EQ(states(*app), std::vector<std::string>{"Prête"});
+    }
+
+    select_row(app->printer_tree, 0);
+    click(find_button(*app, "Tester ASCII"));
+    ASSERT_TRUE(testing::wait_until([&] { return !dialogs.dialogs.empty(); }));
+    EXPECT_EQ(dialogs.dialogs[0], (Dialog{Kind::error, "Erreur", "Échec du test d'impression sur Bar : papier épuisé."}));
+    EXPECT_EQ(spooler.jobs().size(), 1u) << "the ticket was handed over, then known not to come out";
 }
 
 TEST_F(DashboardWindow, SettingsPageAppliesThePortAndSavesTheEncoding) {
