@@ -224,6 +224,7 @@ void ModernApp::create_menu(QVBoxLayout* sidebar_layout) {
         {"printers", &ModernApp::show_printers},
         {"settings", &ModernApp::show_settings},
         {"logs", &ModernApp::show_logs},
+        {"queue", &ModernApp::show_queue},
     };
     for (const auto& entry : MENU_ENTRIES) {
         const std::string id = entry.page_id;
@@ -251,6 +252,8 @@ void ModernApp::update_menu_selection(const std::string& page_id) {
 void ModernApp::clear_page_container() {
     printer_tree = nullptr;
     spooler_message = nullptr;
+    queue_tree = nullptr;
+    queue_message = nullptr;
     port_field = nullptr;
     url_field = nullptr;
     encoding_list = nullptr;

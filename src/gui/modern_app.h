@@ -87,6 +87,13 @@ public:
     void test_printer_by_name(const std::string& printer_name);
     void set_default_printer();
 
+    // Queue page: the service's waiting and failed jobs, read from its jobs.db.
+    void show_queue();
+    void update_queue_list();
+    void retry_selected_job();
+    void cancel_selected_job();
+    std::optional<std::string> selected_job_id() const;
+
     // Settings and logs pages.
     void show_settings();
     void apply_port_setting();
@@ -97,6 +104,8 @@ public:
     // Widgets of the page on show (null when that page is not on show).
     QPointer<QTreeWidget> printer_tree;
     QPointer<QLabel> spooler_message;
+    QPointer<QTreeWidget> queue_tree;
+    QPointer<QLabel> queue_message;
     QPointer<QLineEdit> port_field;
     QPointer<QLineEdit> url_field;
     QPointer<QComboBox> encoding_list;
