@@ -1,12 +1,15 @@
 #include "gui/dashboard_model.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <system_error>
 
 #include "platform/environment.h"
+#include "platform/local_time.h"
 #include "platform/service_host.h"
 #include "platform/spooler.h"
 #include "printer/utf8.h"
@@ -229,11 +232,38 @@ Dialog printers_error_dialog(std::string_view error_text) {
     return error("Impossible de récupérer les imprimantes: " + std::string(error_text));
 }
 
-Dialog test_result_dialog(bool handed_over, const std::string& printer_name) {
-    if (!handed_over) return error("Échec du test d'impression sur " + printer_name + ".");
-    return information("Test ASCII réussi", "Test d'impression ASCII envoyé à " + printer_name +
-                                                ".\nConversion française appliquée automatiquement.\n"
+Dialog test_result_dialog(const DeliveryOutcome& outcome, const std::string& printer_name) {
+    if (!outcome.sent) return error("Échec du test d'impression sur " + printer_name + ".");
+    if (outcome.state == "failed") {
+        return error("Échec du test d'impression sur " + printer_name + " : " + outcome.reason + ".");
+    }
+    const std::string sent_text = "Test d'impression ASCII envoyé à " + printer_name + ".";
+    if (outcome.state != "printed") {
+        return warning("Test ASCII envoyé", sent_text + "\nSa sortie n'a pas pu être confirmée : " +
+                                                (outcome.reason.empty() ? "aucun état reçu" : outcome.reason) + ".");
+    }
+    return information("Test ASCII réussi", sent_text +
+                                                "\nConversion française appliquée automatiquement.\n"
                                                 "Vérifiez que les accents sont correctement convertis.");
+}
+
+PrinterStateCell printer_state_cell(const std::optional<PrinterStatus>& status) {
+    using Tone = PrinterStateCell::Tone;
+    if (!status) return {"Lecture…", "Lecture de l'état de l'imprimante en cours", Tone::reading};
+    std::string errors = joined_errors(*status);
+    // The texts are lower-case French starting with an ASCII letter.
+    if (!errors.empty() && errors[0] >= 'a' && errors[0] <= 'z') errors[0] = static_cast<char>(errors[0] - 'a' + 'A');
+    if (blocks_printing(*status)) return {errors.empty() ? "En défaut" : errors, status->message, Tone::fault};
+    if (!errors.empty()) return {errors, status->message, Tone::warning};
+    if (status->online.has_value() || status->paper != "unknown") return {"Prête", status->message, Tone::ready};
+    return {"Inconnu", status->message, Tone::unknown};
+}
+
+PrinterStatus read_record_status(const PrinterRecord& printer) {
+    auto target = print_target_of(printer);
+    if (!target) return status_unknown("printer", "Aucune adresse pour joindre cette imprimante");
+    target->timeout = std::min(target->timeout, std::chrono::milliseconds(STATUS_CONNECT_TIMEOUT));
+    return read_printer_status(*target);
 }
 
 std::string progress_text(const std::string& printer_name) { return "Impression ASCII sur " + printer_name + "..."; }
@@ -321,6 +351,121 @@ ListenInfo listen_info(const Json& settings) {
         info.text = "L'adresse " + address + " seulement";
     }
     return info;
+}
+
+fs::path jobs_database(const fs::path& data_dir) { return data_dir / queue::JOBS_DATABASE_NAME; }
+
+namespace {
+
+using queue::JobState;
+
+constexpr JobState LISTED_STATES[] = {JobState::queued, JobState::retrying, JobState::sending, JobState::failed,
+                                      JobState::unknown};
+constexpr int LISTED_PER_STATE = 100;
+
+std::string queue_unreadable(const std::string& why) {
+    return std::string("La file d'attente (") + queue::JOBS_DATABASE_NAME + ") est illisible : " + why;
+}
+
+// Opens the file as a second process, or says why not; no file: nothing to act on.
+template <class Action>
+Dialog on_queue(const fs::path& data_dir, const std::optional<std::string>& job_id, std::int64_t now_ms,
+                const char* what, Action action) {
+    if (!job_id) return warning("Aucune sélection", std::string("Veuillez sélectionner un travail à ") + what + ".");
+    std::error_code ec;
+    if (!fs::exists(jobs_database(data_dir), ec)) return error("Travail introuvable.");
+    try {
+        queue::JobStore store(jobs_database(data_dir), now_ms, {}, queue::StoreOpening::second_process);
+        return action(store);
+    } catch (const std::exception& e) {
+        return error(queue_unreadable(e.what()));
+    }
+}
+
+}  // namespace
+
+QueueListing read_queue(const fs::path& data_dir, std::int64_t now_ms) {
+    QueueListing listing;
+    std::error_code ec;
+    if (!fs::exists(jobs_database(data_dir), ec)) return listing;
+    try {
+        queue::JobStore store(jobs_database(data_dir), now_ms, {}, queue::StoreOpening::second_process);
+        for (const JobState state : LISTED_STATES) {
+            for (auto& job : store.list(state, LISTED_PER_STATE)) listing.jobs.push_back(std::move(job));
+        }
+    } catch (const std::exception& e) {
+        listing.error = queue_unreadable(e.what());
+        listing.jobs.clear();
+    }
+    std::stable_sort(listing.jobs.begin(), listing.jobs.end(),
+                     [](const auto& a, const auto& b) { return a.created_ms > b.created_ms; });
+    return listing;
+}
+
+std::string job_state_text(JobState state) {
+    switch (state) {
+        case JobState::queued: return "En attente";
+        case JobState::sending: return "En cours d'envoi";
+        case JobState::retrying: return "Nouvel essai prévu";
+        case JobState::printed: return "Imprimé";
+        case JobState::failed: return "En échec";
+        case JobState::expired: return "Expiré";
+        case JobState::cancelled: return "Annulé";
+        case JobState::unknown: return "Sortie inconnue";
+    }
+    return "Inconnu";
+}
+
+namespace {
+
+// "17/12 07:45": jobs are kept a week at most, so the year says nothing.
+std::string day_and_minute(std::int64_t ms) {
+    const std::tm t = platform::local_time(static_cast<std::time_t>(ms / 1000));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d/%02d %02d:%02d", t.tm_mday, t.tm_mon + 1, t.tm_hour, t.tm_min);
+    return text;
+}
+
+}  // namespace
+
+QueueRow queue_row(const queue::JobInfo& job) {
+    return {{job.printer, job_state_text(job.state), std::to_string(job.attempts), day_and_minute(job.created_ms),
+             job.last_error.value_or(""), job.job_id},
+            job.state == JobState::failed || job.state == JobState::unknown,
+            job.state == JobState::queued || job.state == JobState::retrying};
+}
+
+Dialog retry_queued_job(const fs::path& data_dir, const std::optional<std::string>& job_id, std::int64_t now_ms) {
+    return on_queue(data_dir, job_id, now_ms, "réessayer", [&](queue::JobStore& store) {
+        const auto outcome = store.retry(*job_id, now_ms);
+        switch (outcome.status) {
+            case queue::RetryStatus::queued:
+                return information("Travail relancé", "Le travail pour " + outcome.job->printer +
+                                                          " est de nouveau dans la file d'attente.\n"
+                                                          "Le service Vellora l'envoie dès que l'imprimante le prend.");
+            case queue::RetryStatus::not_found: return error("Travail introuvable.");
+            case queue::RetryStatus::full:
+                return error("La file d'attente est pleine : le travail n'a pas été relancé.");
+            case queue::RetryStatus::not_retryable: break;
+        }
+        return error("Seul un travail en échec ou de sortie inconnue peut être réessayé (celui-ci est « " +
+                     job_state_text(outcome.job->state) + " »).");
+    });
+}
+
+Dialog cancel_queued_job(const fs::path& data_dir, const std::optional<std::string>& job_id, std::int64_t now_ms) {
+    return on_queue(data_dir, job_id, now_ms, "annuler", [&](queue::JobStore& store) {
+        const auto outcome = store.cancel(*job_id, now_ms);
+        switch (outcome.status) {
+            case queue::CancelStatus::cancelled:
+                return information("Travail annulé",
+                                   "Le travail pour " + outcome.job->printer + " est annulé : il ne sera pas imprimé.");
+            case queue::CancelStatus::not_found: return error("Travail introuvable.");
+            case queue::CancelStatus::too_late: break;
+        }
+        return error("Ce travail a déjà été envoyé à l'imprimante (« " + job_state_text(outcome.job->state) +
+                     " ») : il ne peut plus être annulé.");
+    });
 }
 
 std::optional<fs::path> newest_log_file(const fs::path& log_dir) {

@@ -4,6 +4,7 @@
 // and the settings page show, what each action writes to the settings map, and
 // every dialog's title and text. The Qt window (modern_app.h) only draws these.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,7 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "printer/delivery.h"
 #include "printer/printer_discovery.h"
+#include "printer/printer_status.h"
+#include "queue/job_store.h"
 #include "utils/config.h"
 
 namespace vellora::gui {
@@ -35,6 +39,7 @@ inline constexpr MenuEntry MENU_ENTRIES[] = {
     {"printers", "Imprimantes"},
     {"settings", "Paramètres"},
     {"logs", "Journaux"},
+    {"queue", "File d'attente"},
 };
 
 // "Hey Caisse," from the login name (first letter upper case, the rest lower
@@ -107,7 +112,29 @@ TestTarget test_default_target(const Json& settings);
 TestTarget test_selected_target(const std::vector<PrinterRecord>& printers, std::optional<int> selected_id);
 
 Dialog printers_error_dialog(std::string_view error);
-Dialog test_result_dialog(bool handed_over, const std::string& printer_name);
+// What became of the test ticket: not handed over, or handed over and then
+// known to have failed (paper out, cover open...), is an error that says
+// why; handed over without any word from the printer or spooler is a
+// warning; only a ticket known to have come out is a success.
+Dialog test_result_dialog(const DeliveryOutcome& outcome, const std::string& printer_name);
+
+// The printers page's "État" column: what the printer (or its spooler
+// queue) says of itself, read off the window thread.
+struct PrinterStateCell {
+    enum class Tone { reading, ready, warning, fault, unknown };
+    std::string text;  // short: "Prête", "Papier épuisé", ...
+    std::string tooltip;
+    Tone tone = Tone::reading;
+    bool operator==(const PrinterStateCell&) const = default;
+};
+// Nothing: the status is still being read.
+PrinterStateCell printer_state_cell(const std::optional<PrinterStatus>& status);
+
+// Reading a status asks up to four questions, each awaited; a printer that
+// does not even take the connection should not hold the page up longer.
+inline constexpr std::chrono::milliseconds STATUS_CONNECT_TIMEOUT{std::chrono::seconds(2)};
+// The status of one printer of the list, by its own link; never throws.
+PrinterStatus read_record_status(const PrinterRecord& printer);
 
 inline constexpr const char* PROGRESS_TITLE = "Impression ASCII en cours";
 inline constexpr const char* PROGRESS_HINT = "Conversion française automatique";
@@ -155,6 +182,40 @@ struct ListenInfo {
     std::optional<std::string> warning;
 };
 ListenInfo listen_info(const Json& settings);
+
+// ---- Queue page ----
+
+// The print queue the service keeps in the data folder.
+std::filesystem::path jobs_database(const std::filesystem::path& data_dir);
+
+// The jobs the page lists: waiting ones (queued, retrying, being sent) and
+// those that need someone (failed, unknown), newest first; at most 100 of each.
+struct QueueListing {
+    std::vector<queue::JobInfo> jobs;
+    std::optional<std::string> error;  // the file could not be read
+};
+// Reads the file without creating it (no file: no job yet). Never throws.
+QueueListing read_queue(const std::filesystem::path& data_dir, std::int64_t now_ms);
+
+std::string job_state_text(queue::JobState state);
+
+// One row: printer, state, attempts, accepted at ("17/12 07:45", local
+// time), last error;
+// then, unshown, the job's id.
+struct QueueRow {
+    std::vector<std::string> values;
+    bool can_retry = false;
+    bool can_cancel = false;
+};
+QueueRow queue_row(const queue::JobInfo& job);
+
+// "Réessayer" and "Annuler" on the chosen job (by id; none chosen: a
+// warning). They write the file as a second process; the service sends a
+// job queued again within a second. Never throw.
+Dialog retry_queued_job(const std::filesystem::path& data_dir, const std::optional<std::string>& job_id,
+                        std::int64_t now_ms);
+Dialog cancel_queued_job(const std::filesystem::path& data_dir, const std::optional<std::string>& job_id,
+                         std::int64_t now_ms);
 
 // ---- Logs page ----
 

@@ -1,4 +1,5 @@
 // The dashboard page and the printers page of the window.
+#include <QColor>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "gui/fitted_table.h"
 #include "gui/modern_app.h"
 #include "gui/widget_helpers.h"
 #include "utils/config.h"
@@ -16,52 +18,19 @@ namespace vellora::gui {
 
 namespace {
 
-struct Column {
-    const char* heading;
-    int width;
-    Qt::Alignment alignment;
-};
-constexpr Column PRINTER_COLUMNS[] = {
+const std::vector<TableColumn> PRINTER_COLUMNS = {
     {"Nom de l'imprimante", 200, Qt::AlignLeft},
     {"Statut", 80, Qt::AlignHCenter},
     {"Largeur", 60, Qt::AlignHCenter},
     {"Encodage", 70, Qt::AlignHCenter},
     {"Port", 120, Qt::AlignLeft},
+    {"id", 0, Qt::AlignLeft, true},
+    // After the hidden id, so a row's six values stay what they were; shown
+    // right after "Statut", so that where the table scrolls sideways (the
+    // smallest windows) it is the port that goes out of sight, not the state.
+    {"État", 100, Qt::AlignLeft},
 };
-constexpr int ID_COLUMN = 5;
-constexpr int HEADING_PADDING = 2 * 6 + 4;  // the heading style's padding, and a little air
-
-// The printer table: every column at least as wide as its heading, the name
-// column taking whatever width the others leave.
-class PrinterTable : public QTreeWidget {
-public:
-    PrinterTable(QWidget* parent, const QFont& heading_font) : QTreeWidget(parent) {
-        const QFontMetrics metrics(heading_font);
-        for (const auto& column : PRINTER_COLUMNS) {
-            minimum_.push_back(std::max(column.width,
-                                        metrics.horizontalAdvance(QString::fromUtf8(column.heading)) + HEADING_PADDING));
-        }
-    }
-    int minimum_width(int column) const { return minimum_.at(static_cast<std::size_t>(column)); }
-    void fit_columns() {
-        int others = 0;
-        for (int i = 1; i < ID_COLUMN; ++i) {
-            setColumnWidth(i, minimum_width(i));
-            others += minimum_width(i);
-        }
-        setColumnWidth(0, std::max(minimum_width(0), viewport()->width() - others));
-    }
-
-protected:
-    // The viewport, not the table: its width is known only once the scroll bars are placed.
-    bool viewportEvent(QEvent* event) override {
-        if (event->type() == QEvent::Resize) fit_columns();
-        return QTreeWidget::viewportEvent(event);
-    }
-
-private:
-    std::vector<int> minimum_;
-};
+constexpr int STATE_COLUMN = 6;
 
 }  // namespace
 
@@ -100,30 +69,13 @@ void ModernApp::show_printers() {
     auto* page_layout = begin_page("printers", QStringLiteral("Gestion des imprimantes - ASCII universel"));
     QWidget* page = page_layout->parentWidget();
 
-    auto* buttons = frame(page, role::MAIN_FRAME);
-    auto* row = layout_on<QHBoxLayout>(buttons, {0, 0, 0, 0}, 10);
-    auto add_button = [&](const QString& text, const char* style, void (ModernApp::*action)()) {
-        auto* button = new QPushButton(text, buttons);
-        if (style != nullptr) button->setProperty("role", style);
-        button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
-        row->addWidget(button);
-    };
-    add_button(QStringLiteral("Actualiser"), nullptr, &ModernApp::refresh_printers_view);
-    add_button(QStringLiteral("Tester ASCII"), role::SECONDARY_BUTTON, &ModernApp::test_selected_printer);
-    add_button(QStringLiteral("Définir par défaut"), role::SECONDARY_BUTTON, &ModernApp::set_default_printer);
-    // Wraps onto more lines rather than running past the window's edge.
-    auto* hint = new QLabel(
-        QStringLiteral("🎯 Toutes les imprimantes utilisent l'encodage ASCII avec conversion française automatique"),
-        buttons);
-    hint->setProperty("role", role::SECONDARY_LABEL);
-    hint->setProperty("fontrole", fontrole::SMALL);
-    hint->setWordWrap(true);
-    hint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    hint->setMinimumWidth(120);
-    row->addWidget(hint, 1);
-    page_layout->addWidget(buttons);
-    page_layout->addSpacing(10);
+    auto* row = action_row(page_layout, page);
+    QWidget* buttons = row->parentWidget();
+    row_button(row, buttons, QStringLiteral("Actualiser"), nullptr, [this] { refresh_printers_view(); });
+    row_button(row, buttons, QStringLiteral("Tester ASCII"), role::SECONDARY_BUTTON, [this] { test_selected_printer(); });
+    row_button(row, buttons, QStringLiteral("Définir par défaut"), role::SECONDARY_BUTTON, [this] { set_default_printer(); });
+    add_row_hint(row, QStringLiteral(
+                          "🎯 Toutes les imprimantes utilisent l'encodage ASCII avec conversion française automatique"));
 
     spooler_message = new QLabel(page);
     spooler_message->setObjectName(QStringLiteral("spooler_message"));
@@ -131,39 +83,16 @@ void ModernApp::show_printers() {
     spooler_message->setWordWrap(true);
     page_layout->addWidget(spooler_message);
 
-    auto* holder = frame(page, role::CARD_FRAME);
-    auto* holder_layout = layout_on<QVBoxLayout>(holder, {1, 1, 1, 1});
-    auto* table = new PrinterTable(holder, fonts_.subheading);
+    auto* holder_layout = page_card(page_layout, page, {1, 1, 1, 1});
+    auto* table = new FittedTable(holder_layout->parentWidget(), PRINTER_COLUMNS, fonts_.subheading);
     printer_tree = table;
     printer_tree->setObjectName(QStringLiteral("printer_tree"));
-    printer_tree->setColumnCount(6);
-    printer_tree->setRootIsDecorated(false);
-    printer_tree->setItemsExpandable(false);
-    printer_tree->setUniformRowHeights(true);
-    printer_tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    printer_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    printer_tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    printer_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    printer_tree->setTextElideMode(Qt::ElideRight);
-    printer_tree->header()->setStretchLastSection(false);
-    printer_tree->header()->setSectionsMovable(false);
-    printer_tree->header()->setSectionResizeMode(QHeaderView::Fixed);
-    QStringList headings;
-    for (const auto& column : PRINTER_COLUMNS) headings << QString::fromUtf8(column.heading);
-    headings << QStringLiteral("id");
-    printer_tree->setHeaderLabels(headings);
-    for (int i = 0; i < ID_COLUMN; ++i) {
-        printer_tree->headerItem()->setTextAlignment(i, PRINTER_COLUMNS[i].alignment | Qt::AlignVCenter);
-    }
-    printer_tree->setColumnHidden(ID_COLUMN, true);
-    table->fit_columns();
+    printer_tree->header()->moveSection(STATE_COLUMN, 2);
     connect(printer_tree, &QTreeWidget::itemSelectionChanged, this, [this] { on_printer_select(); });
     holder_layout->addWidget(printer_tree);
-    page_layout->addSpacing(10);
-    page_layout->addWidget(holder, 1);
-    page_layout->addSpacing(10);
 
     update_printer_list();
+    read_printer_states();
 }
 
 bool ModernApp::refresh_printers() {
@@ -186,6 +115,51 @@ bool ModernApp::refresh_printers() {
 void ModernApp::refresh_printers_view() {
     refresh_printers();
     update_printer_list();
+    read_printer_states();
+}
+
+void ModernApp::read_printer_states() {
+    const std::uint64_t round = ++status_round_;
+    printer_states.clear();
+    for (const auto& printer : printers) {
+        const bool started = run_on_worker([this, round, printer, read = hooks_.read_status] {
+            PrinterStatus status = status_unknown("printer", "État illisible");
+            try {
+                if (read) status = read(printer);
+            } catch (const std::exception& e) {
+                status = status_unknown("printer", std::string("État illisible: ") + e.what());
+            }
+            QMetaObject::invokeMethod(
+                this,
+                [this, round, name = printer.name, status = std::move(status)] {
+                    if (round != status_round_) return;  // the list was read again meanwhile
+                    printer_states[name] = status;
+                    show_printer_state(name);
+                },
+                Qt::QueuedConnection);
+        });
+        if (!started) printer_states[printer.name] = status_unknown("printer", "État non lu (aucune tâche de fond)");
+    }
+    for (const auto& printer : printers) show_printer_state(printer.name);
+}
+
+void ModernApp::show_printer_state(const std::string& name) {
+    if (!printer_tree) return;
+    const auto found = printer_states.find(name);
+    const PrinterStateCell cell =
+        printer_state_cell(found == printer_states.end() ? std::nullopt : std::optional<PrinterStatus>(found->second));
+    using Tone = PrinterStateCell::Tone;
+    const char* colour = cell.tone == Tone::ready     ? SUCCESS_COLOR
+                         : cell.tone == Tone::warning ? WARNING_COLOR
+                         : cell.tone == Tone::fault   ? ERROR_COLOR
+                                                      : SECONDARY_TEXT;
+    for (int r = 0; r < printer_tree->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* item = printer_tree->topLevelItem(r);
+        if (item->text(0).toStdString() != name) continue;
+        item->setText(STATE_COLUMN, qs(cell.text));
+        item->setToolTip(STATE_COLUMN, qs(cell.text + "\n" + cell.tooltip));
+        item->setForeground(STATE_COLUMN, QColor(colour));
+    }
 }
 
 void ModernApp::update_printer_list() {
@@ -196,14 +170,8 @@ void ModernApp::update_printer_list() {
     }
     printer_tree->clear();
     const auto rows = printer_rows(printers, config());
-    for (const auto& row : rows) {
-        auto* item = new QTreeWidgetItem(printer_tree);
-        for (int i = 0; i < static_cast<int>(row.values.size()); ++i) {
-            item->setText(i, qs(row.values[i]));
-            item->setToolTip(i, qs(row.values[i]));  // a long name or port is shown cut with "…"
-            if (i < ID_COLUMN) item->setTextAlignment(i, PRINTER_COLUMNS[i].alignment | Qt::AlignVCenter);
-        }
-    }
+    for (const auto& row : rows) static_cast<FittedTable*>(printer_tree.data())->add_row(row.values);
+    for (const auto& printer : printers) show_printer_state(printer.name);
     if (auto index = default_row(rows, config())) {
         QTreeWidgetItem* item = printer_tree->topLevelItem(static_cast<int>(*index));
         printer_tree->setCurrentItem(item);

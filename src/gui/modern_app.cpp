@@ -1,6 +1,8 @@
 #include "gui/modern_app.h"
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include <QApplication>
@@ -59,7 +61,12 @@ ModernApp::Hooks ModernApp::system_hooks() {
         QMessageBox box(icon, qs(d.title), qs(d.text), QMessageBox::Ok, parent);
         box.exec();
     };
-    hooks.print_test = [](const std::string& name) { return vellora::print_test(name); };
+    hooks.print_test = [](const std::string& name) {
+        DeliveryOutcome outcome;
+        vellora::print_test(name, &outcome);
+        return outcome;
+    };
+    hooks.read_status = [](const PrinterRecord& printer) { return read_record_status(printer); };
     hooks.open_url = [](const std::string& url) { QDesktopServices::openUrl(QUrl(qs(url))); };
     hooks.login_name = [] { return platform::login_name(); };
     return hooks;
@@ -85,6 +92,28 @@ ModernApp::ModernApp(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std
 ModernApp::~ModernApp() {
     std::unique_lock lock(workers_->mutex);
     workers_->done.wait(lock, [this] { return workers_->running == 0; });
+}
+
+bool ModernApp::run_on_worker(std::function<void()> work) {
+    {
+        std::lock_guard lock(workers_->mutex);
+        ++workers_->running;
+    }
+    try {
+        std::thread([work = std::move(work), workers = workers_] {
+            work();
+            // Last: the window object may go as soon as this is counted.
+            std::lock_guard lock(workers->mutex);
+            --workers->running;
+            workers->done.notify_all();
+        }).detach();
+        return true;
+    } catch (const std::system_error& e) {
+        logger().error(std::string("Impossible de lancer une tâche de fond: ") + e.what());
+        std::lock_guard lock(workers_->mutex);
+        --workers_->running;
+        return false;
+    }
 }
 
 void ModernApp::report(const Dialog& dialog) {
@@ -195,6 +224,7 @@ void ModernApp::create_menu(QVBoxLayout* sidebar_layout) {
         {"printers", &ModernApp::show_printers},
         {"settings", &ModernApp::show_settings},
         {"logs", &ModernApp::show_logs},
+        {"queue", &ModernApp::show_queue},
     };
     for (const auto& entry : MENU_ENTRIES) {
         const std::string id = entry.page_id;
@@ -222,6 +252,8 @@ void ModernApp::update_menu_selection(const std::string& page_id) {
 void ModernApp::clear_page_container() {
     printer_tree = nullptr;
     spooler_message = nullptr;
+    queue_tree = nullptr;
+    queue_message = nullptr;
     port_field = nullptr;
     url_field = nullptr;
     encoding_list = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -37,7 +38,8 @@ public:
     // What the window calls outside itself; tests put doubles here.
     struct Hooks {
         std::function<void(const Dialog&, QWidget* parent)> show_dialog;  // modal message box
-        std::function<bool(const std::string&)> print_test;          // on the worker thread
+        std::function<DeliveryOutcome(const std::string&)> print_test;  // on the worker thread
+        std::function<PrinterStatus(const PrinterRecord&)> read_status;  // on a worker thread
         std::function<void(const std::string&)> open_url;            // system browser
         std::function<std::optional<std::string>()> login_name;
     };
@@ -53,6 +55,9 @@ public:
     // Why the spooler could not be asked at the last refresh, or nothing.
     std::optional<std::string> spooler_error;
     std::optional<int> selected_printer_id;
+    // What each printer said of itself at the last reading, by name; a
+    // printer missing here is still being read.
+    std::map<std::string, PrinterStatus> printer_states;
     std::map<std::string, QPushButton*> menu_buttons;
     QFrame* page_container = nullptr;
     QScrollArea* page_scroll = nullptr;  // holds page_container
@@ -73,11 +78,21 @@ public:
     bool refresh_printers();
     void refresh_printers_view();
     void update_printer_list();
+    // Asks every printer of the list for its state, each on its own worker;
+    // the "État" column follows as the answers come in.
+    void read_printer_states();
     void on_printer_select();
     void test_default_printer();
     void test_selected_printer();
     void test_printer_by_name(const std::string& printer_name);
     void set_default_printer();
+
+    // Queue page: the service's waiting and failed jobs, read from its jobs.db.
+    void show_queue();
+    void update_queue_list();
+    void retry_selected_job();
+    void cancel_selected_job();
+    std::optional<std::string> selected_job_id() const;
 
     // Settings and logs pages.
     void show_settings();
@@ -89,6 +104,8 @@ public:
     // Widgets of the page on show (null when that page is not on show).
     QPointer<QTreeWidget> printer_tree;
     QPointer<QLabel> spooler_message;
+    QPointer<QTreeWidget> queue_tree;
+    QPointer<QLabel> queue_message;
     QPointer<QLineEdit> port_field;
     QPointer<QLineEdit> url_field;
     QPointer<QComboBox> encoding_list;
@@ -109,20 +126,26 @@ private:
     // failure shows the error and leaves the map as the file is.
     bool save_changes(const Json& changes);
     void showEvent(QShowEvent* event) override;
+    // Runs `work` on a thread of its own, counted so the destructor waits for
+    // it; `work` must not throw. False when no thread could be started.
+    bool run_on_worker(std::function<void()> work);
+    void show_printer_state(const std::string& name);
 
     Hooks hooks_;
     Fonts fonts_;
     // Dialogs asked for before the window first shows (start-up failures).
     std::vector<Dialog> pending_dialogs_;
     bool shown_ = false;
-    // Test-ticket workers still running; the destructor waits for none.
+    // Workers still running (test tickets, status readings); the destructor
+    // waits until there are none.
     struct Workers {
         std::mutex mutex;
         std::condition_variable done;
         int running = 0;
     };
     std::shared_ptr<Workers> workers_ = std::make_shared<Workers>();
-    std::string encoding_choice_;  // the value shown while the drop-down has no pick
+    std::string encoding_choice_;
+    std::uint64_t status_round_ = 0;  // answers of an earlier reading are dropped  // the value shown while the drop-down has no pick
 };
 
 // A full-width row for cards: side by side, onto a new line when the next does not fit.

@@ -163,9 +163,8 @@ void ModernApp::save_all_settings() {
 void ModernApp::show_logs() {
     auto* page_layout = begin_page("logs", QStringLiteral("Journaux d'activité"));
     QWidget* page = page_layout->parentWidget();
-    auto* holder = frame(page, role::CARD_FRAME);
-    auto* holder_layout = layout_on<QVBoxLayout>(holder, {1 + 2, 2, 1 + 2, 2});
-    log_text = new QPlainTextEdit(holder);
+    auto* holder_layout = page_card(page_layout, page, {1 + 2, 2, 1 + 2, 2});
+    log_text = new QPlainTextEdit(holder_layout->parentWidget());
     log_text->setObjectName(QStringLiteral("log_text"));
     log_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     log_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -174,9 +173,6 @@ void ModernApp::show_logs() {
     log_text->setReadOnly(false);
     log_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     holder_layout->addWidget(log_text);
-    page_layout->addSpacing(10);
-    page_layout->addWidget(holder, 1);
-    page_layout->addSpacing(10);
     load_logs();
 }
 

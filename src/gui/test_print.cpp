@@ -5,8 +5,6 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include <thread>
-
 #include "gui/elided_label.h"
 #include "gui/modern_app.h"
 #include "gui/widget_helpers.h"
@@ -78,50 +76,36 @@ void ModernApp::test_printer_by_name(const std::string& printer_name) {
     window->show();
     centre_on_screen(*window);
 
-    {
-        std::lock_guard lock(workers_->mutex);
-        ++workers_->running;
-    }
     // Each worker ends its own window; the window thread never waits for one.
     const QPointer<ProgressWindow> own_window = window;
-    try {
-        std::thread([this, own_window, printer_name, print = hooks_.print_test, workers = workers_] {
-            bool handed_over = false;
-            try {
-                handed_over = print && print(printer_name);
-            } catch (const std::exception& e) {
-                logger().error("Erreur pendant le test d'impression sur " + printer_name + ": " + e.what());
-            } catch (...) {
-                logger().error("Erreur inconnue pendant le test d'impression sur " + printer_name);
-            }
-            // Queued calls run in order: the window is gone before the dialog shows.
-            QMetaObject::invokeMethod(
-                this,
-                [own_window] {
-                    if (ProgressWindow* shown = own_window) {
-                        shown->finish();
-                        delete shown;
-                    }
-                },
-                Qt::QueuedConnection);
-            QMetaObject::invokeMethod(
-                this, [this, printer_name, handed_over] { report(test_result_dialog(handed_over, printer_name)); },
-                Qt::QueuedConnection);
-            // Last: the window object may go as soon as this is counted.
-            std::lock_guard lock(workers->mutex);
-            --workers->running;
-            workers->done.notify_all();
-        }).detach();
-    } catch (const std::system_error& e) {
-        // No thread: end the test here so the grab never stays.
-        {
-            std::lock_guard lock(workers_->mutex);
-            --workers_->running;
+    const bool started = run_on_worker([this, own_window, printer_name, print = hooks_.print_test] {
+        DeliveryOutcome outcome;
+        try {
+            if (print) outcome = print(printer_name);
+        } catch (const std::exception& e) {
+            logger().error("Erreur pendant le test d'impression sur " + printer_name + ": " + e.what());
+        } catch (...) {
+            logger().error("Erreur inconnue pendant le test d'impression sur " + printer_name);
         }
-        logger().error(std::string("Impossible de lancer le test d'impression: ") + e.what());
+        // Queued calls run in order: the window is gone before the dialog shows.
+        QMetaObject::invokeMethod(
+            this,
+            [own_window] {
+                if (ProgressWindow* shown = own_window) {
+                    shown->finish();
+                    delete shown;
+                }
+            },
+            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, printer_name, outcome] { report(test_result_dialog(outcome, printer_name)); },
+            Qt::QueuedConnection);
+    });
+    if (!started) {
+        // No thread: end the test here so the grab never stays.
         window->finish();
         delete window;
-        report(test_result_dialog(false, printer_name));
+        report(test_result_dialog(DeliveryOutcome{}, printer_name));
     }
 }
 

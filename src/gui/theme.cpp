@@ -68,7 +68,8 @@ QPlainTextEdit { background-color: CARD_BG; color: TEXT_COLOR; border: 0px; NORM
 /* Printers table */
 QTreeWidget { background-color: CARD_BG; alternate-background-color: CARD_BG; color: TEXT_COLOR; border: 0px;
               NORMAL_FONT }
-QTreeWidget::item { background-color: CARD_BG; color: TEXT_COLOR; padding: 3px 0px; }
+/* Items take the table's colour unless they name one (the printer state) */
+QTreeWidget::item { background-color: CARD_BG; padding: 3px 0px; }
 QTreeWidget::item:selected { background-color: PRIMARY_COLOR; color: TEXT_COLOR; }
 QHeaderView { background-color: CARD_ACTIVE; }
 QHeaderView::section { background-color: CARD_ACTIVE; color: TEXT_COLOR; border: 0px; padding: 4px 6px;

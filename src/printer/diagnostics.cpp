@@ -140,8 +140,8 @@ Bytes compose_cut_test(const std::string& printer_name, const std::tm& now) {
     return ticket.bytes;
 }
 
-bool print_test(const std::string& printer_name) {
-    return print_raw(printer_name, compose_test_ticket(printer_name, local_now()));
+bool print_test(const std::string& printer_name, DeliveryOutcome* confirmation) {
+    return print_raw(printer_name, compose_test_ticket(printer_name, local_now()), confirmation);
 }
 
 bool test_immediate_cut(const std::string& printer_name, std::ostream& console) {

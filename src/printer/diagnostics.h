@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "printer/delivery.h"
 #include "printer/escpos_commands.h"
 #include "utils/config.h"
 
@@ -17,8 +18,9 @@ Bytes compose_test_ticket(const std::string& printer_name, const std::tm& now);
 // The cut test: the cut sequence follows the last line directly.
 Bytes compose_cut_test(const std::string& printer_name, const std::tm& now);
 
-// Composes the test ticket and sends it through the spooler.
-bool print_test(const std::string& printer_name);
+// Composes the test ticket and sends it through the spooler; with
+// `confirmation`, also finds out whether it came out (see deliver).
+bool print_test(const std::string& printer_name, DeliveryOutcome* confirmation = nullptr);
 // Composes the cut test, sends it through the spooler and writes a verdict to `console`.
 bool test_immediate_cut(const std::string& printer_name, std::ostream& console = std::cout);
 

@@ -68,20 +68,31 @@ bool is_unfinished(JobState state) {
     return state == JobState::queued || state == JobState::sending || state == JobState::retrying;
 }
 
-JobStore::JobStore(const std::filesystem::path& file, std::int64_t now_ms, StoreLimits limits)
+JobStore::JobStore(const std::filesystem::path& file, std::int64_t now_ms, StoreLimits limits, StoreOpening opening)
     : db_(file), limits_(limits) {
     // WAL with FULL: each commit is synced before the call returns, so an
     // accepted job survives a power cut.
     db_.execute("PRAGMA journal_mode=WAL");
     db_.execute("PRAGMA synchronous=FULL");
     migrate();
-    {
+    if (opening == StoreOpening::owner) {
         Statement recover(db_, "UPDATE jobs SET state = 'unknown', updated_ms = ?1 WHERE state = 'sending'");
         recover.bind(1, now_ms).run();
         recovered_unknown_ = db_.changes();
+        purge(now_ms);
     }
-    purge(now_ms);
     load_totals();
+    changed_elsewhere();  // the version as it is now
+}
+
+bool JobStore::changed_elsewhere() {
+    std::lock_guard lock(mutex_);
+    Statement version(db_, "PRAGMA data_version");
+    const std::int64_t now = version.step() ? version.integer(0) : 0;
+    if (now == data_version_) return false;
+    data_version_ = now;
+    load_totals();
+    return true;
 }
 
 void JobStore::migrate() {
@@ -198,11 +209,34 @@ std::vector<JobInfo> JobStore::list(std::optional<JobState> state, int limit) {
 
 CancelOutcome JobStore::cancel(std::string_view job_id, std::int64_t now_ms) {
     std::lock_guard lock(mutex_);
+    Transaction t(db_);
     auto job = find_locked(job_id);
     if (!job) return {CancelStatus::not_found, std::nullopt};
     if (job->state != JobState::queued && job->state != JobState::retrying) return {CancelStatus::too_late, job};
     finish(job_id, JobState::cancelled, std::nullopt, true, now_ms);
+    t.commit();
     return {CancelStatus::cancelled, find_locked(job_id)};
+}
+
+RetryOutcome JobStore::retry(std::string_view job_id, std::int64_t now_ms) {
+    std::lock_guard lock(mutex_);
+    Transaction t(db_);
+    Statement query(db_, "SELECT state, bytes IS NOT NULL, expires_ms - created_ms FROM jobs WHERE job_id = ?1");
+    query.bind(1, job_id);
+    if (!query.step()) return {RetryStatus::not_found, std::nullopt};
+    const auto state = parse_state(query.text(0));
+    const bool has_bytes = query.integer(1) != 0;
+    const std::int64_t time_to_live = query.integer(2);
+    if ((state != JobState::failed && state != JobState::unknown) || !has_bytes) {
+        return {RetryStatus::not_retryable, find_locked(job_id)};
+    }
+    if (unfinished_ + 1 > limits_.max_unfinished) return {RetryStatus::full, find_locked(job_id)};
+    Statement update(db_, "UPDATE jobs SET state = 'queued', next_attempt_ms = ?2, expires_ms = ?2 + ?3,"
+                          " updated_ms = ?2 WHERE job_id = ?1");
+    update.bind(1, job_id).bind(2, now_ms).bind(3, time_to_live).run();
+    t.commit();
+    ++unfinished_;
+    return {RetryStatus::queued, find_locked(job_id)};
 }
 
 std::vector<std::string> JobStore::waiting_targets() {

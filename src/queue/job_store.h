@@ -67,6 +67,18 @@ struct CancelOutcome {
     std::optional<JobInfo> job;
 };
 
+enum class RetryStatus { queued, not_found, not_retryable, full };
+
+struct RetryOutcome {
+    RetryStatus status;
+    std::optional<JobInfo> job;
+};
+
+// Who opens the file: the service owns it (it recovers jobs left "sending"
+// and purges old ones); the dashboard, a second process, only reads it and
+// cancels or re-queues jobs, and must never touch a job the service is sending.
+enum class StoreOpening { owner, second_process };
+
 struct StoreLimits {
     std::int64_t max_unfinished = 10'000;
     std::int64_t max_stored_bytes = 256LL * 1024 * 1024;
@@ -83,14 +95,24 @@ class JobStore {
 public:
     // Opens or creates the file and brings its schema up to date; jobs left
     // in "sending" become "unknown", and finished jobs past their keeping time go.
-    JobStore(const std::filesystem::path& file, std::int64_t now_ms, StoreLimits limits = {});
+    JobStore(const std::filesystem::path& file, std::int64_t now_ms, StoreLimits limits = {},
+             StoreOpening opening = StoreOpening::owner);
 
     AddOutcome add(const NewJob& job, std::int64_t now_ms);
     std::optional<JobInfo> find(std::string_view job_id);
     // Newest first, at most `limit`; every state when none is given.
     std::vector<JobInfo> list(std::optional<JobState> state, int limit);
-    // Only a job not yet handed over can be cancelled.
+    // Only a job not yet handed over can be cancelled. Decided in one write
+    // transaction, so a sender in another process cannot take it meanwhile.
     CancelOutcome cancel(std::string_view job_id, std::int64_t now_ms);
+    // A failed or unknown job that kept its bytes waits again, as if accepted
+    // now: sent at once, with its own time to live counted afresh (else an old
+    // job would expire before its first new attempt).
+    RetryOutcome retry(std::string_view job_id, std::int64_t now_ms);
+    // True when another process changed the file since the last look; the
+    // totals are then read again from it. The service's dispatcher learns so
+    // of jobs the dashboard cancelled or queued again.
+    bool changed_elsewhere();
 
     // The target keys that have waiting jobs, for resuming at start.
     std::vector<std::string> waiting_targets();
@@ -130,6 +152,7 @@ private:
     // Kept in step with the file, so an insert does not scan the table.
     std::int64_t unfinished_ = 0;
     std::int64_t stored_bytes_ = 0;
+    std::int64_t data_version_ = 0;
 };
 
 }  // namespace vellora::queue

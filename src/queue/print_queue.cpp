@@ -1,6 +1,7 @@
 #include "queue/print_queue.h"
 
 #include <atomic>
+#include <exception>
 
 #include "utils/config.h"
 
@@ -12,7 +13,8 @@ std::atomic<PrintQueue*> active{nullptr};
 
 }  // namespace
 
-PrintQueue::PrintQueue(const std::filesystem::path& data_dir, JobSender sender, Clock clock)
+PrintQueue::PrintQueue(const std::filesystem::path& data_dir, JobSender sender, Clock clock,
+                       std::chrono::milliseconds watch_interval)
     : clock_(std::move(clock)),
       store_(data_dir / JOBS_DATABASE_NAME, clock_()),
       dispatcher_(store_, std::move(sender), clock_) {
@@ -22,9 +24,32 @@ PrintQueue::PrintQueue(const std::filesystem::path& data_dir, JobSender sender, 
                          "renvoyé(s)");
     }
     dispatcher_.resume();
+    watcher_ = std::thread([this, watch_interval] { watch_other_processes(watch_interval); });
 }
 
-PrintQueue::~PrintQueue() { dispatcher_.stop(); }
+PrintQueue::~PrintQueue() {
+    {
+        std::lock_guard lock(watch_mutex_);
+        stopping_ = true;
+    }
+    watch_stop_.notify_all();
+    watcher_.join();
+    dispatcher_.stop();
+}
+
+void PrintQueue::watch_other_processes(std::chrono::milliseconds interval) {
+    std::unique_lock lock(watch_mutex_);
+    while (!watch_stop_.wait_for(lock, interval, [this] { return stopping_; })) {
+        lock.unlock();
+        try {
+            // A worker only wakes for jobs stored in this process.
+            if (store_.changed_elsewhere()) dispatcher_.resume();
+        } catch (const std::exception& e) {
+            logger().error(std::string("File d'attente : erreur de la base des travaux : ") + e.what());
+        }
+        lock.lock();
+    }
+}
 
 PrintQueue* active_print_queue() { return active.load(); }
 

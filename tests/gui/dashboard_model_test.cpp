@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <regex>
 #include <variant>
 
+#include "printer/spooler_status.h"
 #include "support/temp_dir.h"
 
 namespace vellora::gui {
@@ -175,14 +178,150 @@ TEST(TestTicket, ChoosesThePrinterOrTheDialog) {
     EXPECT_EQ(test_selected_target(printers, 2).dialog, (Dialog{Kind::error, "Erreur", "Imprimante introuvable."}));
     EXPECT_EQ(test_selected_target(printers, 1).printer_name, "Caisse");
 
-    EXPECT_EQ(test_result_dialog(true, "Bar"),
-              (Dialog{Kind::information, "Test ASCII réussi",
-                      "Test d'impression ASCII envoyé à Bar.\nConversion française appliquée automatiquement.\n"
-                      "Vérifiez que les accents sont correctement convertis."}));
-    EXPECT_EQ(test_result_dialog(false, "Bar"),
-              (Dialog{Kind::error, "Erreur", "Échec du test d'impression sur Bar."}));
     EXPECT_EQ(printers_error_dialog("spooler arrêté"),
               (Dialog{Kind::error, "Erreur", "Impossible de récupérer les imprimantes: spooler arrêté"}));
+}
+
+DeliveryOutcome delivered(bool sent, std::string state = "", std::string reason = "") {
+    DeliveryOutcome outcome;
+    outcome.sent = sent;
+    outcome.state = std::move(state);
+    outcome.reason = std::move(reason);
+    return outcome;
+}
+
+// Success is said only of a ticket known to have come out.
+TEST(TestTicket, TheResultSaysWhatBecameOfTheTicket) {
+    const std::string sent_line = "Test d'impression ASCII envoyé à Bar.";
+    const struct {
+        DeliveryOutcome outcome;
+        Dialog dialog;
+    } cases[] = {
+        {delivered(true, "printed", "travail transmis en entier à l'imprimante"),
+         {Kind::information, "Test ASCII réussi",
+          sent_line + "\nConversion française appliquée automatiquement.\n"
+                      "Vérifiez que les accents sont correctement convertis."}},
+        {delivered(false), {Kind::error, "Erreur", "Échec du test d'impression sur Bar."}},
+        {delivered(false, "failed", "envoi impossible: imprimante introuvable"),
+         {Kind::error, "Erreur", "Échec du test d'impression sur Bar."}},
+        {delivered(true, "failed", "papier épuisé"),
+         {Kind::error, "Erreur", "Échec du test d'impression sur Bar : papier épuisé."}},
+        {delivered(true, "failed", "travail abandonné par le spouleur (file d'attente arrêtée)"),
+         {Kind::error, "Erreur",
+          "Échec du test d'impression sur Bar : travail abandonné par le spouleur (file d'attente arrêtée)."}},
+        {delivered(true, "unknown", "le travail attend encore dans la file"),
+         {Kind::warning, "Test ASCII envoyé",
+          sent_line + "\nSa sortie n'a pas pu être confirmée : le travail attend encore dans la file."}},
+        {delivered(true), {Kind::warning, "Test ASCII envoyé", sent_line + "\nSa sortie n'a pas pu être confirmée : aucun état reçu."}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(test_result_dialog(c.outcome, "Bar"), c.dialog) << c.outcome.state << " " << c.outcome.reason;
+    }
+}
+
+TEST(PrinterState, ShortTextToneAndTheStatusMessageAsTooltip) {
+    using Tone = PrinterStateCell::Tone;
+    const auto realtime = [](std::optional<std::uint8_t> printer, std::optional<std::uint8_t> offline,
+                             std::optional<std::uint8_t> error, std::optional<std::uint8_t> paper) {
+        return decode_realtime_status({printer, offline, error, paper});
+    };
+    platform::SpoolerQueueState stopped;
+    stopped.known = true;
+    stopped.stopped = true;
+    platform::SpoolerQueueState ready;
+    ready.known = true;
+    const struct {
+        const char* what;
+        std::optional<PrinterStatus> status;
+        std::string text;
+        Tone tone;
+    } cases[] = {
+        {"still reading", std::nullopt, "Lecture…", Tone::reading},
+        {"all well", realtime(0x12, 0x12, 0x12, 0x12), "Prête", Tone::ready},
+        {"paper out", realtime(0x12, 0x12, 0x12, 0x72), "Papier épuisé", Tone::fault},
+        {"near end: prints still", realtime(0x12, 0x12, 0x12, 0x1E), "Papier bientôt épuisé", Tone::warning},
+        {"cover open and off line", realtime(0x1A, 0x16, 0x12, 0x12), "Imprimante hors ligne, capot ouvert", Tone::fault},
+        {"silent printer", realtime(std::nullopt, std::nullopt, std::nullopt, std::nullopt), "Inconnu", Tone::unknown},
+        {"stopped queue", status_from_queue(stopped), "File d'attente arrêtée", Tone::fault},
+        {"queue without faults", status_from_queue(ready), "Prête", Tone::ready},
+        {"spooler that cannot tell", status_from_queue(platform::SpoolerQueueState{}), "Inconnu", Tone::unknown},
+    };
+    for (const auto& c : cases) {
+        const auto cell = printer_state_cell(c.status);
+        EXPECT_EQ(cell.text, c.text) << c.what;
+        EXPECT_EQ(cell.tone, c.tone) << c.what;
+        if (c.status) {
+            EXPECT_EQ(cell.tooltip, c.status->message) << c.what;
+        }
+    }
+}
+
+// The queue page reads the service's jobs.db as a second process and acts on
+// the chosen job there.
+TEST(QueuePage, ListsWaitingAndFailedJobsAndRetriesOrCancelsTheChosenOne) {
+    testing::TempDir data{"vellora-gui-queue"};
+    constexpr std::int64_t T0 = 1'800'000'000'000;
+    EXPECT_TRUE(read_queue(data.path(), T0).jobs.empty());
+    EXPECT_FALSE(std::filesystem::exists(jobs_database(data.path()))) << "reading creates no file";
+
+    std::map<std::string, std::string> ids;
+    {
+        queue::JobStore service(jobs_database(data.path()), T0);
+        const auto add = [&](const std::string& name, std::int64_t at) {
+            queue::NewJob job;
+            job.bytes = "ticket " + name;
+            job.target = job.target_key = job.printer = name;
+            ids[name] = service.add(job, at).job->job_id;
+        };
+        add("Bar", T0);
+        add("Cuisine", T0 + 1000);
+        add("Terrasse", T0 + 2000);
+        add("Caisse", T0 + 3000);
+        service.begin_sending(ids["Cuisine"], T0 + 1000);
+        service.mark_failed(ids["Cuisine"], "papier épuisé", T0 + 1500);
+        service.mark_printed(ids["Terrasse"], T0 + 2500);
+        service.begin_sending(ids["Caisse"], T0 + 3500);
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& job : read_queue(data.path(), T0 + 4000).jobs) {
+        auto row = queue_row(job);
+        EXPECT_TRUE(std::regex_match(row.values[3], std::regex(R"(\d\d/\d\d \d\d:\d\d)"))) << row.values[3];
+        rows.push_back({row.values[0], row.values[1], row.values[2], row.values[4], row.values[5],
+                        row.can_retry ? "réessayer" : "", row.can_cancel ? "annuler" : ""});
+    }
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{
+                        {"Caisse", "En cours d'envoi", "1", "", ids["Caisse"], "", ""},
+                        {"Cuisine", "En échec", "1", "papier épuisé", ids["Cuisine"], "réessayer", ""},
+                        {"Bar", "En attente", "0", "", ids["Bar"], "", "annuler"}}));
+
+    const auto retry = [&](const std::string& name) { return retry_queued_job(data.path(), ids[name], T0 + 5000); };
+    const auto cancel = [&](const std::string& name) { return cancel_queued_job(data.path(), ids[name], T0 + 5000); };
+    EXPECT_EQ(retry("Cuisine"), (Dialog{Kind::information, "Travail relancé",
+                                        "Le travail pour Cuisine est de nouveau dans la file d'attente.\n"
+                                        "Le service Vellora l'envoie dès que l'imprimante le prend."}));
+    EXPECT_EQ(retry("Cuisine").text,
+              "Seul un travail en échec ou de sortie inconnue peut être réessayé (celui-ci est « En attente »).");
+    EXPECT_EQ(cancel("Bar"), (Dialog{Kind::information, "Travail annulé",
+                                     "Le travail pour Bar est annulé : il ne sera pas imprimé."}));
+    EXPECT_EQ(cancel("Caisse"), (Dialog{Kind::error, "Erreur",
+                                        "Ce travail a déjà été envoyé à l'imprimante (« En cours d'envoi ») : il ne "
+                                        "peut plus être annulé."}));
+    EXPECT_EQ(cancel_queued_job(data.path(), std::nullopt, T0),
+              (Dialog{Kind::warning, "Aucune sélection", "Veuillez sélectionner un travail à annuler."}));
+    EXPECT_EQ(retry_queued_job(data.path(), "absent", T0), (Dialog{Kind::error, "Erreur", "Travail introuvable."}));
+
+    queue::JobStore after(jobs_database(data.path()), T0 + 6000);
+    EXPECT_EQ(after.find(ids["Cuisine"])->state, queue::JobState::queued);
+    EXPECT_EQ(after.find(ids["Bar"])->state, queue::JobState::cancelled);
+}
+
+TEST(QueuePage, AFileThatIsNoDatabaseIsSaid) {
+    testing::TempDir data{"vellora-gui-queue"};
+    testing::write_file(jobs_database(data.path()), "ceci n'est pas une base SQLite, loin de là ...............");
+    const auto listing = read_queue(data.path(), 0);
+    ASSERT_TRUE(listing.error);
+    EXPECT_EQ(listing.error->rfind("La file d'attente (jobs.db) est illisible : ", 0), 0u) << *listing.error;
+    EXPECT_EQ(cancel_queued_job(data.path(), "x", 0).kind, Kind::error);
 }
 
 TEST(ApplyPort, AcceptsWholeNumbersFrom1024To65535) {

@@ -33,7 +33,14 @@ gui::ModernApp::Hooks test_hooks(DialogLog& log, std::function<bool(const std::s
     hooks.show_dialog = log.hook();
     hooks.open_url = [](const std::string&) {};
     hooks.login_name = [] { return std::optional<std::string>("cAISSE"); };
-    if (print) hooks.print_test = std::move(print);
+    if (print) {
+        hooks.print_test = [print = std::move(print)](const std::string& name) {
+            DeliveryOutcome outcome;
+            outcome.sent = print(name);
+            if (outcome.sent) outcome.state = "printed";
+            return outcome;
+        };
+    }
     return hooks;
 }
 

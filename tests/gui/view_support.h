@@ -37,7 +37,7 @@ struct DialogLog {
 };
 
 // Hooks with captured dialogs and no browser; the printer test is the real one
-// unless `print` is given.
+// unless `print` is given, whose true stands for a ticket known to have come out.
 gui::ModernApp::Hooks test_hooks(DialogLog& log, std::function<bool(const std::string&)> print = {});
 
 // Processes events until `done` or the time-out; returns `done()`.

@@ -1,6 +1,7 @@
 // The dashboard window on the offscreen platform: pages, sizes, dialogs, the
 // test-ticket progress window, and screenshots of each page.
 #include <QComboBox>
+#include <QColor>
 #include <QHeaderView>
 #include <QScrollArea>
 #include <QDialog>
@@ -13,6 +14,8 @@
 #include <QTreeWidget>
 
 #include <future>
+#include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,7 @@
 #include "platform/environment.h"
 #include "platform/fake/spooler_fake.h"
 #include "platform/service_host.h"
+#include "queue/dispatcher.h"
 #include "support/temp_dir.h"
 #include "utils/config.h"
 #include "utils/paths.h"
@@ -36,19 +40,48 @@ class DashboardWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::test_application();
-        // Bar is the system's default printer.
-        spooler.add_printer({"Bar", "Thermal Bar", "USB001", "POS58 Printer", {}, false, false, false});
-        spooler.add_printer({"Caisse_TM-T88", "Caisse", "USB002", "EPSON TM-T88V", {}, false, false, false});
+        // Bar is the system's default printer, and out of paper.
+        platform::SpoolerQueueState paper_out;
+        paper_out.known = paper_out.paper_out = true;
+        platform::SpoolerQueueState ready;
+        ready.known = true;
+        spooler.add_printer({"Bar", "Thermal Bar", "USB001", "POS58 Printer", {}, false, false, false, paper_out});
+        spooler.add_printer({"Caisse_TM-T88", "Caisse", "USB002", "EPSON TM-T88V", {}, false, false, false, ready});
         spooler.set_default_printer("Bar");
         // No settings file: defaults, and no load failure left by an earlier test.
         std::error_code ec;
         std::filesystem::remove_all(settings_paths().config_file, ec);
+        remove_jobs();
         load_config();
         config() = default_config();
+    }
+    static void remove_jobs() {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::error_code ec;
+            std::filesystem::remove(jobs_database(settings_paths().data_dir).string() + suffix, ec);
+        }
+    }
+    // What the service would have stored: a job waiting for the bar, one for
+    // the kitchen that failed, one being sent; by printer name.
+    static std::map<std::string, std::string> store_jobs() {
+        queue::JobStore service(jobs_database(settings_paths().data_dir), queue::system_now_ms());
+        std::map<std::string, std::string> ids;
+        for (const char* name : {"Caisse_TM-T88", "Cuisine", "Bar"}) {
+            queue::NewJob job;
+            job.bytes = std::string("ticket ") + name;
+            job.target = job.target_key = job.printer = name;
+            ids[name] = service.add(job, queue::system_now_ms()).job->job_id;
+        }
+        service.begin_sending(ids["Cuisine"], queue::system_now_ms());
+        service.mark_failed(ids["Cuisine"], "Imprimante 192.168.1.60:9100 injoignable: connexion refusée",
+                            queue::system_now_ms());
+        service.begin_sending(ids["Caisse_TM-T88"], queue::system_now_ms());
+        return ids;
     }
     void TearDown() override {
         std::error_code ec;
         std::filesystem::remove_all(settings_paths().config_file, ec);
+        remove_jobs();
         load_config();
     }
 
@@ -63,13 +96,23 @@ protected:
         QCoreApplication::processEvents();  // lay the new page out
     }
 
-    // Rows of the printer table as shown (five columns) plus the hidden id.
+    // Rows of the printer table as shown (five columns) plus the hidden id;
+    // the state column apart (states()).
     static std::vector<std::vector<std::string>> rows(QTreeWidget* tree) {
         std::vector<std::vector<std::string>> out;
         for (int r = 0; r < tree->topLevelItemCount(); ++r) {
             std::vector<std::string> row;
-            for (int c = 0; c < tree->columnCount(); ++c) row.push_back(tree->topLevelItem(r)->text(c).toStdString());
+            for (int c = 0; c <= 5; ++c) row.push_back(tree->topLevelItem(r)->text(c).toStdString());
             out.push_back(row);
+        }
+        return out;
+    }
+    // The "État" column, once every printer has answered.
+    static std::vector<std::string> states(ModernApp& app) {
+        EXPECT_TRUE(testing::wait_until([&] { return app.printer_states.size() == app.printers.size(); }));
+        std::vector<std::string> out;
+        for (int r = 0; r < app.printer_tree->topLevelItemCount(); ++r) {
+            out.push_back(app.printer_tree->topLevelItem(r)->text(6).toStdString());
         }
         return out;
     }
@@ -85,6 +128,7 @@ protected:
             app.resize(size);
             for (const auto& entry : MENU_ENTRIES) {
                 go(app, entry.page_id);
+                if (app.printer_tree) states(app);  // checked and drawn with their answers
                 QCoreApplication::processEvents();
                 check(std::string(entry.page_id) + "_" + std::to_string(size.width()) + "x" +
                           std::to_string(size.height()),
@@ -108,7 +152,8 @@ TEST_F(DashboardWindow, OpensOnTheDashboardWithTheGreetingAndTheMenu) {
     EXPECT_EQ(app->greeting_label->text(), "Hey Caisse,");
     EXPECT_EQ(app->current_page, "dashboard");
     EXPECT_EQ(app->printers.size(), 2u);
-    const std::vector<std::string> labels = {"Tableau de bord", "Imprimantes", "Paramètres", "Journaux"};
+    const std::vector<std::string> labels = {"Tableau de bord", "Imprimantes", "Paramètres", "Journaux",
+                                             "File d'attente"};
     for (std::size_t i = 0; i < labels.size(); ++i) {
         EXPECT_EQ(app->menu_buttons.at(MENU_ENTRIES[i].page_id)->text().toStdString(), labels[i]);
     }
@@ -202,8 +247,85 @@ TEST_F(DashboardWindow, PrintersPageActionsShowTheirDialogsAndSaveTheDefault) {
     platform::ScopedSpoolerOverride shorter_override{shorter};
     click(find_button(*app, "Actualiser"));
     EXPECT_EQ(app->selected_printer_id, 1);
+    // Read again, from the new spooler, which cannot tell.
+    EXPECT_EQ(states(*app), std::vector<std::string>{"Inconnu"});
     click(find_button(*app, "Tester ASCII"));
     EXPECT_EQ(dialogs.dialogs.back(), (Dialog{Kind::error, "Erreur", "Imprimante introuvable."}));
+}
+
+// Each printer's state is read off the window thread when the page is built
+// and when it is refreshed; the test ticket says the paper is out instead of success.
+TEST_F(DashboardWindow, PrintersPageShowsEachPrintersStateAndTheTestSaysWhyItFailed) {
+    auto app = open();  // the real print_test, over the scripted spooler
+    go(*app, "printers");
+    EXPECT_EQ(app->printer_tree->headerItem()->text(6), "État");
+    EXPECT_EQ(app->printer_tree->header()->visualIndex(6), 2) << "right after Statut";
+    EXPECT_EQ(states(*app), (std::vector<std::string>{"Papier épuisé", "Prête"}));
+    EXPECT_EQ(app->printer_tree->topLevelItem(0)->toolTip(6), "Papier épuisé\nImprimante en défaut: papier épuisé");
+    EXPECT_EQ(app->printer_tree->topLevelItem(0)->foreground(6).color(), QColor(ERROR_COLOR));
+
+    // The paper is put back: "Actualiser" reads again.
+    platform::FakeSpooler refilled;
+    platform::SpoolerQueueState ready;
+    ready.known = true;
+    refilled.add_printer({"Bar", "Thermal Bar", "USB001", "POS58 Printer", {}, false, false, false, ready});
+    {
+        platform::ScopedSpoolerOverride refilled_override{refilled};
+        click(find_button(*app, "Actualiser"));
+        EXPECT_EQ(states(*app), std::vector<std::string>{"Prête"});
+    }
+
+    select_row(app->printer_tree, 0);
+    click(find_button(*app, "Tester ASCII"));
+    ASSERT_TRUE(testing::wait_until([&] { return !dialogs.dialogs.empty(); }));
+    EXPECT_EQ(dialogs.dialogs[0], (Dialog{Kind::error, "Erreur", "Échec du test d'impression sur Bar : papier épuisé."}));
+    EXPECT_EQ(spooler.jobs().size(), 1u) << "the ticket was handed over, then known not to come out";
+}
+
+TEST_F(DashboardWindow, QueuePageRetriesTheFailedJobAndCancelsTheWaitingOne) {
+    auto app = open();
+    go(*app, "queue");
+    ASSERT_TRUE(app->queue_message);
+    EXPECT_EQ(app->queue_message->text(), "Aucun travail en attente ni en échec.");
+    EXPECT_FALSE(std::filesystem::exists(jobs_database(settings_paths().data_dir)));
+
+    const auto ids = store_jobs();
+    click(find_button(*app, "Actualiser"));
+    EXPECT_FALSE(app->queue_message->isVisible());
+    const auto shown = [&] {
+        std::multiset<std::pair<std::string, std::string>> out;  // printer, state
+        for (int r = 0; r < app->queue_tree->topLevelItemCount(); ++r) {
+            out.emplace(app->queue_tree->topLevelItem(r)->text(0).toStdString(),
+                             app->queue_tree->topLevelItem(r)->text(1).toStdString());
+        }
+        return out;
+    };
+    const auto choose = [&](const std::string& printer) {
+        for (int r = 0; r < app->queue_tree->topLevelItemCount(); ++r) {
+            if (app->queue_tree->topLevelItem(r)->text(0).toStdString() == printer) select_row(app->queue_tree, r);
+        }
+    };
+    const std::multiset<std::pair<std::string, std::string>> before = {
+        {"Bar", "En attente"}, {"Cuisine", "En échec"}, {"Caisse_TM-T88", "En cours d'envoi"}};
+    EXPECT_EQ(shown(), before);
+
+    click(find_button(*app, "Réessayer"));
+    EXPECT_EQ(dialogs.dialogs.back(), (Dialog{Kind::warning, "Aucune sélection",
+                                              "Veuillez sélectionner un travail à réessayer."}));
+    choose("Cuisine");
+    EXPECT_EQ(app->selected_job_id(), ids.at("Cuisine"));
+    click(find_button(*app, "Réessayer"));
+    EXPECT_EQ(dialogs.dialogs.back().title, "Travail relancé");
+    choose("Bar");
+    click(find_button(*app, "Annuler"));
+    EXPECT_EQ(dialogs.dialogs.back().title, "Travail annulé");
+    const std::multiset<std::pair<std::string, std::string>> after = {{"Cuisine", "En attente"},
+                                                                      {"Caisse_TM-T88", "En cours d'envoi"}};
+    EXPECT_EQ(shown(), after);
+    queue::JobStore file(jobs_database(settings_paths().data_dir), queue::system_now_ms(), {},
+                         queue::StoreOpening::second_process);
+    EXPECT_EQ(file.find(ids.at("Cuisine"))->state, queue::JobState::queued);
+    EXPECT_EQ(file.find(ids.at("Bar"))->state, queue::JobState::cancelled);
 }
 
 TEST_F(DashboardWindow, SettingsPageAppliesThePortAndSavesTheEncoding) {
@@ -519,15 +641,15 @@ std::vector<std::string> cut_texts(ModernApp& app) {
         if (button->width() < button->sizeHint().width()) cut.push_back(name(button, button->text()));
         if (outside_parent(button)) cut.push_back(name(button, button->text()) + " outside its parent");
     }
-    if (app.printer_tree) {
+    for (QTreeWidget* table : app.page_container->findChildren<QTreeWidget*>()) {
         const QFontMetrics metrics(app.fonts().subheading);
-        for (int i = 0; i < app.printer_tree->columnCount(); ++i) {
-            if (app.printer_tree->isColumnHidden(i)) continue;
-            const QString heading = app.printer_tree->headerItem()->text(i);
-            if (app.printer_tree->columnWidth(i) < metrics.horizontalAdvance(heading) + 12) cut.push_back("heading \"" + heading.toStdString() + "\"");
+        for (int i = 0; i < table->columnCount(); ++i) {
+            if (table->isColumnHidden(i)) continue;
+            const QString heading = table->headerItem()->text(i);
+            if (table->columnWidth(i) < metrics.horizontalAdvance(heading) + 12) cut.push_back("heading \"" + heading.toStdString() + "\"");
         }
-        const int columns_end = app.printer_tree->header()->length();
-        if (columns_end < app.printer_tree->viewport()->width()) cut.push_back("table stops before its right edge");
+        const int columns_end = table->header()->length();
+        if (columns_end < table->viewport()->width()) cut.push_back("table stops before its right edge");
     }
     if (app.page_container->width() > app.page_scroll->viewport()->width()) cut.push_back("page wider than the window");
     return cut;
@@ -539,6 +661,7 @@ TEST_F(DashboardWindow, NoTextIsCutOnAnyPageAtAnySize) {
     config()["default_printer_id"] = 2;
     config()["default_printer_name"] = long_name;
     config()["default_printer_width"] = "80mm";
+    store_jobs();  // the queue page with a long error
     auto app = open();
     each_page_at_each_size(*app, [&](const std::string& where, QSize) {
         EXPECT_EQ(cut_texts(*app), std::vector<std::string>{}) << where;
@@ -564,6 +687,7 @@ TEST_F(DashboardWindow, ScreenshotsOfEveryPageAtEachSize) {
     config()["default_printer_id"] = 1;
     config()["default_printer_name"] = "Caisse_TM-T88";
     config()["default_printer_width"] = "80mm";
+    store_jobs();
     auto app = open();
     each_page_at_each_size(*app, [&](const std::string& where, QSize size) {
         const auto file = testing::save_screenshot(*app, where);

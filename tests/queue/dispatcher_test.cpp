@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "queue/dispatcher.h"
+#include "queue/print_queue.h"
 #include "support/temp_dir.h"
 
 namespace vellora::queue {
@@ -174,6 +175,30 @@ TEST_F(DispatcherTest, ResumesWaitingJobsOfAnEarlierRunAndStopsCleanly) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(state(waiting), JobState::retrying);
     EXPECT_EQ(printers_.calls().size(), 2u);
+}
+
+// The dashboard queues a failed job again in its own connection: no worker
+// of the service is told, yet the job leaves.
+TEST(PrintQueueWatch, SendsAJobThatAnotherProcessQueuedAgain) {
+    testing::TempDir dir{"vellora-queue-watch"};
+    std::atomic<int> calls{0};
+    PrintQueue queue(
+        dir.path(),
+        [&](const std::string&, const std::string&) {
+            return ++calls == 1 ? SendOutcome{SendResult::failed, "papier épuisé"} : SendOutcome{SendResult::printed, ""};
+        },
+        system_now_ms, std::chrono::milliseconds(20));
+    NewJob job;
+    job.target = job.target_key = job.printer = "cuisine";
+    job.bytes = "ticket";
+    const auto id = queue.store().add(job, queue.now_ms()).job->job_id;
+    queue.dispatcher().submit(job.target_key);
+    ASSERT_TRUE(eventually([&] { return queue.store().find(id)->state == JobState::failed; }));
+
+    JobStore dashboard(dir.path() / JOBS_DATABASE_NAME, system_now_ms(), {}, StoreOpening::second_process);
+    ASSERT_EQ(dashboard.retry(id, system_now_ms()).status, RetryStatus::queued);
+    EXPECT_TRUE(eventually([&] { return queue.store().find(id)->state == JobState::printed; }));
+    EXPECT_EQ(calls.load(), 2);
 }
 
 }  // namespace

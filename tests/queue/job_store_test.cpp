@@ -199,6 +199,45 @@ TEST_F(JobStoreTest, JobBeingSentWhenTheProcessDiesBecomesUnknown) {
 }
 #endif
 
+// The dashboard opens the file beside the service: it never turns the job
+// being sent into "unknown", queues a failed or unknown job again, and the
+// service's store notices the change and counts it.
+TEST_F(JobStoreTest, ASecondProcessQueuesAFailedJobAgainAndLeavesTheOneBeingSent) {
+    StoreLimits two_waiting;
+    two_waiting.max_unfinished = 2;
+    auto service = open(T0, two_waiting);
+    const auto failed = service->add(job_for("tcp:a", "ticket"), T0).job->job_id;
+    service->begin_sending(failed, T0);
+    service->mark_failed(failed, "papier épuisé", T0 + 1000);
+    const auto sending = service->add(job_for("tcp:b", "en cours"), T0).job->job_id;
+    service->begin_sending(sending, T0 + 2000);
+    const auto printed = service->add(job_for("tcp:c", "sorti"), T0).job->job_id;
+    service->mark_printed(printed, T0 + 3000);
+    EXPECT_FALSE(service->changed_elsewhere());
+
+    JobStore dashboard(file(), T0 + HOUR, {}, StoreOpening::second_process);
+    EXPECT_EQ(dashboard.find(sending)->state, JobState::sending);
+    EXPECT_EQ(dashboard.cancel(sending, T0 + HOUR).status, CancelStatus::too_late);
+    EXPECT_EQ(dashboard.retry(sending, T0 + HOUR).status, RetryStatus::not_retryable);
+    EXPECT_EQ(dashboard.retry(printed, T0 + HOUR).status, RetryStatus::not_retryable);  // its bytes are gone
+    EXPECT_EQ(dashboard.retry("inconnu", T0 + HOUR).status, RetryStatus::not_found);
+
+    const auto retried = dashboard.retry(failed, T0 + HOUR);
+    ASSERT_EQ(retried.status, RetryStatus::queued);
+    EXPECT_EQ(retried.job->state, JobState::queued);
+    EXPECT_EQ(retried.job->expires_ms, T0 + HOUR + 600'000) << "its time to live counts from the new start";
+    EXPECT_EQ(retried.job->last_error, "papier épuisé");
+    EXPECT_EQ(dashboard.retry(failed, T0 + HOUR).status, RetryStatus::not_retryable) << "already waiting";
+
+    // The service sees it, counts it against its bounds and sends the same bytes.
+    EXPECT_TRUE(service->changed_elsewhere());
+    EXPECT_FALSE(service->changed_elsewhere());
+    EXPECT_EQ(service->add(job_for("tcp:d", "un de trop"), T0 + HOUR).status, AddStatus::full);
+    EXPECT_EQ(service->next_waiting("tcp:a")->job_id, failed);
+    EXPECT_EQ(service->begin_sending(failed, T0 + HOUR), "ticket");
+    EXPECT_EQ(service->find(failed)->attempts, 2);
+}
+
 TEST_F(JobStoreTest, NewerSchemaIsRefusedRatherThanMisread) {
     { open(); }
     {
