@@ -51,7 +51,12 @@ mkdir -p build-logs
 start_prereq() {
   local name=$1
   shift
-  setsid nice -n 19 "$@" >"build-logs/$name.log" 2>&1 </dev/null &
+  # setsid gives each build a session, and so a scheduler autogroup, of its
+  # own; nice alone ranks a process only within its group, and every group
+  # gets an equal share. The group's own nice is raised too, or each build
+  # would take as much CPU as the tests.
+  setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null || true; exec nice -n 19 "$@"' _ "$@" \
+    >"build-logs/$name.log" 2>&1 </dev/null &
   prereq_pids+=("$!")
 }
 start_prereq openssl-mingw ./tools/build_mingw_openssl.sh

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "api/certificates.h"
+#include "utils/certificate_pair.h"
 
 namespace httplib {
 class Server;

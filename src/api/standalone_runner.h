@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "api/certificates.h"
+#include "utils/certificate_pair.h"
 
 namespace vellora {
 

@@ -13,6 +13,7 @@
 #include "platform/service_host.h"
 #include "platform/spooler.h"
 #include "printer/utf8.h"
+#include "utils/certificate_pair.h"
 #include "utils/paths.h"
 
 namespace vellora::gui {
@@ -112,13 +113,10 @@ std::string api_url(const Json& settings, bool https) {
 }
 
 bool service_serves_https() {
-    // As the service looks: cert.pem and key.pem together, first in its program
-    // folder (the dashboard is installed beside it), then in the install folder.
-    for (const fs::path& folder : {path_from_utf8(platform::executable_directory()), platform::install_directory()}) {
-        std::error_code cert_missing, key_missing;
-        if (fs::exists(folder / "cert.pem", cert_missing) && fs::exists(folder / "key.pem", key_missing)) return true;
-    }
-    return false;
+    // As the service looks: first in its program folder (the dashboard is
+    // installed beside it), then in the install folder.
+    return first_complete_pair({path_from_utf8(platform::executable_directory()), platform::install_directory()})
+        .has_value();
 }
 
 Dialog load_failure_dialog(const std::string& file, const std::string& error) {

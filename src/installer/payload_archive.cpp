@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/sha256.h"
+#include "platform/hex_text.h"
 
 namespace vellora::installer {
 
@@ -55,16 +56,6 @@ bool plain_name(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
 
-std::string hex(const std::string& raw) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char b : raw) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out;
-}
-
 std::vector<PayloadEntry> read_verified(Reader& reader) {
     if (reader.size() < TRAILER_SIZE) throw PayloadError("aucune charge utile, fichier tronque ?");
     const std::uint64_t trailer_at = reader.size() - TRAILER_SIZE;
@@ -81,7 +72,7 @@ std::vector<PayloadEntry> read_verified(Reader& reader) {
     platform::Sha256 digest;
     for (std::uint64_t at = payload_offset; at < trailer_at + 4; at += CHUNK)
         digest.update(reader.read(at, std::min(CHUNK, trailer_at + 4 - at)));
-    if (digest.hex_digest() != hex(trailer.substr(20, 32)))
+    if (digest.hex_digest() != hex_lower(std::string_view(trailer).substr(20, 32)))
         throw PayloadError("empreinte SHA-256 de la charge utile incorrecte");
 
     const std::string index = reader.read(index_offset, trailer_at - index_offset);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "utils/config.h"
+#include "platform/hex_text.h"
 
 namespace vellora {
 namespace {
@@ -31,17 +32,6 @@ std::string lower_ascii(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(),
                    [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return out;
-}
-
-std::string hex_lower(std::string_view bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 0x0F]);
-    }
     return out;
 }
 

@@ -37,6 +37,17 @@ PrinterRecord record_from(const Json& json) {
 
 std::string tcp_key(const std::string& ip, int port) { return "tcp:" + ip + ":" + std::to_string(port); }
 
+// A job the printer took but that did not come out (paper out, cover open,
+// queue stopped, aborted by the spooler) is sent again once the printer is
+// back; one the printer took without a word is printed, since sending it
+// again could print it twice.
+SendOutcome outcome_of(bool sent, const DeliveryOutcome& delivery, const std::string& failure) {
+    if (sent && delivery.state != "failed") return {SendResult::printed, ""};
+    // A send that failed is said by the transport in the log, in the system's words.
+    if (!sent || delivery.reason.empty()) return {SendResult::retry, failure};
+    return {SendResult::retry, failure + " : " + delivery.reason};
+}
+
 }  // namespace
 
 PrintTarget printer_record_target(const PrinterRecord& record) {
@@ -74,21 +85,6 @@ PrintTarget bluetooth_socket_target(const std::string& address, int rfcomm_port)
     const Json json = {{"kind", "bluetooth_socket"}, {"address", address}, {"rfcomm_port", rfcomm_port}};
     return {json.dump(), "rfcomm:" + address + ":" + std::to_string(rfcomm_port), address};
 }
-
-namespace {
-
-// A job the printer took but that did not come out (paper out, cover open,
-// queue stopped, aborted by the spooler) is sent again once the printer is
-// back; one the printer took without a word is printed, since sending it
-// again could print it twice.
-SendOutcome outcome_of(bool sent, const DeliveryOutcome& delivery, const std::string& failure) {
-    if (sent && delivery.state != "failed") return {SendResult::printed, ""};
-    // A send that failed is said by the transport in the log, in the system's words.
-    if (!sent || delivery.reason.empty()) return {SendResult::retry, failure};
-    return {SendResult::retry, failure + " : " + delivery.reason};
-}
-
-}  // namespace
 
 SendOutcome send_with_printer_functions(const std::string& bytes, const std::string& target) {
     Json json;

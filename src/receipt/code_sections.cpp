@@ -43,9 +43,14 @@ int read_whole(const Json& object, std::string_view key, int low, int high, int 
     return fallback;
 }
 
-// The problems of one object as a failure of its renderer: the first one.
-void throw_first(const std::vector<std::string>& problems) {
-    if (!problems.empty()) throw ReceiptError(problems.front());
+// The problems of one object as its renderer's fault: the first one.
+SectionFault first_problem(std::vector<std::string>& problems) {
+    return problems.empty() ? SectionFault() : std::move(problems.front());
+}
+
+// A fault of the fixed layouts' members fails the whole receipt.
+void throw_fault(SectionFault fault) {
+    if (!fault.empty()) throw ReceiptError(std::move(fault));
 }
 
 // One of the allowed texts; the fallback when absent.
@@ -122,25 +127,26 @@ QrRequest read_qr(const Json& object, std::vector<std::string>& problems, bool n
     return qr;
 }
 
-void append_qr(const Json& object, const SectionContext& context) {
+SectionFault append_qr(const Json& object, const SectionContext& context) {
     std::vector<std::string> problems;
     const bool image = member(object, "render") ? text_form(*member(object, "render")) == "image"
                                                 : context.qr_render == CodeRender::image;
     const QrRequest qr = read_qr(object, problems, image);
-    throw_first(problems);
+    if (!problems.empty()) return first_problem(problems);
     Bytes& commands = context.commands;
     if (image) {
         const Bytes raster = justified_raster(qr_bitmap(*qr.matrix, qr.size, paper_width_dots(context.printer_width)),
                                               qr.align);
         ensure_job_room(commands, raster.size());
         commands += raster;
-        return;
+        return {};
     }
     ensure_job_room(commands, qr.data.size() + 64);
     commands += justification(qr.align);
     commands += qr_native_commands(qr.data, qr.size, qr.level);
     commands += ESC_LEFT;
     commands += '\n';
+    return {};
 }
 
 struct BarcodeRequest {
@@ -178,10 +184,10 @@ BarcodeRequest read_barcode(const Json& object, std::vector<std::string>& proble
     return barcode;
 }
 
-void append_barcode(const Json& object, const SectionContext& context) {
+SectionFault append_barcode(const Json& object, const SectionContext& context) {
     std::vector<std::string> problems;
     const BarcodeRequest barcode = read_barcode(object, problems);
-    throw_first(problems);
+    if (!problems.empty()) return first_problem(problems);
     Bytes& commands = context.commands;
     ensure_job_room(commands, barcode.text.size() * 2 + 64);
     commands += justification(barcode.align);
@@ -190,8 +196,7 @@ void append_barcode(const Json& object, const SectionContext& context) {
     } else {
         const int paper = paper_width_dots(context.printer_width);
         const auto bitmap = barcode_bitmap(*barcode.format, barcode.text, barcode.height, barcode.width, paper);
-        if (!bitmap)
-            throw ReceiptError("code-barres trop large pour le papier (" + std::to_string(paper) + " points)");
+        if (!bitmap) return "code-barres trop large pour le papier (" + std::to_string(paper) + " points)";
         // The human-readable text prints as a line of text, as the printer would put it.
         const auto hri_line = [&] {
             context.encode_text.append(commands, barcode.text);
@@ -205,6 +210,7 @@ void append_barcode(const Json& object, const SectionContext& context) {
     }
     commands += ESC_LEFT;
     append_lf(commands);
+    return {};
 }
 
 struct DrawerPulse {
@@ -227,11 +233,12 @@ DrawerPulse read_drawer(const Json& object, std::vector<std::string>& problems) 
     return pulse;
 }
 
-void append_pulse(Bytes& commands, const Json& object) {
+SectionFault append_pulse(Bytes& commands, const Json& object) {
     std::vector<std::string> problems;
     const DrawerPulse pulse = read_drawer(object, problems);
-    throw_first(problems);
+    if (!problems.empty()) return first_problem(problems);
     commands += drawer_pulse_command(pulse.pin, pulse.on_ms, pulse.off_ms);
+    return {};
 }
 
 void add_prefixed(std::vector<std::string>& problems, std::string_view prefix, std::vector<std::string>&& found) {
@@ -242,18 +249,22 @@ void add_prefixed(std::vector<std::string>& problems, std::string_view prefix, s
 
 void validate_qr_section(const Json& section, std::vector<std::string>& problems) { read_qr(section, problems); }
 
-void render_qr_section(const Json& section, const SectionContext& context) { append_qr(section, context); }
+SectionFault render_qr_section(const Json& section, const SectionContext& context) {
+    return append_qr(section, context);
+}
 
 void validate_barcode_section(const Json& section, std::vector<std::string>& problems) {
     read_barcode(section, problems);
 }
 
-void render_barcode_section(const Json& section, const SectionContext& context) { append_barcode(section, context); }
+SectionFault render_barcode_section(const Json& section, const SectionContext& context) {
+    return append_barcode(section, context);
+}
 
 void validate_drawer_section(const Json& section, std::vector<std::string>& problems) { read_drawer(section, problems); }
 
-void render_drawer_section(const Json& section, const SectionContext& context) {
-    append_pulse(context.commands, section);
+SectionFault render_drawer_section(const Json& section, const SectionContext& context) {
+    return append_pulse(context.commands, section);
 }
 
 void validate_receipt_codes(const Json& receipt_data, std::vector<std::string>& problems) {
@@ -281,19 +292,19 @@ void validate_receipt_codes(const Json& receipt_data, std::vector<std::string>& 
 void append_receipt_qr(const Json& receipt_data, const SectionContext& context) {
     const Json* qr = member(receipt_data, "qr");
     if (!is_given(qr)) return;
-    append_qr(required_object(*qr, "qr"), context);
+    throw_fault(append_qr(required_object(*qr, "qr"), context));
 }
 
 void append_open_drawer(Bytes& commands, const Json& receipt_data) {
     const Json* drawer = member(receipt_data, "open_drawer");
     if (!drawer || drawer->is_null() || (drawer->is_boolean() && !drawer->get<bool>())) return;
     if (drawer->is_boolean()) {
-        append_pulse(commands, Json::object());
+        throw_fault(append_pulse(commands, Json::object()));
         return;
     }
     if (!drawer->is_object())
         throw ReceiptError("'open_drawer' doit être true, false ou un objet (reçu: " + shown_value(*drawer) + ")");
-    append_pulse(commands, *drawer);
+    throw_fault(append_pulse(commands, *drawer));
 }
 
 }  // namespace vellora

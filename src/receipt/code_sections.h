@@ -10,11 +10,11 @@ namespace vellora {
 
 // The rows of the section table for the drawer pulse, QR codes and barcodes.
 void validate_barcode_section(const Json& section, std::vector<std::string>& problems);
-void render_barcode_section(const Json& section, const SectionContext& context);
+SectionFault render_barcode_section(const Json& section, const SectionContext& context);
 void validate_qr_section(const Json& section, std::vector<std::string>& problems);
-void render_qr_section(const Json& section, const SectionContext& context);
+SectionFault render_qr_section(const Json& section, const SectionContext& context);
 void validate_drawer_section(const Json& section, std::vector<std::string>& problems);
-void render_drawer_section(const Json& section, const SectionContext& context);
+SectionFault render_drawer_section(const Json& section, const SectionContext& context);
 
 // The receipt members of the fixed layouts: `open_drawer` (true, or the
 // drawer section's object without "type") and `qr` (the QR section's object

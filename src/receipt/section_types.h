@@ -26,15 +26,21 @@ struct SectionContext {
     CodeRender qr_render = CodeRender::native;
 };
 
+// What a renderer could not print, as the log names it; empty when the
+// section printed.
+using SectionFault = std::string;
+
 // One free-section type: its name, what the print route refuses in it
 // (problems are texts without the "Section {i} ({type}): " prefix, one per
 // problem; null when any object passes) and how it prints. A renderer
-// applies defaults and throws ReceiptError for what it cannot print, since
-// some routes compose without validating.
+// applies defaults and returns what it cannot print instead of throwing:
+// some routes compose without validating, and a request may carry a million
+// faulty sections, each of which would cost an exception. Only JobTooLarge,
+// which fails the whole job, is thrown.
 struct SectionType {
     std::string_view name;
     void (*validate)(const Json& section, std::vector<std::string>& problems);
-    void (*render)(const Json& section, const SectionContext& context);
+    SectionFault (*render)(const Json& section, const SectionContext& context);
 };
 
 // Every section type, in alphabetical order of names.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "printer/raster_logo.h"
@@ -32,13 +33,24 @@ bool switched_on(const Json& section, std::string_view key) {
     return !value || is_given(*value);
 }
 
-std::int64_t line_count(const Json& section, std::int64_t fallback) {
-    const Json* lines = member(section, "lines");
-    const std::int64_t n = std::max<std::int64_t>(1, lines ? whole_number(*lines, "lines") : fallback);
-    if (n > MAX_SECTION_LINES)
-        throw ReceiptError("Nombre de lignes trop grand: " + std::to_string(n) + " (au plus " +
-                           std::to_string(MAX_SECTION_LINES) + ")");
-    return n;
+// The blank lines of a feed or cut; nullopt, with the fault, for a value that cannot print.
+std::optional<std::size_t> line_count(const Json& section, std::int64_t fallback, SectionFault& fault) {
+    std::int64_t n = fallback;
+    if (const Json* lines = member(section, "lines")) {
+        const auto read = read_whole_number(*lines);
+        if (!read) {
+            fault = not_whole_number_message(*lines, "lines");
+            return std::nullopt;
+        }
+        n = *read;
+    }
+    n = std::max<std::int64_t>(1, n);
+    if (n > MAX_SECTION_LINES) {
+        fault = "Nombre de lignes trop grand: " + std::to_string(n) + " (au plus " +
+                std::to_string(MAX_SECTION_LINES) + ")";
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(n);
 }
 
 // A key-value cell: the text's first code points, as many as print within
@@ -85,24 +97,39 @@ std::vector<std::int64_t> simple_widths(std::size_t n, int max_width) {
     return widths;
 }
 
-std::vector<TableColumn> table_columns(const Json& columns, int max_width) {
+// The columns of a table; empty, with the fault, when one cannot print.
+std::vector<TableColumn> table_columns(const Json& columns, int max_width, SectionFault& fault) {
     std::vector<TableColumn> result;
     result.reserve(columns.size());
     if (columns.front().is_string()) {
         const std::vector<std::int64_t> widths = simple_widths(columns.size(), max_width);
         for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (!columns[i].is_string()) {
+                fault = not_text_message(columns[i], "columns");
+                return {};
+            }
             TableColumn column;
-            column.label = required_text(columns[i], "columns");
+            column.label = columns[i].get_ref<const std::string&>();
             column.width = widths[i];
             column.align = i + 1 == columns.size() ? "right" : "left";
             result.push_back(std::move(column));
         }
     } else {
         for (const Json& object : columns) {
-            required_object(object, "columns");
+            if (!object.is_object()) {
+                fault = not_object_message(object, "columns");
+                return {};
+            }
             TableColumn column;
             if (const Json* label = member(object, "label")) column.label = text_form(*label);
-            if (const Json* width = member(object, "width")) column.width = whole_number(*width, "width");
+            if (const Json* width = member(object, "width")) {
+                const auto read = read_whole_number(*width);
+                if (!read) {
+                    fault = not_whole_number_message(*width, "width");
+                    return {};
+                }
+                column.width = *read;
+            }
             column.align = std::string(text_or(member(object, "align"), "left"));
             column.format = std::string(text_or(member(object, "format"), "text"));
             result.push_back(std::move(column));
@@ -173,11 +200,8 @@ std::string format_cell(const Json& value, const TableColumn& column, int decima
     if (column.format == "price") {
         text = _fmt(value, decimals);
     } else if (column.format == "integer") {
-        try {
-            text = std::to_string(whole_number(value, "integer"));
-        } catch (const ReceiptError&) {
-            text = text_form(value);
-        }
+        const auto n = read_whole_number(value);
+        text = n ? std::to_string(*n) : text_form(value);
     } else {
         text = text_form(value);
     }
@@ -204,7 +228,7 @@ std::string format_cell(const Json& value, const TableColumn& column, int decima
     return cell;
 }
 
-void render_text_section(const Json& section, const SectionContext& context) {
+SectionFault render_text_section(const Json& section, const SectionContext& context) {
     Bytes& commands = context.commands;
     const int max_width = context.max_width;
     const EncodeText& encode_text = context.encode_text;
@@ -230,27 +254,30 @@ void render_text_section(const Json& section, const SectionContext& context) {
     if (double_size) commands += ESC_DOUBLE_HEIGHT_OFF;
     if (bold) commands += ESC_BOLD_OFF;
     commands += ESC_LEFT;
+    return {};
 }
 
-void render_keyvalue_section(const Json& section, const SectionContext& context) {
+SectionFault render_keyvalue_section(const Json& section, const SectionContext& context) {
     Bytes& commands = context.commands;
     const int max_width = context.max_width;
-    const Json* key_width_value = member(section, "key_width");
+    std::int64_t asked_key_width = max_width / 2;
+    if (const Json* key_width_value = member(section, "key_width")) {
+        const auto read = read_whole_number(*key_width_value);
+        if (!read) return not_whole_number_message(*key_width_value, "key_width");
+        asked_key_width = *read;
+    }
     // At most one column short of the line, so that the blank after the key
     // still fits.
-    const std::int64_t key_width = std::clamp<std::int64_t>(
-        key_width_value ? whole_number(*key_width_value, "key_width") : max_width / 2, 0,
-        std::max(0, max_width - 1));
+    const std::int64_t key_width = std::clamp<std::int64_t>(asked_key_width, 0, std::max(0, max_width - 1));
     const std::int64_t value_width = std::max<std::int64_t>(0, max_width - key_width - 1);
     const bool bold = is_given(member(section, "bold"));
 
     const Json* rows = member(section, "rows");
-    if (!rows) return;
-    if (!rows->is_array()) throw ReceiptError("Le champ 'rows' doit être une liste");
+    if (!rows) return {};
+    if (!rows->is_array()) return "Le champ 'rows' doit être une liste";
     std::string line;
     for (const Json& row : *rows) {
-        if (!row.is_object())
-            throw ReceiptError("Chaque ligne de 'rows' doit être un objet (reçu: " + shown_value(row) + ")");
+        if (!row.is_object()) return "Chaque ligne de 'rows' doit être un objet (reçu: " + shown_value(row) + ")";
         const Json* key = member(row, "key");
         const Json* value = member(row, "value");
         line.clear();
@@ -262,20 +289,23 @@ void render_keyvalue_section(const Json& section, const SectionContext& context)
         append_lf(commands);
         if (bold) commands += ESC_BOLD_OFF;
     }
+    return {};
 }
 
-void render_table_section(const Json& section, const SectionContext& context) {
+SectionFault render_table_section(const Json& section, const SectionContext& context) {
     Bytes& commands = context.commands;
     const int max_width = context.max_width;
     const EncodeText& encode_text = context.encode_text;
     const int decimals = context.decimals;
     const Json* columns_value = member(section, "columns");
-    if (!is_given(columns_value)) return;
-    if (!columns_value->is_array()) throw ReceiptError("Le champ 'columns' doit être une liste");
-    const std::vector<TableColumn> columns = table_columns(*columns_value, max_width);
+    if (!is_given(columns_value)) return {};
+    if (!columns_value->is_array()) return "Le champ 'columns' doit être une liste";
+    SectionFault fault;
+    const std::vector<TableColumn> columns = table_columns(*columns_value, max_width, fault);
+    if (!fault.empty()) return fault;
 
     const Json* rows = member(section, "rows");
-    if (rows && !rows->is_array()) throw ReceiptError("Le champ 'rows' doit être une liste");
+    if (rows && !rows->is_array()) return "Le champ 'rows' doit être une liste";
 
     std::string line;
     if (switched_on(section, "show_header")) {
@@ -287,8 +317,7 @@ void render_table_section(const Json& section, const SectionContext& context) {
     }
     if (rows) {
         for (const Json& row : *rows) {
-            if (!row.is_array())
-                throw ReceiptError("Chaque ligne de tableau doit être une liste (reçu: " + shown_value(row) + ")");
+            if (!row.is_array()) return "Chaque ligne de tableau doit être une liste (reçu: " + shown_value(row) + ")";
             append_table_line(commands, line, columns, &row, max_width, decimals, encode_text);
         }
     }
@@ -296,21 +325,25 @@ void render_table_section(const Json& section, const SectionContext& context) {
         append_rule(commands, max_width);
         append_lf(commands);
     }
+    return {};
 }
 
-void render_logo_section(const Json& section, const SectionContext& context) {
+SectionFault render_logo_section(const Json& section, const SectionContext& context) {
     Bytes& commands = context.commands;
     const std::string_view printer_width = context.printer_width;
     const Json* image = member(section, "image");
     const Json* source = is_given(image) ? image : member(section, "path");
     if (!is_given(source)) {
         logger().warning("Section logo : champ 'image' ou 'path' manquant");
-        return;
+        return {};
     }
     const std::string_view align = text_or(member(section, "align"), "center");
-    const Json* width_value = member(section, "width");
-    const std::int64_t width =
-        width_value ? whole_number(*width_value, "width") : (printer_width == "80mm" ? 512 : 300);
+    std::int64_t width = printer_width == "80mm" ? 512 : 300;
+    if (const Json* width_value = member(section, "width")) {
+        const auto read = read_whole_number(*width_value);
+        if (!read) return not_whole_number_message(*width_value, "width");
+        width = *read;
+    }
 
     ImageSource image_source;
     if (source->is_string()) image_source = std::string_view(source->get_ref<const std::string&>());
@@ -318,13 +351,14 @@ void render_logo_section(const Json& section, const SectionContext& context) {
                                  align);
     if (!bytes) {
         logger().warning("Conversion logo echouee \u2014 section ignoree");
-        return;
+        return {};
     }
     ensure_job_room(commands, bytes->size());
     commands += *bytes;
+    return {};
 }
 
-void render_separator_section(const Json& section, const SectionContext& context) {
+SectionFault render_separator_section(const Json& section, const SectionContext& context) {
     Bytes& commands = context.commands;
     const int max_width = context.max_width;
     const Json* ch = member(section, "char");
@@ -340,19 +374,26 @@ void render_separator_section(const Json& section, const SectionContext& context
     if (code_point_count(unit) > 1 || printed_width(unit) > 1) line = cut_to_width(line, max_width, "");
     context.encode_text.append(commands, line);
     append_lf(commands);
+    return {};
 }
 
-void render_feed_section(const Json& section, const SectionContext& context) {
-    const auto lines = static_cast<std::size_t>(line_count(section, 1));
-    ensure_job_room(context.commands, lines);
-    context.commands.append(lines, '\n');
+SectionFault render_feed_section(const Json& section, const SectionContext& context) {
+    SectionFault fault;
+    const auto lines = line_count(section, 1, fault);
+    if (!lines) return fault;
+    ensure_job_room(context.commands, *lines);
+    context.commands.append(*lines, '\n');
+    return {};
 }
 
-void render_cut_section(const Json& section, const SectionContext& context) {
-    const auto lines = static_cast<std::size_t>(line_count(section, 3));
-    ensure_job_room(context.commands, lines + 16);
-    context.commands.append(lines, '\n');
+SectionFault render_cut_section(const Json& section, const SectionContext& context) {
+    SectionFault fault;
+    const auto lines = line_count(section, 3, fault);
+    if (!lines) return fault;
+    ensure_job_room(context.commands, *lines + 16);
+    context.commands.append(*lines, '\n');
     context.commands += get_robust_cut_command();
+    return {};
 }
 
 void validate_table_section(const Json& section, std::vector<std::string>& problems) {
@@ -369,18 +410,16 @@ void validate_logo_section(const Json& section, std::vector<std::string>& proble
         problems.emplace_back("champ 'image' (base64) ou 'path' requis");
 }
 
-void render_section(const Json& section, const SectionContext& context) {
+SectionFault render_section(const Json& section, const SectionContext& context) {
     const Json* type_value = member(section, "type");
     if (type_value && !type_value->is_string()) {
         logger().warning("Type de section inconnu: " + excerpt(text_form(*type_value)));
-        return;
+        return {};
     }
     const std::string_view type = text_or(type_value, "text");
-    if (const SectionType* known = find_section_type(type)) {
-        known->render(section, context);
-    } else {
-        logger().warning("Type de section inconnu: " + excerpt(type));
-    }
+    if (const SectionType* known = find_section_type(type)) return known->render(section, context);
+    logger().warning("Type de section inconnu: " + excerpt(type));
+    return {};
 }
 
 void format_dynamic_content(const Json& receipt_data, const SectionContext& context) {
@@ -395,15 +434,19 @@ void format_dynamic_content(const Json& receipt_data, const SectionContext& cont
     std::size_t faulty_sections = 0;
     for (const Json& section : *sections) {
         const std::size_t faults_before = tally.faults();
-        tally.mute(faulty_sections >= LOGGED_SECTION_FAULTS);
+        const bool muted = faulty_sections >= LOGGED_SECTION_FAULTS;
+        tally.mute(muted);
+        SectionFault fault;
         try {
-            render_section(section, context);
+            fault = render_section(section, context);
         } catch (const JobTooLarge&) {
             throw;  // the whole job fails, not just this section
         } catch (const std::exception& e) {
-            logger().error("Erreur section '" + excerpt(section_type_name(section)) + "': " + e.what());
+            fault = e.what();
         }
-        if (tally.faults() > faults_before) ++faulty_sections;
+        if (!fault.empty() && !muted)
+            logger().error("Erreur section '" + excerpt(section_type_name(section)) + "': " + fault);
+        if (!fault.empty() || tally.faults() > faults_before) ++faulty_sections;
     }
     tally.mute(false);
     if (faulty_sections > LOGGED_SECTION_FAULTS) {

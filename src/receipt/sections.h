@@ -27,16 +27,16 @@ inline constexpr std::size_t LOGGED_SECTION_FAULTS = 10;
 void format_dynamic_content(const Json& receipt_data, const SectionContext& context);
 
 // One section by its type; an unknown type is logged and prints nothing.
-void render_section(const Json& section, const SectionContext& context);
+SectionFault render_section(const Json& section, const SectionContext& context);
 
 // The rows of the section table for the text-like types.
-void render_text_section(const Json& section, const SectionContext& context);
-void render_separator_section(const Json& section, const SectionContext& context);
-void render_keyvalue_section(const Json& section, const SectionContext& context);
-void render_table_section(const Json& section, const SectionContext& context);
-void render_logo_section(const Json& section, const SectionContext& context);
-void render_feed_section(const Json& section, const SectionContext& context);
-void render_cut_section(const Json& section, const SectionContext& context);
+SectionFault render_text_section(const Json& section, const SectionContext& context);
+SectionFault render_separator_section(const Json& section, const SectionContext& context);
+SectionFault render_keyvalue_section(const Json& section, const SectionContext& context);
+SectionFault render_table_section(const Json& section, const SectionContext& context);
+SectionFault render_logo_section(const Json& section, const SectionContext& context);
+SectionFault render_feed_section(const Json& section, const SectionContext& context);
+SectionFault render_cut_section(const Json& section, const SectionContext& context);
 void validate_table_section(const Json& section, std::vector<std::string>& problems);
 void validate_keyvalue_section(const Json& section, std::vector<std::string>& problems);
 void validate_logo_section(const Json& section, std::vector<std::string>& problems);

@@ -23,15 +23,6 @@ std::string shown_value(const Json& value) {
     return text;
 }
 
-namespace {
-
-[[noreturn]] void fail_whole(const Json& value, std::string_view field) {
-    throw ReceiptError("Le champ '" + std::string(field) + "' doit être un nombre entier (reçu: " + shown_value(value) +
-                       ")");
-}
-
-}  // namespace
-
 const Json* member(const Json& object, std::string_view key) {
     if (!object.is_object()) return nullptr;
     auto it = object.find(key);
@@ -102,17 +93,17 @@ std::string text_form(const Json& value) {
     return text;
 }
 
-std::int64_t whole_number(const Json& value, std::string_view field) {
+std::optional<std::int64_t> read_whole_number(const Json& value) {
     if (value.is_number_integer() || value.is_number_unsigned()) {
         if (value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(WHOLE_NUMBER_LIMIT))
-            fail_whole(value, field);
+            return std::nullopt;
         const auto n = value.get<std::int64_t>();
-        if (n > WHOLE_NUMBER_LIMIT || n < -WHOLE_NUMBER_LIMIT) fail_whole(value, field);
+        if (n > WHOLE_NUMBER_LIMIT || n < -WHOLE_NUMBER_LIMIT) return std::nullopt;
         return n;
     }
     if (value.is_number_float()) {
         const double d = std::trunc(value.get<double>());
-        if (!(std::fabs(d) <= WHOLE_NUMBER_LIMIT)) fail_whole(value, field);
+        if (!(std::fabs(d) <= WHOLE_NUMBER_LIMIT)) return std::nullopt;
         return static_cast<std::int64_t>(d);
     }
     if (value.is_string()) {
@@ -122,19 +113,33 @@ std::int64_t whole_number(const Json& value, std::string_view field) {
             negative = text.front() == '-';
             text.remove_prefix(1);
         }
-        if (text.empty() || text.front() < '0' || text.front() > '9') fail_whole(value, field);
+        if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
         std::int64_t n = 0;
         auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-        if (ec != std::errc() || end != text.data() + text.size() || n > WHOLE_NUMBER_LIMIT)
-            fail_whole(value, field);
+        if (ec != std::errc() || end != text.data() + text.size() || n > WHOLE_NUMBER_LIMIT) return std::nullopt;
         return negative ? -n : n;
     }
-    fail_whole(value, field);
+    return std::nullopt;
 }
 
-void fail_not_text(const Json& value, std::string_view field) {
-    throw ReceiptError("Le champ '" + std::string(field) + "' doit être un texte (reçu: " + shown_value(value) + ")");
+std::string not_whole_number_message(const Json& value, std::string_view field) {
+    return "Le champ '" + std::string(field) + "' doit être un nombre entier (reçu: " + shown_value(value) + ")";
 }
+
+std::int64_t whole_number(const Json& value, std::string_view field) {
+    if (const auto n = read_whole_number(value)) return *n;
+    throw ReceiptError(not_whole_number_message(value, field));
+}
+
+std::string not_text_message(const Json& value, std::string_view field) {
+    return "Le champ '" + std::string(field) + "' doit être un texte (reçu: " + shown_value(value) + ")";
+}
+
+std::string not_object_message(const Json& value, std::string_view field) {
+    return "Le champ '" + std::string(field) + "' doit être un objet (reçu: " + shown_value(value) + ")";
+}
+
+void fail_not_text(const Json& value, std::string_view field) { throw ReceiptError(not_text_message(value, field)); }
 
 void append_label_value(std::string& out, const Json& value, std::string_view field) {
     if (value.is_array() || value.is_object() || value.is_binary())
@@ -144,8 +149,7 @@ void append_label_value(std::string& out, const Json& value, std::string_view fi
 }
 
 const Json& required_object(const Json& value, std::string_view field) {
-    if (!value.is_object())
-        throw ReceiptError("Le champ '" + std::string(field) + "' doit être un objet (reçu: " + shown_value(value) + ")");
+    if (!value.is_object()) throw ReceiptError(not_object_message(value, field));
     return value;
 }
 

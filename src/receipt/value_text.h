@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,10 @@ std::string shown_value(const Json& value);
 // string holding a whole number with blanks around it. Anything else, or a
 // magnitude beyond 10^15, throws ReceiptError naming the field.
 std::int64_t whole_number(const Json& value, std::string_view field);
+// The same reading without throwing: nullopt where whole_number throws, and
+// the message it throws then. A request may carry a million bad values.
+std::optional<std::int64_t> read_whole_number(const Json& value);
+std::string not_whole_number_message(const Json& value, std::string_view field);
 
 // The string of a field that must be text; throws ReceiptError naming the field otherwise.
 [[noreturn]] void fail_not_text(const Json& value, std::string_view field);
@@ -45,5 +50,9 @@ void append_label_value(std::string& out, const Json& value, std::string_view fi
 
 // The object of a field that must be an object; throws ReceiptError otherwise.
 const Json& required_object(const Json& value, std::string_view field);
+
+// The messages those two throw, for callers that report without throwing.
+std::string not_text_message(const Json& value, std::string_view field);
+std::string not_object_message(const Json& value, std::string_view field);
 
 }  // namespace vellora

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "api/build_constants.h"
-#include "api/certificates.h"
+#include "utils/certificate_pair.h"
 #include "api/standalone_runner.h"
 #include "service/service_runner.h"
 #include "support/temp_dir.h"

@@ -101,9 +101,13 @@ TEST(TextForm, ShowsEachKindOfValue) {
 TEST(WholeNumber, TruncatesNumbersAndReadsWholeNumberTexts) {
     const std::pair<Json, std::int64_t> good[] = {
         {3, 3}, {2.9, 2}, {-2.9, -2}, {" 12 ", 12}, {"+4", 4}, {"-4", -4}, {"\t7\n", 7}, {"007", 7}};
-    for (const auto& [value, n] : good) EXPECT_EQ(whole_number(value, "lines"), n) << value.dump();
+    for (const auto& [value, n] : good) {
+        EXPECT_EQ(whole_number(value, "lines"), n) << value.dump();
+        EXPECT_EQ(read_whole_number(value), n) << value.dump();
+    }
     const Json bad[] = {nullptr, "1.5", "abc", "", " ", true, Json::array(), "+-3", "3 4", 1e300, "99999999999999999999"};
     for (const Json& value : bad) {
+        EXPECT_FALSE(read_whole_number(value)) << value.dump();
         try {
             whole_number(value, "lines");
             ADD_FAILURE() << "accepted " << value.dump();

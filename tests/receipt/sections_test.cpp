@@ -200,6 +200,30 @@ TEST(Sections, FaultsPastTheFirstTenAreCountedInOneLine) {
     EXPECT_EQ(lines.back(), "WARNING - … et 16 autres sections en erreur (détails non journalisés)");
 }
 
+// A request may carry a million faulty sections: each type's renderer
+// reports its fault as a result, never as an exception.
+TEST(Sections, RenderersReportFaultsWithoutThrowing) {
+    logger();
+    LogCapture log;  // the logo renderer warns about what it leaves out
+    const char* bad_members[] = {
+        R"({"lines": "x"})", R"({"lines": 5000})", R"({"key_width": "x", "rows": []})", R"({"rows": "x"})",
+        R"({"rows": [1]})", R"({"columns": "x"})", R"({"columns": ["A", 1]})", R"({"columns": [1]})",
+        R"({"columns": [{"width": "x"}]})", R"({"columns": ["A"], "rows": [1]})", R"({"image": "x", "width": "x"})",
+        R"({"data": ""})", R"({"data": "x", "format": "ean13"})", R"({"pin": 3})", R"({"size": 99, "data": "x"})",
+        R"({"format": "code128", "data": "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJ", "render": "image"})"};
+    for (const char* members : bad_members) {
+        bool faulted = false;  // each bad member is a fault of one type at least
+        for (const SectionType& type : section_types()) {
+            Json section = Json::parse(members);
+            section["type"] = type.name;
+            Bytes commands;
+            const SectionContext context{commands, 32, ascii_text(), "FCFA", 0, "58mm"};
+            EXPECT_NO_THROW(faulted |= !type.render(section, context).empty()) << section.dump();
+        }
+        EXPECT_TRUE(faulted) << members;
+    }
+}
+
 TEST(Sections, UnknownTypesPrintNothingAndWarnOnce) {
     logger();
     LogCapture log;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "platform/sha256.h"
+#include "platform/hex_text.h"
 
 namespace vellora::platform {
 
@@ -27,13 +28,7 @@ std::string Sha256::hex_digest() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (EVP_DigestFinal_ex(state_->context, digest, &size) != 1) throw std::runtime_error("SHA-256 en echec");
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < size; ++i) {
-        out.push_back(hex[digest[i] >> 4]);
-        out.push_back(hex[digest[i] & 15]);
-    }
-    return out;
+    return hex_lower({reinterpret_cast<const char*>(digest), size});
 }
 
 }  // namespace vellora::platform

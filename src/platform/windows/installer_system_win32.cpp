@@ -18,6 +18,7 @@
 
 #include "platform/environment.h"
 #include "platform/windows/wide_string.h"
+#include "platform/hex_text.h"
 
 namespace vellora::platform {
 
@@ -236,16 +237,6 @@ public:
 private:
     HCERTSTORE store_;
 };
-
-std::string hex(const unsigned char* bytes, std::size_t size) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < size; ++i) {
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 15]);
-    }
-    return out;
-}
 
 Handle open_for_read(const std::string& path) {
     Handle file(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -496,7 +487,7 @@ public:
         const BOOL hashed = CertGetCertificateContextProperty(added, CERT_SHA1_HASH_PROP_ID, hash, &hash_size);
         CertFreeCertificateContext(added);
         if (!hashed) fail(GetLastError(), pem_path);
-        return hex(hash, hash_size);
+        return hex_lower({reinterpret_cast<const char*>(hash), hash_size});
     }
 
     void remove_machine_root_certificate(const std::string& thumbprint) override {

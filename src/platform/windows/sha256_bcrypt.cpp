@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/sha256.h"
+#include "platform/hex_text.h"
 
 namespace vellora::platform {
 
@@ -37,13 +38,7 @@ void Sha256::update(std::string_view bytes) {
 std::string Sha256::hex_digest() {
     unsigned char digest[32];
     if (BCryptFinishHash(state_->hash, digest, sizeof digest, 0) != 0) throw std::runtime_error("SHA-256 en echec");
-    static const char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char byte : digest) {
-        out.push_back(hex[byte >> 4]);
-        out.push_back(hex[byte & 15]);
-    }
-    return out;
+    return hex_lower({reinterpret_cast<const char*>(digest), sizeof digest});
 }
 
 }  // namespace vellora::platform

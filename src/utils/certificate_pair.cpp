@@ -1,4 +1,4 @@
-#include "api/certificates.h"
+#include "utils/certificate_pair.h"
 
 #include <system_error>
 
