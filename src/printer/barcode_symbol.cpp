@@ -271,9 +271,10 @@ std::optional<CodeBitmap> barcode_bitmap(BarcodeFormat format, std::string_view 
         CodeBitmap bitmap(total, height);
         int x = quiet;
         for (std::size_t i = 0; i < runs.size(); ++i) {
-            if (i % 2 == 0) bitmap.fill(x, 0, runs[i], height);
+            if (i % 2 == 0) bitmap.fill(x, 0, runs[i], 1);
             x += runs[i];
         }
+        bitmap.repeat_row(0, height - 1);
         return bitmap;
     }
     return std::nullopt;

@@ -5,8 +5,32 @@
 namespace vellora {
 
 void CodeBitmap::fill(int x, int y, int w, int h) {
-    for (int yy = std::max(0, y); yy < std::min(height, y + h); ++yy)
-        for (int xx = std::max(0, x); xx < std::min(width, x + w); ++xx) set(xx, yy);
+    const int left = std::max(0, x);
+    const int right = std::min(width, x + w);  // past the last dot
+    if (left >= right) return;
+    // Whole bytes at once: the picture is made of wide runs (bars, modules).
+    const int first = left >> 3;
+    const int last = (right - 1) >> 3;
+    const auto head = static_cast<std::uint8_t>(0xFF >> (left & 7));
+    const auto tail = static_cast<std::uint8_t>(0xFF << (7 - ((right - 1) & 7)));
+    for (int yy = std::max(0, y); yy < std::min(height, y + h); ++yy) {
+        std::uint8_t* row = bits.data() + static_cast<std::size_t>(yy) * static_cast<std::size_t>(row_bytes());
+        if (first == last) {
+            row[first] |= static_cast<std::uint8_t>(head & tail);
+            continue;
+        }
+        row[first] |= head;
+        std::fill(row + first + 1, row + last, std::uint8_t{0xFF});
+        row[last] |= tail;
+    }
+}
+
+void CodeBitmap::repeat_row(int y, int times) {
+    const auto bytes = static_cast<std::size_t>(row_bytes());
+    const auto from = bits.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * bytes);
+    for (int i = 1; i <= times && y + i < height; ++i)
+        std::copy(from, from + static_cast<std::ptrdiff_t>(bytes),
+                  bits.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y + i) * bytes));
 }
 
 Bytes raster_command(const CodeBitmap& bitmap) {

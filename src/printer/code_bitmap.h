@@ -25,6 +25,8 @@ struct CodeBitmap {
     }
     // A block of dots, clipped to the picture.
     void fill(int x, int y, int w, int h);
+    // Row y copied over the `times` rows below it (those inside the picture).
+    void repeat_row(int y, int times);
 };
 
 // GS v 0 with its header and rows (the width padded to whole bytes).

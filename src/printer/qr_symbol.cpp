@@ -1,5 +1,7 @@
 #include "printer/qr_symbol.h"
 
+#include "printer/qr_mask_choice.h"
+
 #include <qrcodegen/qrcodegen.hpp>
 
 #include <algorithm>
@@ -43,14 +45,21 @@ std::optional<QrMatrix> qr_matrix(std::string_view data, QrLevel level) {
         segments.push_back(qrcodegen::QrSegment::makeBytes(std::vector<std::uint8_t>(data.begin(), data.end())));
     }
     try {
-        const qrcodegen::QrCode code = qrcodegen::QrCode::encodeSegments(segments, ecc(level), 1, 40, -1, false);
+        // Mask 0 here; the mask the generator would choose is found from it
+        // (qr_mask_choice.h), many times faster than its own search.
+        const qrcodegen::QrCode code = qrcodegen::QrCode::encodeSegments(segments, ecc(level), 1, 40, 0, false);
+        QrBits with_mask_0(code.getSize());
+        for (int y = 0; y < with_mask_0.size; ++y)
+            for (int x = 0; x < with_mask_0.size; ++x)
+                if (code.getModule(x, y)) with_mask_0.set(x, y);
+        const QrBits chosen = qr_with_best_mask(with_mask_0, level);
         QrMatrix matrix;
-        matrix.size = code.getSize();
+        matrix.size = chosen.size;
         matrix.dark.resize(static_cast<std::size_t>(matrix.size) * static_cast<std::size_t>(matrix.size));
         for (int y = 0; y < matrix.size; ++y)
             for (int x = 0; x < matrix.size; ++x)
                 matrix.dark[static_cast<std::size_t>(y) * static_cast<std::size_t>(matrix.size) +
-                            static_cast<std::size_t>(x)] = code.getModule(x, y);
+                            static_cast<std::size_t>(x)] = chosen.at(x, y);
         return matrix;
     } catch (const qrcodegen::data_too_long&) {
         return std::nullopt;
@@ -84,10 +93,12 @@ CodeBitmap qr_bitmap(const QrMatrix& matrix, int module_size, int max_dots) {
     const int modules = matrix.size + 2 * QR_QUIET_MODULES;
     const int size = std::max(1, std::min(module_size, max_dots / modules));
     CodeBitmap bitmap(modules * size, modules * size);
-    for (int y = 0; y < matrix.size; ++y)
+    for (int y = 0; y < matrix.size; ++y) {
+        const int top = (y + QR_QUIET_MODULES) * size;
         for (int x = 0; x < matrix.size; ++x)
-            if (matrix.at(x, y))
-                bitmap.fill((x + QR_QUIET_MODULES) * size, (y + QR_QUIET_MODULES) * size, size, size);
+            if (matrix.at(x, y)) bitmap.fill((x + QR_QUIET_MODULES) * size, top, size, 1);
+        bitmap.repeat_row(top, size - 1);
+    }
     return bitmap;
 }
 
