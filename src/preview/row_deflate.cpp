@@ -89,22 +89,29 @@ struct Token {
 };
 
 // Bits go out least significant first, as deflate packs them, four bytes
-// at a time.
+// at a time into a small staging area that goes to the output when full:
+// appending four bytes at a time to a string costs more than writing them.
 class BitWriter {
 public:
     explicit BitWriter(std::string& out) : out_(out) {}
+    // At most 32 bits at a time.
     void put(std::uint32_t bits, int count) {
         pending_ |= static_cast<std::uint64_t>(bits) << used_;
         used_ += count;
         if (used_ >= 32) {
-            const char bytes[4] = {static_cast<char>(pending_), static_cast<char>(pending_ >> 8),
-                                   static_cast<char>(pending_ >> 16), static_cast<char>(pending_ >> 24)};
-            out_.append(bytes, 4);
+            char* p = staged_ + staged_count_;
+            p[0] = static_cast<char>(pending_);
+            p[1] = static_cast<char>(pending_ >> 8);
+            p[2] = static_cast<char>(pending_ >> 16);
+            p[3] = static_cast<char>(pending_ >> 24);
+            staged_count_ += 4;
+            if (staged_count_ == sizeof staged_) flush();
             pending_ >>= 32;
             used_ -= 32;
         }
     }
     void finish() {
+        flush();
         for (; used_ > 0; used_ -= 8) {
             out_.push_back(static_cast<char>(pending_ & 0xFF));
             pending_ >>= 8;
@@ -114,45 +121,66 @@ public:
     }
 
 private:
+    void flush() {
+        out_.append(staged_, staged_count_);
+        staged_count_ = 0;
+    }
     std::string& out_;
     std::uint64_t pending_ = 0;
     int used_ = 0;
+    std::size_t staged_count_ = 0;
+    char staged_[4096];
 };
 
 // Huffman code lengths for the frequencies, none longer than `limit`; 0 for
 // unused symbols. When the tree is too deep, the frequencies are flattened
 // (halved, kept above 0) until it fits: rare for real pictures, and the
 // codes stay valid either way.
+// The two lightest nodes are merged until one is left, ties going to the
+// node numbered first (leaves in symbol order, then merged nodes as they are
+// made). Merged nodes are made in order of weight, so the leaves sorted and
+// the merged nodes in the order made are two queues whose fronts hold the
+// lightest: no heap, and no allocation.
 template <std::size_t N>
 std::array<std::uint8_t, N> code_lengths(std::array<std::uint32_t, N> freq, int limit) {
     for (;;) {
-        std::vector<std::uint64_t> weight;
-        std::vector<int> parent;
-        std::vector<int> symbol_node(N, -1);
-        using Entry = std::pair<std::uint64_t, int>;
-        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> heap;
+        std::array<std::uint64_t, 2 * N> weight;
+        std::array<int, 2 * N> parent;
+        std::array<int, N> symbol_node;
+        std::array<int, N> leaves;
+        int count = 0;
         for (std::size_t s = 0; s < N; ++s) {
+            symbol_node[s] = -1;
             if (freq[s] == 0) continue;
-            symbol_node[s] = static_cast<int>(weight.size());
-            heap.emplace(freq[s], static_cast<int>(weight.size()));
-            weight.push_back(freq[s]);
-            parent.push_back(-1);
+            symbol_node[s] = count;
+            weight[static_cast<std::size_t>(count)] = freq[s];
+            leaves[static_cast<std::size_t>(count)] = count;
+            ++count;
         }
-        while (heap.size() > 1) {
-            const auto [wa, a] = heap.top();
-            heap.pop();
-            const auto [wb, b] = heap.top();
-            heap.pop();
-            const int node = static_cast<int>(weight.size());
-            weight.push_back(wa + wb);
-            parent.push_back(-1);
-            parent[static_cast<std::size_t>(a)] = parent[static_cast<std::size_t>(b)] = node;
-            heap.emplace(wa + wb, node);
+        const int leaf_count = count;
+        const auto w = [&](int node) { return weight[static_cast<std::size_t>(node)]; };
+        std::sort(leaves.begin(), leaves.begin() + leaf_count,
+                  [&](int a, int b) { return w(a) < w(b) || (w(a) == w(b) && a < b); });
+        int next_leaf = 0;
+        int next_merged = leaf_count;
+        const auto lightest = [&] {
+            if (next_leaf < leaf_count &&
+                (next_merged == count || w(leaves[static_cast<std::size_t>(next_leaf)]) <= w(next_merged)))
+                return leaves[static_cast<std::size_t>(next_leaf++)];
+            return next_merged++;
+        };
+        while ((leaf_count - next_leaf) + (count - next_merged) > 1) {
+            const int a = lightest();
+            const int b = lightest();
+            weight[static_cast<std::size_t>(count)] = w(a) + w(b);
+            parent[static_cast<std::size_t>(a)] = parent[static_cast<std::size_t>(b)] = count;
+            ++count;
         }
         // A parent always comes after its children, so depths fill from the root down.
-        std::vector<int> depth(weight.size(), 0);
-        for (std::size_t k = weight.size(); k-- > 0;)
-            if (parent[k] >= 0) depth[k] = depth[static_cast<std::size_t>(parent[k])] + 1;
+        std::array<int, 2 * N> depth;
+        for (int k = count; k-- > 0;)
+            depth[static_cast<std::size_t>(k)] =
+                k == count - 1 ? 0 : depth[static_cast<std::size_t>(parent[static_cast<std::size_t>(k)])] + 1;
         std::array<std::uint8_t, N> lengths{};
         int deepest = 0;
         for (std::size_t s = 0; s < N; ++s) {
@@ -230,29 +258,32 @@ void write_block(BitWriter& out, const std::vector<Token>& tokens, bool last) {
 
     // Both lists of lengths, run-length coded: 16 repeats the last length
     // 3-6 times, 17 and 18 give 3-10 and 11-138 zeros.
-    std::vector<std::uint8_t> all(literal_lengths.begin(), literal_lengths.begin() + literal_count);
-    all.insert(all.end(), distance_lengths.begin(), distance_lengths.begin() + distance_count);
-    std::vector<std::pair<std::uint8_t, std::uint8_t>> coded;  // symbol, extra bits' value
-    for (std::size_t i = 0; i < all.size();) {
+    std::array<std::uint8_t, LITERAL_CODES + DISTANCE_CODES> all;
+    std::copy(literal_lengths.begin(), literal_lengths.begin() + literal_count, all.begin());
+    std::copy(distance_lengths.begin(), distance_lengths.begin() + distance_count, all.begin() + literal_count);
+    const std::size_t all_count = static_cast<std::size_t>(literal_count + distance_count);
+    std::array<std::pair<std::uint8_t, std::uint8_t>, LITERAL_CODES + DISTANCE_CODES> coded;  // symbol, extra bits' value
+    std::size_t coded_count = 0;
+    for (std::size_t i = 0; i < all_count;) {
         const std::uint8_t v = all[i];
         std::size_t run = 1;
-        while (i + run < all.size() && all[i + run] == v) ++run;
+        while (i + run < all_count && all[i + run] == v) ++run;
         if (v == 0 && run >= 3) {
             const std::size_t r = std::min<std::size_t>(run, 138);
-            coded.emplace_back(r >= 11 ? 18 : 17, static_cast<std::uint8_t>(r >= 11 ? r - 11 : r - 3));
+            coded[coded_count++] = {r >= 11 ? 18 : 17, static_cast<std::uint8_t>(r >= 11 ? r - 11 : r - 3)};
             i += r;
         } else if (v != 0 && run >= 4) {
             const std::size_t r = std::min<std::size_t>(run - 1, 6);
-            coded.emplace_back(v, 0);
-            coded.emplace_back(16, static_cast<std::uint8_t>(r - 3));
+            coded[coded_count++] = {v, 0};
+            coded[coded_count++] = {16, static_cast<std::uint8_t>(r - 3)};
             i += 1 + r;
         } else {
-            coded.emplace_back(v, 0);
+            coded[coded_count++] = {v, 0};
             ++i;
         }
     }
     std::array<std::uint32_t, LENGTH_CODES> length_freq{};
-    for (const auto& c : coded) ++length_freq[c.first];
+    for (std::size_t k = 0; k < coded_count; ++k) ++length_freq[coded[k].first];
     at_least_two(length_freq);
     const auto length_lengths = code_lengths(length_freq, 7);
     const auto length_codes = canonical_codes(length_lengths);
@@ -265,30 +296,51 @@ void write_block(BitWriter& out, const std::vector<Token>& tokens, bool last) {
     out.put(static_cast<std::uint32_t>(distance_count - 1), 5);
     out.put(static_cast<std::uint32_t>(length_count - 4), 4);
     for (int k = 0; k < length_count; ++k) out.put(length_lengths[LENGTH_CODE_ORDER[k]], 3);
-    for (const auto& [symbol, extra] : coded) {
+    for (std::size_t k = 0; k < coded_count; ++k) {
+        const auto [symbol, extra] = coded[k];
         out.put(length_codes[symbol], length_lengths[symbol]);
         if (symbol == 16) out.put(extra, 2);
         if (symbol == 17) out.put(extra, 3);
         if (symbol == 18) out.put(extra, 7);
+    }
+    // Each match length as one put: its symbol's code, then its extra bits.
+    std::array<std::uint32_t, MAX_MATCH + 1> length_bits;
+    std::array<std::uint8_t, MAX_MATCH + 1> length_bit_count;
+    for (std::size_t v = MIN_MATCH; v <= MAX_MATCH; ++v) {
+        const int lc = LENGTH_CODE[v];
+        const auto symbol = static_cast<std::size_t>(257 + lc);
+        length_bits[v] = literal_codes[symbol] | static_cast<std::uint32_t>(v - LENGTH_BASE[lc]) << literal_lengths[symbol];
+        length_bit_count[v] = static_cast<std::uint8_t>(literal_lengths[symbol] + LENGTH_EXTRA[lc]);
     }
     for (const Token& t : tokens) {
         if (t.distance == 0) {
             out.put(literal_codes[t.value], literal_lengths[t.value]);
             continue;
         }
-        const int lc = LENGTH_CODE[t.value];
-        out.put(literal_codes[static_cast<std::size_t>(257 + lc)], literal_lengths[static_cast<std::size_t>(257 + lc)]);
-        if (LENGTH_EXTRA[lc]) out.put(t.value - LENGTH_BASE[lc], LENGTH_EXTRA[lc]);
-        const int dc = t.distance_code;
-        out.put(distance_codes[static_cast<std::size_t>(dc)], distance_lengths[static_cast<std::size_t>(dc)]);
-        if (DISTANCE_EXTRA[dc]) out.put(t.distance - DISTANCE_BASE[dc], DISTANCE_EXTRA[dc]);
+        out.put(length_bits[t.value], length_bit_count[t.value]);
+        const std::size_t dc = t.distance_code;
+        out.put(distance_codes[dc] | static_cast<std::uint32_t>(t.distance - DISTANCE_BASE[dc]) << distance_lengths[dc],
+                distance_lengths[dc] + DISTANCE_EXTRA[dc]);
     }
     out.put(literal_codes[END_OF_BLOCK], literal_lengths[END_OF_BLOCK]);
 }
 
+// The calling thread's token block. Its size does not depend on the
+// picture, so keeping it costs the same after any picture, while a fresh one
+// for every picture is memory the system maps and clears again each time.
+std::vector<Token>& thread_token_block() {
+    thread_local std::vector<Token> block = [] {
+        std::vector<Token> tokens;
+        tokens.reserve(BLOCK_TOKENS);
+        return tokens;
+    }();
+    block.clear();
+    return block;
+}
+
 class Tokens {
 public:
-    explicit Tokens(BitWriter& out) : out_(out) { tokens_.reserve(BLOCK_TOKENS); }
+    explicit Tokens(BitWriter& out) : out_(out), tokens_(thread_token_block()) {}
     void literal(std::uint8_t byte) { push({byte, 0, 0}); }
     // A match of any length from MIN_MATCH on, sent as matches of at most
     // MAX_MATCH bytes none of which is shorter than MIN_MATCH.
@@ -315,19 +367,18 @@ private:
         }
     }
     BitWriter& out_;
-    std::vector<Token> tokens_;
+    std::vector<Token>& tokens_;
     std::size_t last_distance_ = 0;
     std::uint8_t last_code_ = 0;
 };
 
 }  // namespace
 
-std::string deflate_rows(std::size_t row_length, std::size_t rows,
-                         const std::function<void(std::size_t, std::uint8_t*)>& fill_row) {
-    std::string out;
+void deflate_rows(std::string& out, std::size_t row_length, std::size_t rows,
+                  const std::function<void(std::size_t, std::uint8_t*)>& fill_row) {
     // A receipt's stream is about a fifth of its rows; one allocation then
     // serves it, instead of copies as it grows.
-    out.reserve(row_length * rows / 4 + 64);
+    out.reserve(out.size() + deflate_rows_estimate(row_length, rows));
     out += "\x78\x01";  // deflate, 32 kB window, no dictionary
     BitWriter bits(out);
     Tokens tokens(bits);
@@ -383,7 +434,6 @@ std::string deflate_rows(std::size_t row_length, std::size_t rows,
     tokens.finish();
     bits.finish();
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((adler >> shift) & 0xFF));
-    return out;
 }
 
 }  // namespace vellora
