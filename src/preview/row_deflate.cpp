@@ -7,7 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
-#include <queue>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -80,12 +80,64 @@ std::size_t same_bytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_
     return n;
 }
 
+// Eight bytes from p, the first in the lowest bits.
+std::uint64_t load_bytes(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t reversed = 0;
+        for (int k = 0; k < 8; ++k, v >>= 8) reversed = reversed << 8 | (v & 0xFF);
+        v = reversed;
+    }
+    return v;
+}
+
+// Bit k set where a[k] equals b[k], for k from 0 to 7.
+std::uint64_t equal_bytes(const std::uint8_t* a, const std::uint8_t* b) {
+    constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t x = load_bytes(a) ^ load_bytes(b);
+    // 0x80 in each byte that is zero, and only there (no carry between bytes).
+    const std::uint64_t zero = ~(((x & LOW7) + LOW7) | x | LOW7);
+    // Byte k's top bit to bit 56 + k: the products never overlap.
+    return ((zero >> 7) * 0x0102040810204080ull) >> 56;
+}
+
+// Where a match may start in a row: bit k % 64 of word k / 64 is set when
+// the three bytes from k on all equal the byte before k (a run) or the row
+// above (a stretch the same). Every other byte is a literal, found without
+// looking at it byte by byte. `data` and `up` may be read 1 byte before and
+// 8 bytes past the row; `words` holds row_length / 64 + 2 words.
+void find_match_starts(const std::uint8_t* data, const std::uint8_t* up, std::size_t row_length,
+                       std::vector<std::uint64_t>& runs, std::vector<std::uint64_t>& sames,
+                       std::vector<std::uint64_t>& starts) {
+    std::fill(runs.begin(), runs.end(), 0);
+    std::fill(sames.begin(), sames.end(), 0);
+    for (std::size_t k = 0; k < row_length; k += 8) {
+        runs[k / 64] |= equal_bytes(data + k, data + k - 1) << (k % 64);
+        if (up) sames[k / 64] |= equal_bytes(data + k, up + k) << (k % 64);
+    }
+    runs[0] &= ~std::uint64_t{1};  // the first byte has none before it
+    // Nothing past the row: its padding may look the same.
+    const std::size_t last = row_length / 64;
+    const std::uint64_t inside = row_length % 64 ? (std::uint64_t{1} << (row_length % 64)) - 1 : 0;
+    runs[last] &= inside;
+    sames[last] &= inside;
+    for (std::size_t w = 0; w <= last; ++w) {
+        const auto three = [&](const std::vector<std::uint64_t>& e) {
+            return e[w] & (e[w] >> 1 | e[w + 1] << 63) & (e[w] >> 2 | e[w + 1] << 62);
+        };
+        starts[w] = three(runs) | three(sames);
+    }
+}
+
 // A literal byte (distance 0) or a match of `value` bytes `distance` back,
 // with the distance's code.
+// All three 16 bits wide: a byte-wide store could alias anything, and
+// would make the compiler read the block's count again after each token.
 struct Token {
     std::uint16_t value;
     std::uint16_t distance;
-    std::uint8_t distance_code;
+    std::uint16_t distance_code;
 };
 
 // Bits go out least significant first, as deflate packs them, four bytes
@@ -232,7 +284,7 @@ void at_least_two(std::array<std::uint32_t, N>& freq) {
 }
 
 // One block with dynamic Huffman codes (RFC 1951, 3.2.7).
-void write_block(BitWriter& out, const std::vector<Token>& tokens, bool last) {
+void write_block(BitWriter& out, std::span<const Token> tokens, bool last) {
     std::array<std::uint32_t, LITERAL_CODES> literal_freq{};
     std::array<std::uint32_t, DISTANCE_CODES> distance_freq{};
     for (const Token& t : tokens) {
@@ -328,26 +380,33 @@ void write_block(BitWriter& out, const std::vector<Token>& tokens, bool last) {
 // The calling thread's token block. Its size does not depend on the
 // picture, so keeping it costs the same after any picture, while a fresh one
 // for every picture is memory the system maps and clears again each time.
-std::vector<Token>& thread_token_block() {
-    thread_local std::vector<Token> block = [] {
-        std::vector<Token> tokens;
-        tokens.reserve(BLOCK_TOKENS);
-        return tokens;
-    }();
-    block.clear();
-    return block;
+Token* thread_token_block() {
+    thread_local std::vector<Token> block(BLOCK_TOKENS);
+    return block.data();
 }
 
 class Tokens {
 public:
-    explicit Tokens(BitWriter& out) : out_(out), tokens_(thread_token_block()) {}
+    explicit Tokens(BitWriter& out) : out_(out), block_(thread_token_block()) {}
     void literal(std::uint8_t byte) { push({byte, 0, 0}); }
+    // Literals for `count` bytes, a block's room at a time.
+    void literals(const std::uint8_t* bytes, std::size_t count) {
+        while (count > 0) {
+            const std::size_t n = std::min(count, BLOCK_TOKENS - count_);
+            Token* t = block_ + count_;
+            for (std::size_t k = 0; k < n; ++k) t[k] = {bytes[k], 0, 0};
+            count_ += n;
+            bytes += n;
+            count -= n;
+            if (count_ == BLOCK_TOKENS) write(false);
+        }
+    }
     // A match of any length from MIN_MATCH on, sent as matches of at most
     // MAX_MATCH bytes none of which is shorter than MIN_MATCH.
     void match(std::size_t length, std::size_t distance) {
         if (distance != last_distance_) {
             last_distance_ = distance;
-            last_code_ = static_cast<std::uint8_t>(distance_code(distance));
+            last_code_ = static_cast<std::uint16_t>(distance_code(distance));
         }
         while (length > 0) {
             std::size_t piece = std::min(length, MAX_MATCH);
@@ -356,20 +415,22 @@ public:
             length -= piece;
         }
     }
-    void finish() { write_block(out_, tokens_, true); }
+    void finish() { write(true); }
 
 private:
     void push(Token t) {
-        tokens_.push_back(t);
-        if (tokens_.size() == BLOCK_TOKENS) {
-            write_block(out_, tokens_, false);
-            tokens_.clear();
-        }
+        block_[count_++] = t;
+        if (count_ == BLOCK_TOKENS) write(false);
+    }
+    void write(bool last) {
+        write_block(out_, {block_, count_}, last);
+        count_ = 0;
     }
     BitWriter& out_;
-    std::vector<Token>& tokens_;
+    Token* block_;
+    std::size_t count_ = 0;
     std::size_t last_distance_ = 0;
-    std::uint8_t last_code_ = 0;
+    std::uint16_t last_code_ = 0;
 };
 
 }  // namespace
@@ -384,37 +445,50 @@ void deflate_rows(std::string& out, std::size_t row_length, std::size_t rows,
     Tokens tokens(bits);
     // Matches with the row above need it within the window.
     const bool above_in_reach = row_length <= MAX_DISTANCE;
-    std::vector<std::uint8_t> above_row(row_length), row(row_length);
+    // Each row with a byte of padding before it and eight after, for
+    // find_match_starts.
+    constexpr std::size_t PAD_BEFORE = 8;
+    std::vector<std::uint8_t> above_buffer(row_length + PAD_BEFORE + 8), row_buffer(row_length + PAD_BEFORE + 8);
+    const std::size_t words = row_length / 64 + 2;
+    std::vector<std::uint64_t> runs(words), sames(words), starts(words);
     std::size_t same_rows = 0;  // rows the same as the one before them, not yet sent
     const auto send_same_rows = [&] {
         if (same_rows * row_length >= MIN_MATCH) {
             tokens.match(same_rows * row_length, row_length);
         } else {  // too short for a match (rows of one or two bytes)
             for (std::size_t r = 0; r < same_rows; ++r)
-                for (std::size_t k = 0; k < row_length; ++k) tokens.literal(above_row[k]);
+                for (std::size_t k = 0; k < row_length; ++k) tokens.literal(above_buffer[PAD_BEFORE + k]);
         }
         same_rows = 0;
     };
     std::uint32_t adler = static_cast<std::uint32_t>(adler32(0L, Z_NULL, 0));
     std::uint32_t row_adler = adler;
     for (std::size_t y = 0; y < rows; ++y) {
-        fill_row(y, row.data());
+        std::uint8_t* const data = row_buffer.data() + PAD_BEFORE;
+        const std::uint8_t* const up = above_buffer.data() + PAD_BEFORE;
+        fill_row(y, data);
         const bool has_above = above_in_reach && y > 0;
-        if (has_above && std::memcmp(row.data(), above_row.data(), row_length) == 0) {
+        if (has_above && std::memcmp(data, up, row_length) == 0) {
             adler = static_cast<std::uint32_t>(adler32_combine(adler, row_adler, static_cast<z_off_t>(row_length)));
             ++same_rows;
             continue;
         }
         // Each new row is summed once; a row repeated adds its sum again.
-        row_adler = static_cast<std::uint32_t>(adler32(adler32(0L, Z_NULL, 0), row.data(), static_cast<uInt>(row_length)));
+        row_adler = static_cast<std::uint32_t>(adler32(adler32(0L, Z_NULL, 0), data, static_cast<uInt>(row_length)));
         adler = static_cast<std::uint32_t>(adler32_combine(adler, row_adler, static_cast<z_off_t>(row_length)));
         // Rows the same as the one above: one match over all of them.
         send_same_rows();
         // Within the row: the longer of a run of the byte before and a
-        // stretch the same as the row above.
-        const std::uint8_t* data = row.data();
-        const std::uint8_t* up = above_row.data();
+        // stretch the same as the row above; literals up to where one may start.
+        find_match_starts(data, has_above ? up : nullptr, row_length, runs, sames, starts);
         for (std::size_t k = 0; k < row_length;) {
+            std::size_t w = k / 64;
+            std::uint64_t ahead = starts[w] & (~std::uint64_t{0} << (k % 64));
+            while (ahead == 0 && ++w * 64 < row_length) ahead = starts[w];
+            const std::size_t start = ahead ? w * 64 + static_cast<std::size_t>(std::countr_zero(ahead)) : row_length;
+            tokens.literals(data + k, start - k);
+            k = start;
+            if (k == row_length) break;
             const std::size_t limit = std::min(row_length - k, MAX_MATCH);
             const std::size_t run = k > 0 ? same_bytes(data + k, nullptr, data[k - 1], limit) : 0;
             // A run across the rest of the row (white paper) needs no other look.
@@ -428,7 +502,7 @@ void deflate_rows(std::string& out, std::size_t row_length, std::size_t rows,
                 ++k;
             }
         }
-        row.swap(above_row);
+        row_buffer.swap(above_buffer);
     }
     send_same_rows();
     tokens.finish();
