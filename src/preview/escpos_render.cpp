@@ -1,6 +1,7 @@
 #include "preview/escpos_render.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,8 +35,41 @@ constexpr std::uint16_t BOX_ROWS[FONT_A_HEIGHT] = {
     0, 0, 0, 0, 0x7FE0, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020,
     0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x7FE0, 0, 0, 0, 0, 0};
 
+// The rows of a glyph that hold ink: from `first` to before `end`.
+struct InkRows {
+    std::uint8_t first = 0;
+    std::uint8_t end = 0;
+};
+
+InkRows ink_rows(const std::uint16_t* rows, int height) {
+    int first = 0;
+    while (first < height && rows[first] == 0) ++first;
+    if (first == height) return {};
+    int end = height;
+    while (rows[end - 1] == 0) --end;
+    return {static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(end)};
+}
+
+// Found once per font, when the font is first used: most rows of a cell
+// are blank, and a space has none.
+InkRows glyph_ink(bool font_b, unsigned char byte) {
+    using Table = std::array<InkRows, 256>;
+    const auto table = [](const std::uint16_t* (*glyph)(unsigned char), int height) {
+        Table t;
+        for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = ink_rows(glyph(static_cast<unsigned char>(b)), height);
+        return t;
+    };
+    if (font_b) {
+        static const Table font_b_ink = table(font_b_glyph, FONT_B_HEIGHT);
+        return font_b_ink[byte];
+    }
+    static const Table font_a_ink = table(font_a_glyph, FONT_A_HEIGHT);
+    return font_a_ink[byte];
+}
+
 struct PlacedChar {
     const std::uint16_t* rows;
+    InkRows ink;
     int x;  // from the start of the line
     std::uint8_t width_factor;
     std::uint8_t height_factor;
@@ -401,10 +435,12 @@ void Renderer::character(unsigned char byte) {
         print_and_feed(1);
     }
     if (stopped_) return;
-    const std::uint16_t* rows = byte >= 0x80 && table_ != TABLE_CP858 ? (font_b_ ? BOX_ROWS + 4 : BOX_ROWS)
-                                : font_b_                             ? font_b_glyph(byte)
-                                                                      : font_a_glyph(byte);
-    line_.push_back({rows, line_width_, static_cast<std::uint8_t>(width_factor_),
+    const bool boxed = byte >= 0x80 && table_ != TABLE_CP858;
+    const std::uint16_t* rows = boxed     ? (font_b_ ? BOX_ROWS + 4 : BOX_ROWS)
+                                : font_b_ ? font_b_glyph(byte)
+                                          : font_a_glyph(byte);
+    const InkRows ink = boxed ? ink_rows(rows, cell_height) : glyph_ink(font_b_, byte);
+    line_.push_back({rows, ink, line_width_, static_cast<std::uint8_t>(width_factor_),
                      static_cast<std::uint8_t>(height_factor_), emphasis_, static_cast<std::uint8_t>(cell_width),
                      static_cast<std::uint8_t>(cell_height), static_cast<std::uint8_t>(underline_), reverse_});
     line_width_ += w;
@@ -441,27 +477,50 @@ void Renderer::tab() {
 }
 
 void Renderer::draw_char(const PlacedChar& c, int x, int top) {
+    // The character is read into locals once: stores into the picture may
+    // alias anything, and would make it read again for every row.
+    const std::uint16_t* glyph = c.rows;
+    const int height = c.cell_height;
+    const int underline_from = c.cell_height - c.underline;
+    const bool emphasis = c.emphasis;
+    const bool reverse = c.reverse;
+    const int width_factor = c.width_factor;
+    const int height_factor = c.height_factor;
     const auto cell = static_cast<std::uint32_t>(0xFFFF0000u >> c.cell_width) & 0xFFFFu;
-    for (int r = 0; r < c.cell_height; ++r) {
-        std::uint32_t bits = c.rows[r];
-        if (c.emphasis) bits |= bits >> 1;  // emphasis widens every stroke by one dot
-        if (r >= c.cell_height - c.underline) bits |= cell;  // the cell's last rows, across it
-        if (c.reverse) bits = ~bits & cell;
-        if (bits == 0) continue;
-        if (c.width_factor == 1 && c.height_factor == 1) {
-            // Bit 15 lands on dot x; the row's spare bytes take any spill.
-            const std::uint32_t shifted = bits << (16 - (x & 7));
-            std::uint8_t* p = row(top + r) + (x >> 3);
+    const auto row_bits = [&](int r) {
+        std::uint32_t bits = glyph[r];
+        if (emphasis) bits |= bits >> 1;  // emphasis widens every stroke by one dot
+        if (r >= underline_from) bits |= cell;  // the cell's last rows, across it
+        if (reverse) bits = ~bits & cell;
+        return bits;
+    };
+    if (width_factor == 1 && height_factor == 1) {
+        // Bit 15 lands on dot x; the row's spare bytes take any spill. Only
+        // the glyph's inked rows, unless underline or reverse ink the others;
+        // within them a row without ink adds nothing, which costs less than
+        // testing for it.
+        const bool glyph_only = !reverse && underline_from == height;
+        const int first = glyph_only ? c.ink.first : 0;
+        const int end = glyph_only ? c.ink.end : height;
+        const int shift = 16 - (x & 7);
+        const std::size_t stride = image_.stride;
+        std::uint8_t* p = row(top + first) + (x >> 3);
+        for (int r = first; r < end; ++r, p += stride) {
+            const std::uint32_t shifted = row_bits(r) << shift;
             p[0] |= static_cast<std::uint8_t>(shifted >> 24);
             p[1] |= static_cast<std::uint8_t>(shifted >> 16);
             p[2] |= static_cast<std::uint8_t>(shifted >> 8);
-            continue;
         }
-        for (int dy = 0; dy < c.height_factor; ++dy) {
-            const int y = top + r * c.height_factor + dy;
+        return;
+    }
+    for (int r = 0; r < height; ++r) {
+        const std::uint32_t bits = row_bits(r);
+        if (bits == 0) continue;
+        for (int dy = 0; dy < height_factor; ++dy) {
+            const int y = top + r * height_factor + dy;
             for (int col = 0; col < 16; ++col) {
                 if (!(bits & (0x8000u >> col))) continue;
-                for (int dx = 0; dx < c.width_factor; ++dx) set_dot(x + col * c.width_factor + dx, y);
+                for (int dx = 0; dx < width_factor; ++dx) set_dot(x + col * width_factor + dx, y);
             }
         }
     }

@@ -136,7 +136,8 @@ TEST(RowDeflate, InflatesBackToTheRowsAcrossBlocksAndLongRepeats) {
                 data[y * row_length + k] =
                     repeat ? data[(y - 1) * row_length + k] : static_cast<char>(random() % 3 == 0 ? random() : 0xFF);
         }
-        const std::string stream = deflate_rows(row_length, rows, [&](std::size_t y, std::uint8_t* row) {
+        std::string stream;
+        deflate_rows(stream, row_length, rows, [&](std::size_t y, std::uint8_t* row) {
             std::memcpy(row, data.data() + y * row_length, row_length);
         });
         EXPECT_TRUE(inflated(stream, data.size()) == data);
