@@ -370,6 +370,29 @@ TEST(RasterLogo, JpegsWithMoreScansThanARealPictureAreRefusedBeforeDecoding) {
     EXPECT_EQ(log.count_containing("Erreur conversion image ESC/POS: JPEG de 1000 passes (3 au plus)"), 1);
 }
 
+// The decoder does not clear its tables: one never given is memory it never wrote.
+TEST(RasterLogo, JpegsDecodedWithTablesNeverGivenAreRefused) {
+    const std::string jpeg = jpeg_with_scans(1, 0xC0);
+    // The scan's first component asks for DC table 2 and AC table 2, which no segment gives.
+    std::string other_tables = jpeg;
+    const std::size_t sos = jpeg.find("\xFF\xDA");
+    ASSERT_NE(sos, std::string::npos);
+    other_tables[sos + 6] = '\x22';
+    const auto without = [&jpeg](const char* marker) {
+        std::string cut = jpeg;
+        for (std::size_t at; (at = cut.find(marker)) != std::string::npos;)
+            cut.erase(at, 2 + (static_cast<unsigned char>(cut[at + 2]) << 8 | static_cast<unsigned char>(cut[at + 3])));
+        return cut;
+    };
+    LogCapture log;
+    EXPECT_TRUE(image_to_escpos(ImageBytes{jpeg}));
+    EXPECT_FALSE(image_to_escpos(ImageBytes{other_tables}));
+    EXPECT_FALSE(image_to_escpos(ImageBytes{without("\xFF\xC4")}));
+    EXPECT_FALSE(image_to_escpos(ImageBytes{without("\xFF\xDB")}));
+    EXPECT_EQ(log.count_containing("Erreur conversion image ESC/POS: JPEG illisible (table de Huffman manquante)"), 2);
+    EXPECT_EQ(log.count_containing("JPEG illisible (table de quantification manquante)"), 1);
+}
+
 TEST(RasterLogo, OneRequestsLogosShareADecodingAllowance) {
     const std::string logo = make_png(30, 30, 3, BLACK_RGB);  // 900 pixels
     {
