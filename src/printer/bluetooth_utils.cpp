@@ -28,10 +28,6 @@ std::string ascii_upper(std::string_view text) {
     return result;
 }
 
-std::tm local_now() {
-    return platform::local_time(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
-}
-
 }  // namespace
 
 Json to_json(const ComPortEntry& entry) {
@@ -137,7 +133,7 @@ bool print_via_bluetooth_socket(const std::string& address, const Bytes& data, i
 }
 
 Bytes build_test_ticket(std::string_view display_name, std::string_view connection_type) {
-    return build_test_ticket(display_name, connection_type, local_now());
+    return build_test_ticket(display_name, connection_type, platform::local_now());
 }
 
 Bytes build_test_ticket(std::string_view display_name, std::string_view connection_type, const std::tm& now) {

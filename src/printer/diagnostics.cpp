@@ -15,10 +15,6 @@ namespace vellora {
 
 namespace {
 
-std::tm local_now() {
-    return platform::local_time(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
-}
-
 // Where a printed text wider than `columns` breaks: the blank that leaves the
 // two lines most even when both then fit (the fixed texts of a ticket),
 // otherwise the last blank within the line, otherwise the line's end (one
@@ -141,12 +137,12 @@ Bytes compose_cut_test(const std::string& printer_name, const std::tm& now) {
 }
 
 bool print_test(const std::string& printer_name, DeliveryOutcome* confirmation) {
-    return print_raw(printer_name, compose_test_ticket(printer_name, local_now()), confirmation);
+    return print_raw(printer_name, compose_test_ticket(printer_name, platform::local_now()), confirmation);
 }
 
 bool test_immediate_cut(const std::string& printer_name, std::ostream& console) {
     logger().info("🧪 TEST DE COUPE IMMÉDIATE pour " + printer_name);
-    const bool sent = print_raw(printer_name, compose_cut_test(printer_name, local_now()));
+    const bool sent = print_raw(printer_name, compose_cut_test(printer_name, platform::local_now()));
     if (sent) {
         console << "✅ Test de coupe immédiate envoyé à " << printer_name << '\n'
                 << "🔍 Vérifiez que le reçu se coupe IMMÉDIATEMENT\n"

@@ -17,7 +17,7 @@
 namespace vellora::queue {
 namespace {
 
-constexpr std::int64_t T0 = 1'800'000'000'000;
+constexpr std::int64_t START_MS = 1'800'000'000'000;
 
 // Printers by target description: up, down (refuses) or hanging until released.
 class ScriptedPrinters {
@@ -64,7 +64,7 @@ bool eventually(const std::function<bool()>& done) {
 
 class DispatcherTest : public ::testing::Test {
 protected:
-    DispatcherTest() : store_(dir_.path() / JOBS_DATABASE_NAME, T0) {}
+    DispatcherTest() : store_(dir_.path() / JOBS_DATABASE_NAME, START_MS) {}
 
     std::string add(const std::string& target, const std::string& bytes, std::int64_t expires_in_ms = 600'000) {
         NewJob job;
@@ -97,7 +97,7 @@ protected:
     testing::TempDir dir_{"vellora-dispatch"};
     JobStore store_;
     ScriptedPrinters printers_;
-    std::atomic<std::int64_t> now_{T0};
+    std::atomic<std::int64_t> now_{START_MS};
     Dispatcher dispatcher_{store_, [this](const std::string& b, const std::string& t) { return printers_.send(b, t); },
                            [this] { return now_.load(); }};
 };
@@ -160,7 +160,7 @@ TEST_F(DispatcherTest, ResumesWaitingJobsOfAnEarlierRunAndStopsCleanly) {
     NewJob job;
     job.target = job.target_key = job.printer = "caisse";
     job.bytes = "reste d'hier";
-    const auto id = store_.add(job, T0).job->job_id;  // stored, no worker told
+    const auto id = store_.add(job, START_MS).job->job_id;  // stored, no worker told
 
     dispatcher_.resume();
     ASSERT_TRUE(reaches(id, JobState::printed));

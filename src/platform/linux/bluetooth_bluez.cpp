@@ -28,7 +28,7 @@ constexpr auto NAME_TIMEOUT_TOTAL = std::chrono::milliseconds(5000);
 
 std::string reason(int error) { return std::system_category().message(error); }
 
-[[noreturn]] void fail(const std::string& step, int error) { throw BluetoothError(step + ": " + reason(error)); }
+[[noreturn]] void bluetooth_fail(const std::string& step, int error) { throw BluetoothError(step + ": " + reason(error)); }
 
 class Descriptor {
 public:
@@ -76,18 +76,18 @@ public:
     RfcommStream(const BluetoothAddress& address, int channel, std::chrono::milliseconds timeout)
         : socket_(::socket(AF_BLUETOOTH, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, BTPROTO_RFCOMM)),
           timeout_(timeout) {
-        if (!socket_.valid()) fail("création du socket RFCOMM", errno);
+        if (!socket_.valid()) bluetooth_fail("création du socket RFCOMM", errno);
         sockaddr_rc target{};
         target.rc_family = AF_BLUETOOTH;
         target.rc_bdaddr = to_bdaddr(address);
         target.rc_channel = static_cast<std::uint8_t>(channel);
         if (::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
-            if (errno != EINPROGRESS) fail("connexion", errno);
-            if (int error = wait_for(socket_.get(), POLLOUT, Clock::now() + timeout); error != 0) fail("connexion", error);
+            if (errno != EINPROGRESS) bluetooth_fail("connexion", errno);
+            if (int error = wait_for(socket_.get(), POLLOUT, Clock::now() + timeout); error != 0) bluetooth_fail("connexion", error);
             int error = 0;
             socklen_t size = sizeof(error);
             if (::getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
-            if (error != 0) fail("connexion", error);
+            if (error != 0) bluetooth_fail("connexion", error);
         }
     }
 
@@ -98,9 +98,9 @@ public:
             if (sent >= 0) {
                 data.remove_prefix(static_cast<std::size_t>(sent));
             } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                if (int error = wait_for(socket_.get(), POLLOUT, deadline); error != 0) fail("envoi", error);
+                if (int error = wait_for(socket_.get(), POLLOUT, deadline); error != 0) bluetooth_fail("envoi", error);
             } else if (errno != EINTR) {
-                fail("envoi", errno);
+                bluetooth_fail("envoi", errno);
             }
         }
     }
@@ -113,7 +113,7 @@ public:
             n = ::recv(socket_.get(), got.data(), max, 0);
         } while (n < 0 && errno == EINTR);
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {};
-        if (n < 0) fail("lecture", errno);
+        if (n < 0) bluetooth_fail("lecture", errno);
         if (n == 0) throw BluetoothError("lecture: connexion fermée par l'imprimante");
         got.resize(static_cast<std::size_t>(n));
         return got;

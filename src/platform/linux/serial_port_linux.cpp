@@ -65,7 +65,7 @@ std::optional<SerialPortInfo> describe(const fs::directory_entry& tty, const std
     return SerialPortInfo{dev_dir + name, name, upper(subsystem.filename().string())};
 }
 
-[[noreturn]] void fail(const std::string& step, int error) {
+[[noreturn]] void serial_fail(const std::string& step, int error) {
     throw SerialError(step + ": " + std::system_category().message(error));
 }
 
@@ -125,10 +125,10 @@ bool is_other_terminal(unsigned int major_number, unsigned int minor_number) {
 dev_t terminal_device(const std::string& device) {
     std::error_code ec;
     const fs::path real = fs::canonical(device, ec);
-    if (ec) fail("ouverture de " + device, ec.value());
+    if (ec) serial_fail("ouverture de " + device, ec.value());
     if (real.string().rfind("/dev/", 0) != 0) not_a_port(device);
     struct stat info {};
-    if (::stat(real.c_str(), &info) != 0) fail("ouverture de " + device, errno);
+    if (::stat(real.c_str(), &info) != 0) serial_fail("ouverture de " + device, errno);
     if (!S_ISCHR(info.st_mode)) not_a_port(device);
     const unsigned int major_number = major(info.st_rdev), minor_number = minor(info.st_rdev);
     if (is_other_terminal(major_number, minor_number)) not_a_port(device);
@@ -151,7 +151,7 @@ public:
         const dev_t expected = terminal_device(device);
         // Non-blocking while opening so a port without carrier does not hang.
         port_.reset(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-        if (port_.get() < 0) fail("ouverture de " + device, errno);
+        if (port_.get() < 0) serial_fail("ouverture de " + device, errno);
         // The path may have changed since it was checked: the descriptor must
         // be that terminal.
         struct stat opened {};
@@ -159,10 +159,10 @@ public:
             !::isatty(port_.get()))
             not_a_port(device);
         // One job at a time per port, as COM ports behave on Windows.
-        if (::flock(port_.get(), LOCK_EX | LOCK_NB) != 0) fail("ouverture de " + device, errno);
+        if (::flock(port_.get(), LOCK_EX | LOCK_NB) != 0) serial_fail("ouverture de " + device, errno);
 
         termios settings{};
-        if (::tcgetattr(port_.get(), &settings) != 0) fail("lecture des réglages", errno);
+        if (::tcgetattr(port_.get(), &settings) != 0) serial_fail("lecture des réglages", errno);
         ::cfmakeraw(&settings);
         ::cfsetispeed(&settings, speed);
         ::cfsetospeed(&settings, speed);
@@ -171,7 +171,7 @@ public:
         settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
         settings.c_cc[VMIN] = 0;
         settings.c_cc[VTIME] = static_cast<cc_t>(std::clamp<long long>(read_timeout.count() / 100, 0, 255));
-        if (::tcsetattr(port_.get(), TCSANOW, &settings) != 0) fail("réglage du port", errno);
+        if (::tcsetattr(port_.get(), TCSANOW, &settings) != 0) serial_fail("réglage du port", errno);
         ::fcntl(port_.get(), F_SETFL, ::fcntl(port_.get(), F_GETFL) & ~O_NONBLOCK);
     }
 
@@ -180,7 +180,7 @@ public:
             ssize_t written = ::write(port_.get(), data.data(), data.size());
             if (written < 0) {
                 if (errno == EINTR) continue;
-                fail("écriture", errno);
+                serial_fail("écriture", errno);
             }
             data.remove_prefix(static_cast<size_t>(written));
         }
@@ -189,7 +189,7 @@ public:
     std::string receive(std::size_t max, std::chrono::milliseconds wait) override {
         short revents = 0;
         const int ready = poll_input(port_.get(), wait, revents);
-        if (ready < 0) fail("lecture", errno);
+        if (ready < 0) serial_fail("lecture", errno);
         if (ready == 0) return {};
         // A hang-up with nothing to read: the other end of the line is gone.
         if (!(revents & POLLIN)) throw SerialError("lecture: le port a été fermé");
@@ -198,13 +198,13 @@ public:
         do {
             n = ::read(port_.get(), got.data(), max);
         } while (n < 0 && errno == EINTR);
-        if (n < 0) fail("lecture", errno);
+        if (n < 0) serial_fail("lecture", errno);
         got.resize(static_cast<std::size_t>(n));
         return got;
     }
 
     void finish() override {
-        if (::tcdrain(port_.get()) != 0) fail("vidage du tampon", errno);
+        if (::tcdrain(port_.get()) != 0) serial_fail("vidage du tampon", errno);
     }
 
 private:

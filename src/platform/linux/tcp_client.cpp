@@ -17,13 +17,13 @@ namespace vellora::platform {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& step, int error) {
+[[noreturn]] void network_fail(const std::string& step, int error) {
     throw NetworkError(step + ": " + std::system_category().message(error));
 }
 
 int connect_with_timeout(const addrinfo& address, std::chrono::milliseconds timeout) {
     int fd = ::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
-    if (fd < 0) fail("création du socket", errno);
+    if (fd < 0) network_fail("création du socket", errno);
     // Non-blocking only while connecting, so poll can bound the wait.
     const int flags = fcntl(fd, F_GETFL);
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
@@ -48,7 +48,7 @@ int connect_with_timeout(const addrinfo& address, std::chrono::milliseconds time
     }
     if (error != 0) {
         ::close(fd);
-        fail("connexion", error);
+        network_fail("connexion", error);
     }
     fcntl(fd, F_SETFL, flags);
     timeval limit{};
@@ -89,7 +89,7 @@ void TcpConnection::send_all(std::string_view data) {
         ssize_t sent = ::send(static_cast<int>(socket_), data.data(), data.size(), MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EINTR) continue;
-            fail("envoi", errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : errno);
+            network_fail("envoi", errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : errno);
         }
         data.remove_prefix(static_cast<size_t>(sent));
     }
@@ -99,21 +99,21 @@ std::string TcpConnection::receive(std::size_t max, std::chrono::milliseconds wa
     const int fd = static_cast<int>(socket_);
     short revents = 0;
     const int ready = poll_input(fd, wait, revents);
-    if (ready < 0) fail("lecture", errno);
+    if (ready < 0) network_fail("lecture", errno);
     if (ready == 0) return {};
     std::string got(max, '\0');
     ssize_t n;
     do {
         n = ::recv(fd, got.data(), max, MSG_DONTWAIT);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) fail("lecture", errno);
+    if (n < 0) network_fail("lecture", errno);
     if (n == 0) throw NetworkError("lecture: connexion fermée par l'imprimante");
     got.resize(static_cast<std::size_t>(n));
     return got;
 }
 
 void TcpConnection::shutdown_send() {
-    if (::shutdown(static_cast<int>(socket_), SHUT_WR) != 0) fail("fermeture de l'envoi", errno);
+    if (::shutdown(static_cast<int>(socket_), SHUT_WR) != 0) network_fail("fermeture de l'envoi", errno);
 }
 
 }  // namespace vellora::platform

@@ -19,7 +19,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void fail(const std::string& step, int error) {
+[[noreturn]] void bluetooth_fail(const std::string& step, int error) {
     throw BluetoothError(step + ": " + system_message(static_cast<DWORD>(error)));
 }
 
@@ -81,10 +81,10 @@ class RfcommStream final : public ByteStream {
 public:
     RfcommStream(const BluetoothAddress& address, int channel, std::chrono::milliseconds timeout)
         : socket_(::socket(AF_BTH, SOCK_STREAM, BTHPROTO_RFCOMM)), timeout_(timeout) {
-        if (int error = winsock_.error(); error != 0) fail("initialisation de Winsock", error);
-        if (!socket_.valid()) fail("création du socket RFCOMM", WSAGetLastError());
+        if (int error = winsock_.error(); error != 0) bluetooth_fail("initialisation de Winsock", error);
+        if (!socket_.valid()) bluetooth_fail("création du socket RFCOMM", WSAGetLastError());
         u_long non_blocking = 1;
-        if (ioctlsocket(socket_.get(), FIONBIO, &non_blocking) != 0) fail("création du socket RFCOMM", WSAGetLastError());
+        if (ioctlsocket(socket_.get(), FIONBIO, &non_blocking) != 0) bluetooth_fail("création du socket RFCOMM", WSAGetLastError());
 
         SOCKADDR_BTH target{};
         target.addressFamily = AF_BTH;
@@ -92,13 +92,13 @@ public:
         target.port = static_cast<ULONG>(channel);
         if (connect(socket_.get(), reinterpret_cast<const sockaddr*>(&target), sizeof(target)) == SOCKET_ERROR) {
             int error = WSAGetLastError();
-            if (error != WSAEWOULDBLOCK) fail("connexion", error);
+            if (error != WSAEWOULDBLOCK) bluetooth_fail("connexion", error);
             bool broken = false;
-            if (error = wait_writable(socket_.get(), Clock::now() + timeout, broken); error != 0) fail("connexion", error);
+            if (error = wait_writable(socket_.get(), Clock::now() + timeout, broken); error != 0) bluetooth_fail("connexion", error);
             if (broken) {
                 int size = sizeof(error);
                 getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
-                fail("connexion", error != 0 ? error : WSAECONNREFUSED);
+                bluetooth_fail("connexion", error != 0 ? error : WSAECONNREFUSED);
             }
         }
     }
@@ -113,9 +113,9 @@ public:
                 continue;
             }
             int error = WSAGetLastError();
-            if (error != WSAEWOULDBLOCK) fail("envoi", error);
+            if (error != WSAEWOULDBLOCK) bluetooth_fail("envoi", error);
             bool broken = false;
-            if (error = wait_writable(socket_.get(), deadline, broken); error != 0) fail("envoi", error);
+            if (error = wait_writable(socket_.get(), deadline, broken); error != 0) bluetooth_fail("envoi", error);
         }
     }
 
@@ -125,13 +125,13 @@ public:
         FD_SET(socket_.get(), &readable);
         timeval limit{static_cast<long>(wait.count() / 1000), static_cast<long>((wait.count() % 1000) * 1000)};
         const int n = select(0, &readable, nullptr, nullptr, &limit);
-        if (n == SOCKET_ERROR) fail("lecture", WSAGetLastError());
+        if (n == SOCKET_ERROR) bluetooth_fail("lecture", WSAGetLastError());
         if (n == 0) return {};
         std::string got(max, '\0');
         const int read = recv(socket_.get(), got.data(), static_cast<int>(std::min<std::size_t>(max, 0x7fffffff)), 0);
         if (read == SOCKET_ERROR) {
             if (WSAGetLastError() == WSAEWOULDBLOCK) return {};
-            fail("lecture", WSAGetLastError());
+            bluetooth_fail("lecture", WSAGetLastError());
         }
         if (read == 0) throw BluetoothError("lecture: connexion fermée par l'imprimante");
         got.resize(static_cast<std::size_t>(read));

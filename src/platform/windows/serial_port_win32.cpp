@@ -15,7 +15,7 @@ namespace vellora::platform {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& step) { throw SerialError(step + " " + system_message(GetLastError())); }
+[[noreturn]] void serial_fail(const std::string& step) { throw SerialError(step + " " + system_message(GetLastError())); }
 
 std::string registry_property(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property) {
     DWORD type = 0;
@@ -77,11 +77,11 @@ public:
         if (!com_path) throw SerialError("ouverture de " + device + ": ce n'est pas un port COM");
         const std::wstring path = widen(*com_path);
         port_.reset(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        if (port_.get() == INVALID_HANDLE_VALUE) fail("ouverture de " + device);
+        if (port_.get() == INVALID_HANDLE_VALUE) serial_fail("ouverture de " + device);
 
         DCB settings{};
         settings.DCBlength = sizeof settings;
-        if (!GetCommState(port_.get(), &settings)) fail("GetCommState");
+        if (!GetCommState(port_.get(), &settings)) serial_fail("GetCommState");
         settings.BaudRate = static_cast<DWORD>(baudrate);
         settings.ByteSize = 8;
         settings.Parity = NOPARITY;
@@ -95,14 +95,14 @@ public:
         settings.fDsrSensitivity = FALSE;
         settings.fOutX = FALSE;
         settings.fInX = FALSE;
-        if (!SetCommState(port_.get(), &settings)) fail("SetCommState");
+        if (!SetCommState(port_.get(), &settings)) serial_fail("SetCommState");
         set_read_timeout(read_timeout_);
     }
 
     void send_all(std::string_view data) override {
         DWORD written = 0;
         if (!WriteFile(port_.get(), data.data(), static_cast<DWORD>(data.size()), &written, nullptr)) {
-            fail("écriture");
+            serial_fail("écriture");
         }
         if (written != data.size()) {
             throw SerialError("écriture incomplète: " + std::to_string(written) + " octets sur " +
@@ -116,13 +116,13 @@ public:
         DWORD read = 0;
         const BOOL done = ReadFile(port_.get(), got.data(), static_cast<DWORD>(max), &read, nullptr);
         set_read_timeout(read_timeout_);
-        if (!done) fail("lecture");
+        if (!done) serial_fail("lecture");
         got.resize(read);
         return got;
     }
 
     void finish() override {
-        if (!FlushFileBuffers(port_.get())) fail("vidage du tampon");
+        if (!FlushFileBuffers(port_.get())) serial_fail("vidage du tampon");
     }
 
 private:
@@ -134,7 +134,7 @@ private:
         timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(std::max<long long>(limit.count(), 1));
         timeouts.WriteTotalTimeoutMultiplier = 0;
         timeouts.WriteTotalTimeoutConstant = 0;
-        if (!SetCommTimeouts(port_.get(), &timeouts)) fail("SetCommTimeouts");
+        if (!SetCommTimeouts(port_.get(), &timeouts)) serial_fail("SetCommTimeouts");
     }
 
     FileHandle port_;
@@ -147,7 +147,7 @@ public:
 
     std::vector<SerialPortInfo> enumerate() override {
         HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
-        if (set == INVALID_HANDLE_VALUE) fail("SetupDiGetClassDevs");
+        if (set == INVALID_HANDLE_VALUE) serial_fail("SetupDiGetClassDevs");
         std::vector<SerialPortInfo> ports;
         SP_DEVINFO_DATA device{};
         device.cbSize = sizeof device;

@@ -14,7 +14,7 @@ namespace vellora::platform {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& call) { throw SpoolerError(call + " " + system_message(GetLastError())); }
+[[noreturn]] void spooler_fail(const std::string& call) { throw SpoolerError(call + " " + system_message(GetLastError())); }
 
 std::string text_of(const wchar_t* value) { return value ? narrow(value) : std::string(); }
 
@@ -24,9 +24,9 @@ const RawDocumentCalls kSpooler{};  // the real winspool calls
 std::vector<BYTE> printer_level_2(HANDLE printer) {
     DWORD needed = 0;
     GetPrinterW(printer, 2, nullptr, 0, &needed);
-    if (needed == 0) fail("GetPrinter");
+    if (needed == 0) spooler_fail("GetPrinter");
     std::vector<BYTE> buffer(needed);
-    if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) fail("GetPrinter");
+    if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) spooler_fail("GetPrinter");
     return buffer;
 }
 
@@ -39,7 +39,7 @@ public:
         EnumPrintersW(flags, nullptr, 1, nullptr, 0, &needed, &count);
         std::vector<BYTE> buffer(needed ? needed : 1);
         if (!EnumPrintersW(flags, nullptr, 1, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &count)) {
-            fail("EnumPrinters");
+            spooler_fail("EnumPrinters");
         }
         const auto* entries = reinterpret_cast<const PRINTER_INFO_1W*>(buffer.data());
         std::vector<SpoolerPrinter> printers;
@@ -53,9 +53,9 @@ public:
     std::string default_printer_name() override {
         DWORD size = 0;
         GetDefaultPrinterW(nullptr, &size);
-        if (size == 0) fail("GetDefaultPrinter");
+        if (size == 0) spooler_fail("GetDefaultPrinter");
         std::vector<wchar_t> name(size);
-        if (!GetDefaultPrinterW(name.data(), &size)) fail("GetDefaultPrinter");
+        if (!GetDefaultPrinterW(name.data(), &size)) spooler_fail("GetDefaultPrinter");
         return narrow(name.data());
     }
 
@@ -105,9 +105,9 @@ public:
         GetJobW(printer.get(), static_cast<DWORD>(job_id), 1, nullptr, 0, &needed);
         // A RAW job leaves the queue once the spooler has handed it to the port.
         if (needed == 0 && GetLastError() == ERROR_INVALID_PARAMETER) return SpoolerJobPhase::completed;
-        if (needed == 0) fail("GetJob");
+        if (needed == 0) spooler_fail("GetJob");
         std::vector<BYTE> buffer(needed);
-        if (!GetJobW(printer.get(), static_cast<DWORD>(job_id), 1, buffer.data(), needed, &needed)) fail("GetJob");
+        if (!GetJobW(printer.get(), static_cast<DWORD>(job_id), 1, buffer.data(), needed, &needed)) spooler_fail("GetJob");
         return job_phase_from_bits(reinterpret_cast<const JOB_INFO_1W*>(buffer.data())->Status);
     }
 };

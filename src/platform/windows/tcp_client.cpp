@@ -12,29 +12,29 @@ namespace vellora::platform {
 namespace {
 
 // Winsock needs one WSAStartup per process before the first socket.
-struct WinsockSession {
+struct ProcessWinsockSession {
     bool ready;
-    WinsockSession() {
+    ProcessWinsockSession() {
         WSADATA data;
         ready = WSAStartup(MAKEWORD(2, 2), &data) == 0;
     }
-    ~WinsockSession() {
+    ~ProcessWinsockSession() {
         if (ready) WSACleanup();
     }
 };
 
 void ensure_winsock() {
-    static WinsockSession session;
+    static ProcessWinsockSession session;
     if (!session.ready) throw NetworkError("initialisation de Winsock impossible");
 }
 
-[[noreturn]] void fail(const std::string& step, int error) {
+[[noreturn]] void network_fail(const std::string& step, int error) {
     throw NetworkError(step + ": " + system_message(static_cast<DWORD>(error)));
 }
 
 SOCKET connect_with_timeout(const addrinfo& address, std::chrono::milliseconds timeout) {
     SOCKET s = ::socket(address.ai_family, address.ai_socktype, address.ai_protocol);
-    if (s == INVALID_SOCKET) fail("création du socket", WSAGetLastError());
+    if (s == INVALID_SOCKET) network_fail("création du socket", WSAGetLastError());
     u_long non_blocking = 1;
     ioctlsocket(s, FIONBIO, &non_blocking);
     int error = 0;
@@ -62,7 +62,7 @@ SOCKET connect_with_timeout(const addrinfo& address, std::chrono::milliseconds t
     }
     if (error != 0) {
         closesocket(s);
-        fail("connexion", error);
+        network_fail("connexion", error);
     }
     non_blocking = 0;
     ioctlsocket(s, FIONBIO, &non_blocking);
@@ -102,7 +102,7 @@ void TcpConnection::send_all(std::string_view data) {
     while (!data.empty()) {
         int chunk = data.size() > 0x7fffffff ? 0x7fffffff : static_cast<int>(data.size());
         int sent = ::send(static_cast<SOCKET>(socket_), data.data(), chunk, 0);
-        if (sent == SOCKET_ERROR) fail("envoi", WSAGetLastError());
+        if (sent == SOCKET_ERROR) network_fail("envoi", WSAGetLastError());
         data.remove_prefix(static_cast<size_t>(sent));
     }
 }
@@ -116,11 +116,11 @@ std::string TcpConnection::receive(std::size_t max, std::chrono::milliseconds wa
     limit.tv_sec = static_cast<long>(wait.count() / 1000);
     limit.tv_usec = static_cast<long>((wait.count() % 1000) * 1000);
     const int ready = ::select(0, &readable, nullptr, nullptr, &limit);
-    if (ready == SOCKET_ERROR) fail("lecture", WSAGetLastError());
+    if (ready == SOCKET_ERROR) network_fail("lecture", WSAGetLastError());
     if (ready == 0) return {};
     std::string got(max, '\0');
     const int n = ::recv(s, got.data(), static_cast<int>(std::min<std::size_t>(max, 0x7fffffff)), 0);
-    if (n == SOCKET_ERROR) fail("lecture", WSAGetLastError());
+    if (n == SOCKET_ERROR) network_fail("lecture", WSAGetLastError());
     if (n == 0) throw NetworkError("lecture: connexion fermée par l'imprimante");
     got.resize(static_cast<std::size_t>(n));
     return got;
@@ -128,7 +128,7 @@ std::string TcpConnection::receive(std::size_t max, std::chrono::milliseconds wa
 
 void TcpConnection::shutdown_send() {
     if (::shutdown(static_cast<SOCKET>(socket_), SD_SEND) == SOCKET_ERROR) {
-        fail("fermeture de l'envoi", WSAGetLastError());
+        network_fail("fermeture de l'envoi", WSAGetLastError());
     }
 }
 
