@@ -4,7 +4,7 @@
 # and UBSan, fuzzing, and the Windows programs under Wine.
 # It fails on a build without tests, on a hang (every test has a time-out)
 # and on a skip that tests/expected_skips.txt does not accept. It ends with
-# one line per stage and its duration.
+# one line per stage with its elapsed and CPU time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -49,21 +49,29 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 # build-logs/.
 mkdir -p build-logs
 start_prereq() {
-  local name=$1
-  shift
+  local name=$1 label=$2 pid
+  shift 2
   # setsid gives each build a session, and so a scheduler autogroup, of its
   # own; nice alone ranks a process only within its group, and every group
   # gets an equal share. The group's own nice is raised too, or each build
-  # would take as much CPU as the tests.
-  setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null || true; exec nice -n 19 "$@"' _ "$@" \
-    >"build-logs/$name.log" 2>&1 </dev/null &
-  prereq_pids+=("$!")
+  # would take as much CPU as the tests. Started from a subshell, the build is
+  # not this shell's child: its CPU time would otherwise count in whichever
+  # stage was running when it ended. It records its own line instead.
+  pid=$( (setsid bash -c '
+      echo 19 >/proc/self/autogroup 2>/dev/null || true
+      . tools/stage_timer.sh
+      label=$1 start=$SECONDS status=0
+      shift
+      nice -n 19 "$@" || status=$?
+      record_stage "$label" "$((SECONDS - start))" "$status" "$(children_cpu_ticks)"
+      exit "$status"' _ "$label" "$@" >"build-logs/$name.log" 2>&1 </dev/null & echo "$!") )
+  prereq_pids+=("$pid")
 }
-start_prereq openssl-mingw ./tools/build_mingw_openssl.sh
-start_prereq sqlite-mingw ./tools/build_mingw_sqlite.sh
-start_prereq qt-mingw ./tools/build_mingw_qt.sh
-start_prereq mkcert-exe ./tools/build_mkcert_exe.sh
-start_prereq qrcodegen-mingw ./tools/build_mingw_qrcodegen.sh
+start_prereq openssl-mingw "background: OpenSSL for mingw" ./tools/build_mingw_openssl.sh
+start_prereq sqlite-mingw "background: SQLite for mingw" ./tools/build_mingw_sqlite.sh
+start_prereq qt-mingw "background: Qt for mingw" ./tools/build_mingw_qt.sh
+start_prereq mkcert-exe "background: mkcert.exe" ./tools/build_mkcert_exe.sh
+start_prereq qrcodegen-mingw "background: QR code generator for mingw" ./tools/build_mingw_qrcodegen.sh
 
 jobs=$(nproc)
 export VELLORA_EXPECTED_SKIPS="$PWD/tests/expected_skips.txt"

@@ -1,8 +1,8 @@
 # Sourced by the test scripts: `stage NAME COMMAND...` runs one stage and
-# records its duration and outcome; print_stage_table prints one line per
-# stage. A script called by another (run_windows_tests.sh by run_tests.sh)
-# appends to the caller's record (VELLORA_STAGE_LOG), so the whole run ends
-# with one table.
+# records its duration, the CPU time its processes used and its outcome;
+# print_stage_table prints one line per stage. A script called by another
+# (run_windows_tests.sh by run_tests.sh) appends to the caller's record
+# (VELLORA_STAGE_LOG), so the whole run ends with one table.
 if [ -z "${VELLORA_STAGE_LOG:-}" ]; then
   VELLORA_STAGE_LOG=$(mktemp "${TMPDIR:-/tmp}/vellora-stages.XXXXXX")
   export VELLORA_STAGE_LOG
@@ -12,12 +12,31 @@ else
   vellora_stage_owner=
 fi
 
+# CPU time (user + system, in clock ticks) of this shell's children that have
+# ended and been waited for: fields 16 and 17 of /proc/PID/stat. A background
+# job reaped meanwhile would count too, so run_tests.sh detaches its
+# background builds, which record their own time (record_stage).
+children_cpu_ticks() {
+  local stat
+  stat=$(</proc/$$/stat)
+  stat=${stat##*) }  # the fields after the command name, from the third
+  local -a fields
+  read -ra fields <<<"$stat"
+  echo $((fields[13] + fields[14]))
+}
+
+# record_stage NAME SECONDS STATUS CPU_TICKS
+record_stage() {
+  printf '%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$4" >>"$VELLORA_STAGE_LOG"
+}
+
 stage() {
-  local name=$1 start=$SECONDS status=0
+  local name=$1 start=$SECONDS status=0 cpu_start
   shift
+  cpu_start=$(children_cpu_ticks)
   echo "=== $name"
   "$@" || status=$?
-  printf '%s\t%s\t%s\n' "$name" "$((SECONDS - start))" "$status" >>"$VELLORA_STAGE_LOG"
+  record_stage "$name" "$((SECONDS - start))" "$status" "$(($(children_cpu_ticks) - cpu_start))"
   return "$status"
 }
 
@@ -27,14 +46,19 @@ print_stage_table() {
   [ -s "$VELLORA_STAGE_LOG" ] || return 0
   # Declared here: bash's dynamic scope would otherwise let `read` overwrite
   # a caller's variable of the same name (the exit trap's status).
-  local total=$((SECONDS - vellora_stage_start)) name secs status mark
+  local total=$((SECONDS - vellora_stage_start)) name secs status ticks mark cpu all_ticks=0
+  local hz
+  hz=$(getconf CLK_TCK)
+  minutes() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
   echo
-  echo "Stages (minutes:seconds):"
-  while IFS=$'\t' read -r name secs status; do
+  echo "Stages (minutes:seconds of elapsed time, then of CPU time):"
+  while IFS=$'\t' read -r name secs status ticks; do
     mark=ok
     [ "$status" = 0 ] || mark="FAILED ($status)"
-    printf '  %-52s %3d:%02d  %s\n' "$name" $((secs / 60)) $((secs % 60)) "$mark"
+    all_ticks=$((all_ticks + ticks))
+    cpu=$(minutes $((ticks / hz)))
+    printf '  %-58s %6s %6s  %s\n' "$name" "$(minutes "$secs")" "$cpu" "$mark"
   done <"$VELLORA_STAGE_LOG"
-  printf '  %-52s %3d:%02d\n' "whole run" $((total / 60)) $((total % 60))
+  printf '  %-58s %6s %6s\n' "whole run" "$(minutes "$total")" "$(minutes $((all_ticks / hz)))"
   rm -f "$VELLORA_STAGE_LOG"
 }

@@ -83,15 +83,15 @@ struct JpegScans {
     bool missing_quantization_table = false;
 };
 
-// Bit t: table t (0-3) was given, a Huffman table with at least one code.
-struct HuffmanTablesSeen {
+// Bit t: table t (0-3) was given (a Huffman table with at least one code).
+struct JpegTablesSeen {
     unsigned dc = 0;
     unsigned ac = 0;
     unsigned quantization = 0;
 };
 
 // The quantization tables of one DQT segment, bytes [begin, end) after its length.
-void note_quantization_tables(const unsigned char* b, std::size_t begin, std::size_t end, HuffmanTablesSeen& seen) {
+void note_quantization_tables(const unsigned char* b, std::size_t begin, std::size_t end, JpegTablesSeen& seen) {
     for (std::size_t p = begin; p < end;) {
         const std::size_t size = 1 + ((b[p] >> 4) != 0 ? 128 : 64);
         if (p + size > end) return;
@@ -102,7 +102,7 @@ void note_quantization_tables(const unsigned char* b, std::size_t begin, std::si
 
 // The tables of one DHT segment, bytes [begin, end) after its length; the
 // ones with codes are added to `seen`.
-bool huffman_tables_fit(const unsigned char* b, std::size_t begin, std::size_t end, HuffmanTablesSeen& seen) {
+bool huffman_tables_fit(const unsigned char* b, std::size_t begin, std::size_t end, JpegTablesSeen& seen) {
     std::size_t p = begin;
     while (p < end) {
         if (p + 17 > end) return false;
@@ -120,7 +120,7 @@ bool huffman_tables_fit(const unsigned char* b, std::size_t begin, std::size_t e
 // given codes. Progressive scans use only the DC tables (first DC pass) or
 // only the AC tables (AC passes).
 bool scan_tables_given(const unsigned char* b, std::size_t begin, std::size_t end, bool progressive,
-                       const HuffmanTablesSeen& seen) {
+                       const JpegTablesSeen& seen) {
     if (begin >= end) return false;
     const std::size_t components = b[begin];
     const std::size_t after = begin + 1 + 2 * components;
@@ -141,7 +141,7 @@ bool scan_tables_given(const unsigned char* b, std::size_t begin, std::size_t en
 // skipped), without decoding anything.
 JpegScans count_jpeg_scans(std::string_view bytes) {
     JpegScans found;
-    HuffmanTablesSeen seen;
+    JpegTablesSeen seen;
     unsigned frame_quantization = 0;  // the tables the frame's components use
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
