@@ -6,6 +6,7 @@
 # tools (moc, rcc, uic) taken from qt6-base-dev-tools.
 #
 #   nice -n 19 tools/build_mingw_qt.sh      # prints the install prefix at the end
+#   tools/build_mingw_qt.sh --if-built      # the prefix if already built, else exit 3
 #
 # Result: ${VELLORA_CACHE_DIR:-/var/cache/vellora}/qt6-mingw-<version>-<options hash>/
 # with a stamp file; a second run with the same version and options does nothing.
@@ -71,6 +72,45 @@ options=(
   -DFEATURE_wizard=OFF
   -DFEATURE_sessionmanager=OFF
   -DFEATURE_vulkan=OFF
+  # The Direct2D platform plugin (the Windows plugin draws with GDI) and the
+  # bundled HarfBuzz (the dashboard's French text needs no complex shaping;
+  # the font engine maps Latin text and kerning itself).
+  -DFEATURE_direct2d1_1=OFF
+  -DFEATURE_harfbuzz=OFF
+  # Widgets and models the dashboard has no use for. It keeps labels, buttons,
+  # line and plain text edits, combo and message boxes, tree widgets, scroll
+  # areas, progress bars, style sheets and the Fusion style.
+  -DFEATURE_graphicsview=OFF
+  -DFEATURE_filedialog=OFF
+  -DFEATURE_filesystemmodel=OFF
+  -DFEATURE_inputdialog=OFF
+  -DFEATURE_errormessage=OFF
+  -DFEATURE_progressdialog=OFF
+  -DFEATURE_tableview=OFF
+  -DFEATURE_listwidget=OFF
+  -DFEATURE_columnview=OFF
+  -DFEATURE_datawidgetmapper=OFF
+  -DFEATURE_mainwindow=OFF
+  -DFEATURE_menubar=OFF
+  -DFEATURE_textbrowser=OFF
+  -DFEATURE_splashscreen=OFF
+  -DFEATURE_fontcombobox=OFF
+  -DFEATURE_keysequenceedit=OFF
+  -DFEATURE_commandlinkbutton=OFF
+  -DFEATURE_toolbox=OFF
+  -DFEATURE_splitter=OFF
+  -DFEATURE_statusbar=OFF
+  -DFEATURE_tabwidget=OFF
+  -DFEATURE_tabbar=OFF
+  -DFEATURE_spinbox=OFF
+  -DFEATURE_scroller=OFF
+  -DFEATURE_systemtrayicon=OFF
+  -DFEATURE_picture=OFF
+  -DFEATURE_ico=OFF
+  -DFEATURE_mimetype=OFF
+  -DFEATURE_jalalicalendar=OFF
+  -DFEATURE_hijricalendar=OFF
+  -DFEATURE_islamiccivilcalendar=OFF
 )
 toolchain="$repo/cmake/toolchain-mingw64.cmake"
 # Keyed by what changes the libraries: Qt's version, the options and the
@@ -86,6 +126,8 @@ if [ -f "$stamp" ]; then
   echo "$prefix" >&3
   exit 0
 fi
+# --if-built: only say whether it is there (exit 3 when not), build nothing.
+[ "${1:-}" = --if-built ] && exit 3
 
 mkdir -p "$cache"
 exec 9>"$prefix.lock"

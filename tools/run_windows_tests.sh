@@ -33,28 +33,35 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 # waits when the same build is already running (tools/run_tests.sh starts them
 # early in the background).
 prefix_file=$(mktemp)
+trap 'rm -f "$prefix_file"; print_stage_table' EXIT
 stage "Windows: OpenSSL for mingw (once per machine)" bash -c 'nice -n 19 ./tools/build_mingw_openssl.sh >"$1"' _ "$prefix_file"
 VELLORA_MINGW_OPENSSL_DIR=$(cat "$prefix_file")
 export VELLORA_MINGW_OPENSSL_DIR
 stage "Windows: SQLite for mingw (once per machine)" bash -c 'nice -n 19 ./tools/build_mingw_sqlite.sh >"$1"' _ "$prefix_file"
 VELLORA_MINGW_SQLITE_DIR=$(cat "$prefix_file")
 export VELLORA_MINGW_SQLITE_DIR
-# About half an hour of both cores the first time (the longest step of a first
-# run, so at normal priority once the Linux stages are done); then instant.
-stage "Windows: Qt for mingw (once per machine)" bash -c './tools/build_mingw_qt.sh >"$1"' _ "$prefix_file"
-VELLORA_MINGW_QT_DIR=$(cat "$prefix_file")
-export VELLORA_MINGW_QT_DIR
 # A few seconds, once per machine.
 stage "Windows: QR code generator for mingw (once per machine)" bash -c 'nice -n 19 ./tools/build_mingw_qrcodegen.sh >"$1"' _ "$prefix_file"
 VELLORA_MINGW_QRCODEGEN_DIR=$(cat "$prefix_file")
 export VELLORA_MINGW_QRCODEGEN_DIR
-rm -f "$prefix_file"
-
-stage "Windows: cross build" bash -c '
+# The payload (built with the rest) carries mkcert.exe.
+stage "Windows: mkcert.exe (once per machine)" bash -c 'nice -n 19 ./tools/build_mkcert_exe.sh >/dev/null'
+# Qt takes the longest the first time (about half an hour of both cores):
+# when it is not ready yet, everything but the dashboard is built and tested
+# while it finishes, and the dashboard comes after.
+VELLORA_MINGW_QT_DIR=$(./tools/build_mingw_qt.sh --if-built 2>/dev/null) || VELLORA_MINGW_QT_DIR=
+export VELLORA_MINGW_QT_DIR
+cross_build() {
   cmake --preset windows-cross -DVELLORA_BUILD_TESTS=ON -DVELLORA_MINGW_OPENSSL_DIR="$VELLORA_MINGW_OPENSSL_DIR" \
     -DVELLORA_MINGW_SQLITE_DIR="$VELLORA_MINGW_SQLITE_DIR" \
     -DVELLORA_MINGW_QT_DIR="$VELLORA_MINGW_QT_DIR" -DVELLORA_MINGW_QRCODEGEN_DIR="$VELLORA_MINGW_QRCODEGEN_DIR" &&
-  cmake --build --preset windows-cross -j"$1"' _ "$jobs"
+  cmake --build --preset windows-cross -j"$jobs"
+}
+if [ -n "$VELLORA_MINGW_QT_DIR" ]; then
+  stage "Windows: cross build" cross_build
+else
+  stage "Windows: cross build (all but the dashboard)" cross_build
+fi
 
 # The Linux drivers of the whole-program tests (built by tools/run_tests.sh;
 # built here when this script runs alone).
@@ -73,6 +80,7 @@ export WINEPREFIX
 cleanup() {
   wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"
+  rm -f "$prefix_file"
   print_stage_table
 }
 trap cleanup EXIT
@@ -89,10 +97,6 @@ VELLORA_EXPECTED_SKIPS="Z:$skips" \
   stage "Windows: unit tests under Wine" ctest --preset windows-cross -j"$jobs" --timeout 600 --no-tests=error -LE gui ||
   status=1
 
-# The dashboard: its window tests and the real Vellora_Config.exe, in a Wine
-# prefix of their own booted on an Xvfb display.
-stage "Windows: dashboard under Wine" ./tools/run_gui_wine_tests.sh build-win || status=1
-
 # The same whole-program tests as for the Linux program, against Vellora.exe
 # under Wine. One at a time: under Wine they share the prefix's C:\ProgramData.
 VELLORA_PROGRAM="$PWD/build-win/src/service/Vellora.exe"
@@ -102,13 +106,23 @@ VELLORA_EXPECTED_SKIPS="$skips" \
   stage "Windows: whole-program tests against Vellora.exe" \
   ctest --test-dir "$linux_build" -R "$regex" -j1 --output-on-failure --timeout 900 --no-tests=error || status=1
 
+if [ -z "$VELLORA_MINGW_QT_DIR" ]; then
+  # Waits for the background build, or builds Qt here at normal priority.
+  stage "Windows: Qt for mingw (once per machine)" bash -c './tools/build_mingw_qt.sh >"$1"' _ "$prefix_file"
+  VELLORA_MINGW_QT_DIR=$(cat "$prefix_file")
+  stage "Windows: cross build (the dashboard)" cross_build
+fi
+
+# The dashboard: its window tests and the real Vellora_Config.exe, in a Wine
+# prefix of their own booted on an Xvfb display.
+stage "Windows: dashboard under Wine" ./tools/run_gui_wine_tests.sh build-win || status=1
+
 # --- Installer (Vellora_Setup) -------------------------------------------
-# mkcert.exe for the payload (built once per machine from Debian's source),
-# the payload folder and Vellora_Setup.exe, then the installer for real in a
+# The payload folder (mkcert.exe built once per machine from Debian's source)
+# and Vellora_Setup.exe, then the installer for real in a
 # fresh Wine prefix of its own, with screenshots of its window (Xvfb).
-stage "Windows: mkcert.exe (once per machine), payload, installer" bash -c '
-  ./tools/build_mkcert_exe.sh >/dev/null &&
-  cmake --build --preset windows-cross -j"$1" --target dist installer_probe installer_test_service wine_timeout' _ "$jobs"
+stage "Windows: payload, installer" \
+  cmake --build --preset windows-cross -j"$jobs" --target dist installer_probe installer_test_service wine_timeout
 stage "Windows: installer under Wine" ./tools/run_installer_wine_tests.sh build-win || status=1
 
 # The dashboard's relink kit links the same program again against the same Qt.
