@@ -1,6 +1,6 @@
 # Test code is compiled without optimization in every build type: each test
-# runs once, and optimizing gtest-heavy batches costs more than running them
-# (a test batch compiles in about half the time at -O0 as at -O3). The code
+# runs once, and gtest-heavy batches compile much faster at -O0 (measured:
+# printer tests 17.6 CPU-s at -O3, 9.4 at -O0; api tests 29.5, 22.5). The code
 # under test, in the libraries, keeps the build type's flags.
 if(NOT MSVC)
   add_compile_options(-O0)

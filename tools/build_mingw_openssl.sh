@@ -13,7 +13,12 @@ exec 3>&1 1>&2
 
 cache_root=${VELLORA_CACHE_DIR:-/var/cache/vellora}
 prefix_tool=x86_64-w64-mingw32-
-options=(no-shared no-tests no-module)
+# Beside the library form: algorithms and protocols Vellora's TLS server and
+# certificate checks never use, left out so the build compiles less.
+options=(no-shared no-tests no-module
+  no-engine no-cms no-cmp no-ts no-ocsp no-ct no-srp no-srtp no-dtls no-comp
+  no-aria no-bf no-camellia no-cast no-idea no-seed no-sm2 no-sm3 no-sm4
+  no-md4 no-mdc2 no-rc2 no-rc4 no-whirlpool no-siphash)
 # OpenSSL reads openssl.cnf from this folder at start-up. The default would be
 # the build prefix, which on Windows names a folder (C:\var\cache\...) that
 # any user may create: it must be one that only administrators can write.

@@ -72,6 +72,44 @@ options=(
   -DFEATURE_wizard=OFF
   -DFEATURE_sessionmanager=OFF
   -DFEATURE_vulkan=OFF
+  # More of the same. Qt 6.4 does not build with every unused part off:
+  # widgets/compat/removed_api.cpp includes the tool and menu bar headers
+  # whatever the configuration, so main windows and menu bars stay; with dock
+  # widgets on and tab widgets off, qmainwindowlayout.cpp does not compile, so
+  # dock widgets go too. The Vista style plugin needs spin boxes and input
+  # dialogs; the dashboard draws with Fusion, so the plugin goes.
+  -DFEATURE_style_windowsvista=OFF
+  -DFEATURE_direct2d=OFF
+  -DFEATURE_direct2d1_1=OFF
+  -DFEATURE_harfbuzz=OFF
+  -DFEATURE_graphicsview=OFF
+  -DFEATURE_filedialog=OFF
+  -DFEATURE_errormessage=OFF
+  -DFEATURE_progressdialog=OFF
+  -DFEATURE_tableview=OFF
+  -DFEATURE_listwidget=OFF
+  -DFEATURE_columnview=OFF
+  -DFEATURE_datawidgetmapper=OFF
+  -DFEATURE_textbrowser=OFF
+  -DFEATURE_splashscreen=OFF
+  -DFEATURE_fontcombobox=OFF
+  -DFEATURE_keysequenceedit=OFF
+  -DFEATURE_commandlinkbutton=OFF
+  -DFEATURE_toolbox=OFF
+  -DFEATURE_splitter=OFF
+  -DFEATURE_statusbar=OFF
+  -DFEATURE_tabwidget=OFF
+  -DFEATURE_tabbar=OFF
+  -DFEATURE_dockwidget=OFF
+  -DFEATURE_spinbox=OFF
+  -DFEATURE_scroller=OFF
+  -DFEATURE_systemtrayicon=OFF
+  -DFEATURE_picture=OFF
+  -DFEATURE_ico=OFF
+  -DFEATURE_mimetype=OFF
+  -DFEATURE_jalalicalendar=OFF
+  -DFEATURE_islamiccivilcalendar=OFF
+  -DFEATURE_hijricalendar=OFF
 )
 toolchain="$repo/cmake/toolchain-mingw64.cmake"
 # Keyed by what changes the libraries: Qt's version, the options and the
