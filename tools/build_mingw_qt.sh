@@ -81,6 +81,10 @@ options=(
   -DFEATURE_style_windowsvista=OFF
   -DFEATURE_direct2d=OFF
   -DFEATURE_direct2d1_1=OFF
+  # Qt 6.4 compiles the DirectWrite font database only with Direct2D, but the
+  # platform plugin refers to it whenever DirectWrite 3 is on. The dashboard
+  # uses the GDI font database (the plugin's default) either way.
+  -DFEATURE_directwrite3=OFF
   -DFEATURE_harfbuzz=OFF
   -DFEATURE_graphicsview=OFF
   -DFEATURE_filedialog=OFF

@@ -33,6 +33,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
 fi
 
+"$(dirname "$0")/enable_deb_src.sh" >&2
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/vellora-mkcert.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"

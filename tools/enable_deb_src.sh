@@ -6,6 +6,12 @@ set -euo pipefail
 
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 
+# The test command starts several source builds at once: one adds the entries
+# and refreshes the lists while the others wait, then find both done (two apt
+# updates at once fail on apt's lock).
+exec 9>"${TMPDIR:-/tmp}/vellora-enable-deb-src.lock"
+flock 9
+
 has_src() {
   grep -rqsE '^(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/
 }

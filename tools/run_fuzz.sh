@@ -3,7 +3,8 @@
 # into build-fuzz/ and runs each one for a bounded time, starting from its
 # committed corpus. Fails on any crash, sanitizer report, leak, time-out or
 # memory excess; the input that caused it is kept in build-fuzz/findings/.
-# VELLORA_FUZZ_SECONDS sets the time per target (default 60). The time-out
+# VELLORA_FUZZ_SECONDS sets the time per target (default 60), VELLORA_FUZZ_JOBS
+# how many targets run at once (default: one per core). The time-out
 # per input is 30 s: under ASan a logo at the decoder's pixel bound (2^25
 # pixels) takes about 14 s to decode and dither.
 set -euo pipefail
@@ -42,7 +43,7 @@ report() {
 }
 
 failed=()
-parallel=$(nproc)
+parallel=${VELLORA_FUZZ_JOBS:-$(nproc)}
 for ((i = 0; i < ${#targets[@]}; i += parallel)); do
   batch=("${targets[@]:i:parallel}")
   pids=()

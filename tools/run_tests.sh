@@ -95,7 +95,30 @@ stage "ASan+UBSan: build" bash -c '
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt" \
   stage "ASan+UBSan: unit and whole-program tests" ctest --test-dir build-asan -L 'unit|e2e' "${ctest_args[@]}"
-stage "fuzzing (libFuzzer)" ./tools/run_fuzz.sh
+
+# Fuzzing runs beside the Windows stages, one target at a time on one core:
+# those stages mostly wait on Wine, and fuzzing's five minutes would otherwise
+# add to the run's. Detached like the builds above (its CPU time is its own
+# line); its outcome is read from a file at the end.
+fuzz_status=build-logs/fuzzing.status
+rm -f "$fuzz_status"
+fuzz_pid=$( (setsid bash -c '
+    . tools/stage_timer.sh
+    status=0
+    VELLORA_FUZZ_JOBS=1 stage "fuzzing (libFuzzer), beside the Windows stages" ./tools/run_fuzz.sh || status=$?
+    echo "$status" >"$1"' _ "$fuzz_status" >build-logs/fuzzing.log 2>&1 </dev/null & echo "$!") )
+prereq_pids+=("$fuzz_pid")
 
 # The Windows programs' code, cross-built with mingw-w64, its tests under Wine.
-./tools/run_windows_tests.sh
+windows_status=0
+./tools/run_windows_tests.sh || windows_status=$?
+
+wait_for_fuzzing() {
+  while [ ! -f "$fuzz_status" ] && kill -0 "$fuzz_pid" 2>/dev/null; do sleep 1; done
+  cat build-logs/fuzzing.log
+  [ "$(cat "$fuzz_status" 2>/dev/null)" = 0 ]
+}
+fuzz_result=0
+stage "waiting for fuzzing" wait_for_fuzzing || fuzz_result=1
+[ "$windows_status" = 0 ] || exit "$windows_status"
+exit "$fuzz_result"

@@ -7,6 +7,7 @@
 
 #include "installer/payload_archive.h"
 #include "platform/sha256.h"
+#include "support/source_tree_path.h"
 #include "support/temp_dir.h"
 
 namespace vellora::installer {
@@ -30,7 +31,8 @@ TEST(PayloadArchive, PackedFilesComeBackByteForByte) {
     write_file(dir.path() / "payload" / "README.md", "# Vellora\n");
     write_file(dir.path() / "payload" / "vide.txt", "");
     write_file(dir.path() / "payload" / "sub" / "ignored.txt", "folders are not packed");
-    const std::string command = "python3 " PROJECT_SOURCE_DIR "/tools/pack_payload.py '" +
+    const fs::path packer = testing::source_tree_path(VELLORA_SOURCE_DIR) / "tools" / "pack_payload.py";
+    const std::string command = "python3 '" + packer.string() + "' '" +
                                 (dir.path() / "setup.exe").string() + "' '" + (dir.path() / "payload").string() +
                                 "' '" + (dir.path() / "packed.exe").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);

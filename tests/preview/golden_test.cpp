@@ -14,6 +14,7 @@
 #include "preview/png_writer.h"
 #include "receipt/receipt_composer.h"
 #include "support/golden_receipts.h"
+#include "support/source_tree_path.h"
 #include "support/temp_dir.h"
 #include "utils/paths.h"
 
@@ -26,13 +27,14 @@ class GoldenPicture : public ::testing::TestWithParam<testing::GoldenReceipt> {}
 
 TEST_P(GoldenPicture, MatchesTheGoldenPng) {
     const testing::GoldenReceipt& c = GetParam();
-    const Json data = Json::parse(read_file(path_from_utf8(VELLORA_RECEIPT_GOLDEN_DIR) / (std::string(c.input) + ".json")));
+    const Json data = Json::parse(
+        read_file(testing::source_tree_path(VELLORA_RECEIPT_GOLDEN_DIR) / (std::string(c.input) + ".json")));
     const ReceiptPicture picture =
         render_escpos(format_receipt(data, c.receipt_type, c.width, "ascii", "Caisse 1"), paper_dots(c.width));
     // Everything our composer sends is drawn.
     EXPECT_EQ(picture.skipped_commands, 0);
     EXPECT_FALSE(picture.truncated);
-    const auto golden = path_from_utf8(VELLORA_PREVIEW_GOLDEN_DIR) / (testing::golden_name(c) + ".png");
+    const auto golden = testing::source_tree_path(VELLORA_PREVIEW_GOLDEN_DIR) / (testing::golden_name(c) + ".png");
     if (std::getenv("VELLORA_UPDATE_GOLDEN")) {
         testing::write_file(golden, encode_png(picture.image));
         GTEST_SKIP() << "golden picture rewritten: " << path_to_utf8(golden);

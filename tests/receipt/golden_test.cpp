@@ -8,13 +8,14 @@
 #include "receipt/receipt_composer.h"
 #include "receipt_test_support.h"
 #include "support/golden_receipts.h"
+#include "support/source_tree_path.h"
 #include "support/temp_dir.h"
 #include "utils/paths.h"
 
 namespace vellora {
 namespace {
 
-std::filesystem::path golden_dir() { return path_from_utf8(VELLORA_GOLDEN_DIR); }
+std::filesystem::path golden_dir() { return testing::source_tree_path(VELLORA_GOLDEN_DIR); }
 
 class GoldenReceipt : public ::testing::TestWithParam<testing::GoldenReceipt> {};
 
