@@ -79,12 +79,10 @@ options=(
   # dock widgets go too. The Vista style plugin needs spin boxes and input
   # dialogs; the dashboard draws with Fusion, so the plugin goes.
   -DFEATURE_style_windowsvista=OFF
-  -DFEATURE_direct2d=OFF
+  # Direct2D stays: without it Qt 6.4 draws colour fonts (the dashboard's emoji)
+  # with GDI, in black and white. Only its platform plugin, which the dashboard
+  # never loads, goes (it compiles the Windows plugin's sources a second time).
   -DFEATURE_direct2d1_1=OFF
-  # Qt 6.4 compiles the DirectWrite font database only with Direct2D, but the
-  # platform plugin refers to it whenever DirectWrite 3 is on. The dashboard
-  # uses the GDI font database (the plugin's default) either way.
-  -DFEATURE_directwrite3=OFF
   -DFEATURE_harfbuzz=OFF
   -DFEATURE_graphicsview=OFF
   -DFEATURE_filedialog=OFF
