@@ -10,7 +10,7 @@
 #
 # Result: ${VELLORA_CACHE_DIR:-/var/cache/vellora}/qt6-mingw-<version>-<options hash>/
 # with a stamp file; a second run with the same version and options does nothing.
-# Takes roughly 25-35 minutes of two cores; an interrupted run resumes. Needs root only for the apt steps
+# Takes about 25 minutes of two idle cores; an interrupted run resumes. Needs root only for the apt steps
 # of tools/setup.sh and for writing the cache folder.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
