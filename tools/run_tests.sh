@@ -49,23 +49,9 @@ export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 # build-logs/.
 mkdir -p build-logs
 start_prereq() {
-  local name=$1 label=$2 pid
+  local name=$1 label=$2
   shift 2
-  # setsid gives each build a session, and so a scheduler autogroup, of its
-  # own; nice alone ranks a process only within its group, and every group
-  # gets an equal share. The group's own nice is raised too, or each build
-  # would take as much CPU as the tests. Started from a subshell, the build is
-  # not this shell's child: its CPU time would otherwise count in whichever
-  # stage was running when it ended. It records its own line instead.
-  pid=$( (setsid bash -c '
-      echo 19 >/proc/self/autogroup 2>/dev/null || true
-      . tools/stage_timer.sh
-      label=$1 start=$SECONDS status=0
-      shift
-      nice -n 19 "$@" || status=$?
-      record_stage "$label" "$((SECONDS - start))" "$status" "$(children_cpu_ticks)"
-      exit "$status"' _ "$label" "$@" >"build-logs/$name.log" 2>&1 </dev/null & echo "$!") )
-  prereq_pids+=("$pid")
+  prereq_pids+=("$(start_detached 19 "$label" "build-logs/$name.log" "$@")")
 }
 start_prereq openssl-mingw "background: OpenSSL for mingw" ./tools/build_mingw_openssl.sh
 start_prereq sqlite-mingw "background: SQLite for mingw" ./tools/build_mingw_sqlite.sh
@@ -81,8 +67,17 @@ ctest_args=(--output-on-failure --no-tests=error --timeout 600)
 stage "Linux Release: build" bash -c '
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVELLORA_BUILD_TESTS=ON &&
   cmake --build build -j"$1"' _ "$jobs"
-stage "Linux Release: tests" ctest --test-dir build "${ctest_args[@]}"
-stage "Linux package" ./tools/run_package_tests.sh build
+# Most tests wait (on sockets, child programs, time-outs) rather than compute:
+# two per core keep both busy. The longest start first (their COST).
+test_jobs=$((2 * jobs))
+stage "Linux Release: tests" ctest --test-dir build -j"$test_jobs" "${ctest_args[@]}"
+
+# Fuzzing (one core) runs beside the stages below; its outcome and output
+# come at the end.
+fuzz_log=build-logs/fuzzing.log
+fuzz_pid=$(start_detached 0 "fuzzing (libFuzzer), beside the stages below" "$fuzz_log" \
+  env VELLORA_FUZZ_JOBS=1 ./tools/run_fuzz.sh)
+prereq_pids+=("$fuzz_pid")
 
 # Line tables (-g1) are all a sanitizer report needs, and compile about 15 %
 # faster than full debug information.
@@ -94,31 +89,27 @@ stage "ASan+UBSan: build" bash -c '
 # the sanitized ones).
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt" \
-  stage "ASan+UBSan: unit and whole-program tests" ctest --test-dir build-asan -L 'unit|e2e' "${ctest_args[@]}"
+  stage "ASan+UBSan: unit and whole-program tests" \
+  ctest --test-dir build-asan -L 'unit|e2e' -j"$test_jobs" "${ctest_args[@]}"
 
-# Fuzzing runs beside the Windows stages, one target at a time on one core:
-# those stages mostly wait on Wine, and fuzzing's five minutes would otherwise
-# add to the run's. Detached like the builds above (its CPU time is its own
-# line); its outcome is read from a file at the end.
-fuzz_status=build-logs/fuzzing.status
-rm -f "$fuzz_status"
-fuzz_pid=$( (setsid bash -c '
-    . tools/stage_timer.sh
-    status=0
-    VELLORA_FUZZ_JOBS=1 stage "fuzzing (libFuzzer), beside the Windows stages" ./tools/run_fuzz.sh || status=$?
-    echo "$status" >"$1"' _ "$fuzz_status" >build-logs/fuzzing.log 2>&1 </dev/null & echo "$!") )
-prereq_pids+=("$fuzz_pid")
+# The package test (dpkg, cupsd, Chromium: mostly waiting) runs beside the
+# Windows stages, which do not use build/ but for reading, nor run the Linux
+# program: the installed package's certificate in /opt/Vellora would turn a
+# Linux program under test to HTTPS. Its outcome and output come at the end.
+package_log=build-logs/package.log
+package_pid=$(start_detached 0 "Linux package, beside the Windows stages" "$package_log" \
+  ./tools/run_package_tests.sh build)
+prereq_pids+=("$package_pid")
 
-# The Windows programs' code, cross-built with mingw-w64, its tests under Wine.
+# The Windows programs' code, cross-built with mingw-w64, its tests under Wine
+# (the Linux drivers of its whole-program tests are in build/, built above).
 windows_status=0
-./tools/run_windows_tests.sh || windows_status=$?
+VELLORA_LINUX_BUILD=build ./tools/run_windows_tests.sh || windows_status=$?
 
-wait_for_fuzzing() {
-  while [ ! -f "$fuzz_status" ] && kill -0 "$fuzz_pid" 2>/dev/null; do sleep 1; done
-  cat build-logs/fuzzing.log
-  [ "$(cat "$fuzz_status" 2>/dev/null)" = 0 ]
-}
+package_result=0
+stage "waiting for the package test" wait_detached "$package_log" "$package_pid" || package_result=1
 fuzz_result=0
-stage "waiting for fuzzing" wait_for_fuzzing || fuzz_result=1
+stage "waiting for fuzzing" wait_detached "$fuzz_log" "$fuzz_pid" || fuzz_result=1
 [ "$windows_status" = 0 ] || exit "$windows_status"
+[ "$package_result" = 0 ] || exit 1
 exit "$fuzz_result"

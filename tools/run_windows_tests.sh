@@ -63,13 +63,19 @@ else
   stage "Windows: cross build (all but the dashboard)" cross_build
 fi
 
-# The Linux drivers of the whole-program tests (built by tools/run_tests.sh;
-# built here when this script runs alone).
-linux_build=${VELLORA_LINUX_BUILD:-build}
-[ -f "$linux_build/CMakeCache.txt" ] || cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DVELLORA_BUILD_TESTS=ON
+# The Linux drivers of the whole-program tests: VELLORA_LINUX_BUILD names a
+# build that has them (tools/run_tests.sh, whose package test uses that build
+# beside this script); alone, this script builds them in build/.
 e2e_tests=(http_e2e_tests print_e2e_tests hostile_input_e2e_tests windows_service_e2e_tests
            windows_spooler_e2e_tests)
-stage "Linux drivers of the whole-program tests" cmake --build "$linux_build" -j"$jobs" --target "${e2e_tests[@]}"
+if [ -n "${VELLORA_LINUX_BUILD:-}" ]; then
+  linux_build=$VELLORA_LINUX_BUILD
+else
+  linux_build=build
+  [ -f "$linux_build/CMakeCache.txt" ] ||
+    cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DVELLORA_BUILD_TESTS=ON
+  stage "Linux drivers of the whole-program tests" cmake --build "$linux_build" -j"$jobs" --target "${e2e_tests[@]}"
+fi
 
 # Headless: no X display, no first-run dialogs, Wine's debug channels off.
 unset DISPLAY WAYLAND_DISPLAY
@@ -77,7 +83,10 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vellora-wine.XXXXXX")
 export WINEPREFIX
+installer_pid=
+installer_log=build-logs/installer-wine.log
 cleanup() {
+  [ -z "$installer_pid" ] || kill -TERM -- "-$installer_pid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX"
   rm -f "$prefix_file"
@@ -86,13 +95,29 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 1" INT TERM
 
+# The installer under Wine takes minutes, most of them waiting on Wine and on
+# its service; in a prefix and on a display of its own, it runs beside the
+# other Wine stages as soon as its payload can be built (with the dashboard).
+# The payload folder carries mkcert.exe, built once per machine from Debian's
+# source.
+start_installer_tests() {
+  stage "Windows: payload, installer" \
+    cmake --build --preset windows-cross -j"$jobs" --target dist installer_probe installer_test_service wine_timeout ||
+    return 1
+  installer_pid=$(start_detached 0 "Windows: installer under Wine, beside the stages below" "$installer_log" \
+    ./tools/run_installer_wine_tests.sh build-win)
+}
+status=0
+if [ -n "$VELLORA_MINGW_QT_DIR" ]; then
+  start_installer_tests || status=1
+fi
+
 . tools/wine_prefix.sh
 stage "Windows: Wine prefix boot" boot_wine_prefix
 
 # A skip fails unless tests/expected_skips.txt accepts it (the Windows
 # programs see the Linux root as drive Z:); a run without tests fails too.
 skips="$PWD/tests/expected_skips.txt"
-status=0
 VELLORA_EXPECTED_SKIPS="Z:$skips" \
   stage "Windows: unit tests under Wine" ctest --preset windows-cross -j"$jobs" --timeout 600 --no-tests=error -LE gui ||
   status=1
@@ -111,19 +136,12 @@ if [ -z "$VELLORA_MINGW_QT_DIR" ]; then
   stage "Windows: Qt for mingw (once per machine)" bash -c './tools/build_mingw_qt.sh >"$1"' _ "$prefix_file"
   VELLORA_MINGW_QT_DIR=$(cat "$prefix_file")
   stage "Windows: cross build (the dashboard)" cross_build
+  start_installer_tests || status=1
 fi
 
 # The dashboard: its window tests and the real Vellora_Config.exe, in a Wine
 # prefix of their own booted on an Xvfb display.
 stage "Windows: dashboard under Wine" ./tools/run_gui_wine_tests.sh build-win || status=1
-
-# --- Installer (Vellora_Setup) -------------------------------------------
-# The payload folder (mkcert.exe built once per machine from Debian's source)
-# and Vellora_Setup.exe, then the installer for real in a
-# fresh Wine prefix of its own, with screenshots of its window (Xvfb).
-stage "Windows: payload, installer" \
-  cmake --build --preset windows-cross -j"$jobs" --target dist installer_probe installer_test_service wine_timeout
-stage "Windows: installer under Wine" ./tools/run_installer_wine_tests.sh build-win || status=1
 
 # The dashboard's relink kit links the same program again against the same Qt.
 # Its absence is a failure too: the LGPL asks for it beside every payload.
@@ -140,4 +158,11 @@ check_relink_kit() {
   fi
 }
 stage "Windows: dashboard relink kit" check_relink_kit || status=1
+
+# The installer: the shipped Vellora_Setup.exe for real, then its window
+# (tools/run_installer_wine_tests.sh).
+if [ -n "$installer_pid" ]; then
+  stage "Windows: waiting for the installer under Wine" wait_detached "$installer_log" "$installer_pid" || status=1
+  installer_pid=
+fi
 exit "$status"

@@ -40,6 +40,39 @@ stage() {
   return "$status"
 }
 
+# start_detached NICE NAME LOG COMMAND...: runs COMMAND, at that nice level,
+# as stage NAME beside the stages that follow, and prints its process id. Its
+# output goes to LOG, its exit status to LOG.status when it ends.
+# It gets a session, and so a scheduler autogroup, of its own (setsid): nice
+# alone ranks a process only within its group, and every group gets an equal
+# share, so the group's nice is set too. Started from a subshell, it is not
+# this shell's child: its CPU time would otherwise count in whichever stage was
+# running when it ended; it records its own line instead.
+start_detached() {
+  local nice=$1 name=$2 log=$3
+  shift 3
+  mkdir -p "$(dirname "$log")"
+  rm -f "$log.status"
+  ( (setsid bash -c '
+      [ "$1" = 0 ] || echo "$1" >/proc/self/autogroup 2>/dev/null || true
+      . tools/stage_timer.sh
+      nice=$1 name=$2 log=$3 status=0
+      shift 3
+      stage "$name" nice -n "$nice" "$@" || status=$?
+      echo "$status" >"$log.status"
+      exit "$status"' _ "$nice" "$name" "$log" "$@" >"$log" 2>&1 </dev/null & echo "$!") )
+}
+
+# wait_detached LOG PID: waits for a detached stage to end, prints its output
+# and returns 0 when it passed. One that ended without writing its status
+# (killed) has failed.
+wait_detached() {
+  local log=$1 pid=$2
+  while [ ! -f "$log.status" ] && kill -0 "$pid" 2>/dev/null; do sleep 1; done
+  cat "$log"
+  [ "$(cat "$log.status" 2>/dev/null)" = 0 ]
+}
+
 # Prints the table when this script started the record (the outermost one).
 print_stage_table() {
   [ -n "$vellora_stage_owner" ] || return 0

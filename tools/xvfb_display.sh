@@ -1,21 +1,24 @@
 # Sourced by the Wine test scripts: start_xvfb WIDTHxHEIGHT starts an Xvfb on
-# the first free display from :90 and sets `display` and `xvfb_pid` (the
-# caller kills it on exit).
+# a free display and sets `display` and `xvfb_pid` (the caller kills it on
+# exit). Xvfb picks the display itself (-displayfd) and writes its number once
+# it accepts clients, so scripts running side by side never pick the same one.
 start_xvfb() {
   display=
-  for n in $(seq 90 120); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=:$n; break; fi
-  done
-  [ -n "$display" ] || { echo "no free X display between :90 and :120" >&2; return 1; }
-  Xvfb "$display" -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 &
+  local number_file i
+  number_file=$(mktemp "${TMPDIR:-/tmp}/vellora-xvfb.XXXXXX")
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   xvfb_pid=$!
-  # Ready when its socket exists; up to 10 s.
-  local i
+  # Ready when the number's line is complete; up to 10 s.
   for i in $(seq 100); do
-    [ -S "/tmp/.X11-unix/X${display#:}" ] && return 0
+    if [ "$(tail -c 1 "$number_file")" = "" ] && [ -s "$number_file" ]; then
+      display=:$(head -n 1 "$number_file")
+      rm -f "$number_file"
+      return 0
+    fi
     kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
   done
-  echo "Xvfb on $display did not start" >&2
+  rm -f "$number_file"
+  echo "Xvfb did not start" >&2
   return 1
 }
