@@ -59,6 +59,14 @@ start_prereq qt-mingw "background: Qt for mingw" ./tools/build_mingw_qt.sh
 start_prereq mkcert-exe "background: mkcert.exe" ./tools/build_mkcert_exe.sh
 start_prereq qrcodegen-mingw "background: QR code generator for mingw" ./tools/build_mingw_qrcodegen.sh
 
+# Fuzzing (one core, five minutes once built) is the longest stage when the
+# builds come from the cache: it starts first and runs beside all the others.
+# Its outcome and output come at the end.
+fuzz_log=build-logs/fuzzing.log
+fuzz_pid=$(start_detached 0 "fuzzing (libFuzzer), beside the stages below" "$fuzz_log" \
+  env VELLORA_FUZZ_JOBS=1 ./tools/run_fuzz.sh)
+prereq_pids+=("$fuzz_pid")
+
 jobs=$(nproc)
 export VELLORA_EXPECTED_SKIPS="$PWD/tests/expected_skips.txt"
 # A test without its own TIMEOUT property still may not hang the run.
@@ -71,13 +79,6 @@ stage "Linux Release: build" bash -c '
 # two per core keep both busy. The longest start first (their COST).
 test_jobs=$((2 * jobs))
 stage "Linux Release: tests" ctest --test-dir build -j"$test_jobs" "${ctest_args[@]}"
-
-# Fuzzing (one core) runs beside the stages below; its outcome and output
-# come at the end.
-fuzz_log=build-logs/fuzzing.log
-fuzz_pid=$(start_detached 0 "fuzzing (libFuzzer), beside the stages below" "$fuzz_log" \
-  env VELLORA_FUZZ_JOBS=1 ./tools/run_fuzz.sh)
-prereq_pids+=("$fuzz_pid")
 
 # Line tables (-g1) are all a sanitizer report needs, and compile about 15 %
 # faster than full debug information.
