@@ -6,6 +6,7 @@
 # keeps the service manager between `sc` commands. Wine's output goes to
 # $WINEPREFIX/wineboot.log; a failed first boot is shown, and the tests decide.
 # With DISPLAY set, the prefix's programs get real windows on that display.
+# A program that crashes fails (see the end).
 boot_wine_prefix() {
   mkdir -p "$WINEPREFIX"
   # Bounded: a boot that hangs fails the run instead of holding it.
@@ -17,4 +18,13 @@ boot_wine_prefix() {
   # Its output redirected: an inherited pipe would keep the caller's reader waiting.
   wineserver -p >/dev/null 2>&1
   timeout 300 wine wineboot </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 || true
+  # No debugger for a program that crashes: Wine's own (winedbg --auto) ends
+  # it with exit status 0, which would pass a crashed test, and on a display
+  # it opens a dialog that nobody closes. Without one, the program ends at once
+  # with the exception's code (0xC0000005, an access violation, exits with 5).
+  if ! timeout 60 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+       /t REG_SZ /d '' /f </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1; then
+    echo "boot_wine_prefix: could not turn Wine's debugger off" >&2
+    return 1
+  fi
 }
