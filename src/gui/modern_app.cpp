@@ -90,30 +90,32 @@ ModernApp::ModernApp(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std
 }
 
 ModernApp::~ModernApp() {
-    std::unique_lock lock(workers_->mutex);
-    workers_->done.wait(lock, [this] { return workers_->running == 0; });
+    for (Worker& worker : workers_) worker.thread.join();
 }
 
 bool ModernApp::run_on_worker(std::function<void()> work) {
-    {
-        std::lock_guard lock(workers_->mutex);
-        ++workers_->running;
-    }
+    join_finished_workers();
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    workers_.reserve(workers_.size() + 1);  // no throw between starting the thread and keeping it
     try {
-        std::thread([work = std::move(work), workers = workers_] {
-            work();
-            // Last: the window object may go as soon as this is counted.
-            std::lock_guard lock(workers->mutex);
-            --workers->running;
-            workers->done.notify_all();
-        }).detach();
+        workers_.push_back({std::thread([work = std::move(work), finished] {
+                                work();
+                                *finished = true;
+                            }),
+                            finished});
         return true;
     } catch (const std::system_error& e) {
         logger().error(std::string("Impossible de lancer une tâche de fond: ") + e.what());
-        std::lock_guard lock(workers_->mutex);
-        --workers_->running;
         return false;
     }
+}
+
+void ModernApp::join_finished_workers() {
+    std::erase_if(workers_, [](Worker& worker) {
+        if (!*worker.finished) return false;
+        worker.thread.join();
+        return true;
+    });
 }
 
 void ModernApp::report(const Dialog& dialog) {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QComboBox>
@@ -126,9 +126,10 @@ private:
     // failure shows the error and leaves the map as the file is.
     bool save_changes(const Json& changes);
     void showEvent(QShowEvent* event) override;
-    // Runs `work` on a thread of its own, counted so the destructor waits for
-    // it; `work` must not throw. False when no thread could be started.
+    // Runs `work` on a thread of its own, which the destructor joins; `work`
+    // must not throw. False when no thread could be started.
     bool run_on_worker(std::function<void()> work);
+    void join_finished_workers();
     void show_printer_state(const std::string& name);
 
     Hooks hooks_;
@@ -136,14 +137,16 @@ private:
     // Dialogs asked for before the window first shows (start-up failures).
     std::vector<Dialog> pending_dialogs_;
     bool shown_ = false;
-    // Workers still running (test tickets, status readings); the destructor
-    // waits until there are none.
-    struct Workers {
-        std::mutex mutex;
-        std::condition_variable done;
-        int running = 0;
+    // Worker threads (test tickets, status readings), joined, never detached:
+    // under the mingw-w64 thread library a thread detached at once sometimes
+    // never ran, and a count of running workers then never reached zero.
+    // Finished ones are joined when the next one starts, the rest by the
+    // destructor.
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
     };
-    std::shared_ptr<Workers> workers_ = std::make_shared<Workers>();
+    std::vector<Worker> workers_;
     std::string encoding_choice_;
     std::uint64_t status_round_ = 0;  // answers of an earlier reading are dropped  // the value shown while the drop-down has no pick
 };
