@@ -31,17 +31,9 @@ for f in "$setup" "$probe" "$timeout_exe" "$dist/payload/Vellora.exe" "$dist/pay
 done
 [ "$missing" = 0 ] || exit 1
 
-# The installed service listens on this machine's port 5789: a second run at
-# the same time (another clone's test command) waits for the first, 30 minutes
-# at most. flock holds the lock, not this script, so no Wine process keeps it.
-if [ -z "${VELLORA_INSTALLER_TEST_LOCKED:-}" ]; then
-  status=0
-  VELLORA_INSTALLER_TEST_LOCKED=1 flock --close --wait 1800 --conflict-exit-code 75 \
-    /run/lock/vellora-installer-wine-test.lock \
-    "$PWD/tools/run_installer_wine_tests.sh" "$@" || status=$?
-  [ "$status" != 75 ] || echo "run_installer_wine_tests.sh: another installer test held the lock for 30 minutes" >&2
-  exit "$status"
-fi
+# The installed service listens on this machine's port 5789.
+. tools/machine_lock.sh
+with_machine_lock installer-wine-test "$PWD/tools/run_installer_wine_tests.sh" "$@"
 
 failures=0
 check() {  # check DESCRIPTION COMMAND...

@@ -18,17 +18,9 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 2
 fi
 # The package, /var/lib/Vellora and the browser policies belong to the whole
-# machine: a second run at the same time (another clone's test command) waits
-# for the first, 30 minutes at most. flock holds the lock, not this script, so
-# no program started here (cupsd, the service) keeps it after the end.
-if [ -z "${VELLORA_PACKAGE_TEST_LOCKED:-}" ]; then
-  status=0
-  VELLORA_PACKAGE_TEST_LOCKED=1 flock --close --wait 1800 --conflict-exit-code 75 \
-    /run/lock/vellora-package-test.lock \
-    "$PWD/tools/run_package_tests.sh" "$@" || status=$?
-  [ "$status" != 75 ] || echo "run_package_tests.sh: another package test held the lock for 30 minutes" >&2
-  exit "$status"
-fi
+# machine.
+. tools/machine_lock.sh
+with_machine_lock package-test "$PWD/tools/run_package_tests.sh" "$@"
 installed() { dpkg-query -W -f='${db:Status-Abbrev}' vellora 2>/dev/null | grep -q '^[ir]'; }
 # Set while this test has the package installed: a run that was interrupted
 # (killed before its clean-up) left it, and this run removes it first. A

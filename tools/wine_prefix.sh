@@ -18,10 +18,11 @@ boot_wine_prefix() {
   # Its output redirected: an inherited pipe would keep the caller's reader waiting.
   wineserver -p >/dev/null 2>&1
   timeout 300 wine wineboot </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 || true
-  # No debugger for a program that crashes: Wine's own (winedbg --auto) ends
-  # it with exit status 0, which would pass a crashed test, and on a display
-  # it opens a dialog that nobody closes. Without one, the program ends at once
-  # with the exception's code (0xC0000005, an access violation, exits with 5).
+  # No debugger for a program that crashes: Wine's own (winedbg --auto) ended
+  # it with exit status 0 in some runs, which passed a crashed test, and on a
+  # display it opens a dialog that nobody closes. Without one, the program ends
+  # at once with the exception's code (0xC0000005, an access violation, exits
+  # with 5).
   if ! timeout 60 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
        /t REG_SZ /d '' /f </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1; then
     echo "boot_wine_prefix: could not turn Wine's debugger off" >&2
