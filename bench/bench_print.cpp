@@ -7,12 +7,13 @@
 #include <iostream>
 #include <memory>
 
+#include "base/json.h"
 #include "cups/private_cupsd.h"
 #include "cups/vellora_service.h"
 #include "fake_printer_server.h"
 #include "platform/environment.h"
-#include "printer/printer_discovery.h"
-#include "printer/text_encoding.h"
+#include "device/printer_discovery.h"
+#include "escpos/text_encoding.h"
 #include "support/temp_dir.h"
 
 namespace {

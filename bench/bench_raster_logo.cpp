@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-#include "../tests/printer/png_fixture.h"
-#include "printer/raster_logo.h"
+#include "../tests/escpos/png_fixture.h"
+#include "escpos/raster_logo.h"
 #include "utils/config.h"
 
 namespace {

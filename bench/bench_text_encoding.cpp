@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "printer/text_encoding.h"
+#include "escpos/text_encoding.h"
 
 namespace {
 

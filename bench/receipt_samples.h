@@ -3,7 +3,7 @@
 // Receipts shared by the benchmarks.
 #include <string>
 
-#include "utils/config.h"
+#include "base/json.h"
 
 namespace vellora::bench {
 

@@ -4,16 +4,16 @@
     tools/gen_unicode_tables.py [--out DIR] [UnicodeData.txt]
 
 Reads the Unicode Character Database (default /usr/share/unicode/UnicodeData.txt,
-Debian package unicode-data) and writes src/printer/unicode_data.inc: the full
+Debian package unicode-data) and writes src/escpos/unicode_data.inc: the full
 canonical decompositions (already expanded recursively), the general category Mn
 ranges and the canonical combining classes. Hangul syllables are left out: the
 encoder decomposes them arithmetically. Compatibility decompositions (with a
 <tag>) are not canonical and are left out too.
 
-Also writes src/printer/cp858_data.inc, the code points of bytes 0x80-0xFF of
+Also writes src/escpos/cp858_data.inc, the code points of bytes 0x80-0xFF of
 IBM code page 858, from Python's own cp858 codec.
 
-Both go to src/printer, or to DIR with --out (the tables test compares the
+Both go to src/escpos, or to DIR with --out (the tables test compares the
 committed files with a fresh output there).
 
 The build never runs this script; run it by hand and commit both outputs.
@@ -26,7 +26,7 @@ import pathlib
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-OUT_DIR = ROOT / "src" / "printer"
+OUT_DIR = ROOT / "src" / "escpos"
 DEFAULT_UCD = pathlib.Path("/usr/share/unicode/UnicodeData.txt")
 
 HANGUL_FIRST, HANGUL_LAST = 0xAC00, 0xD7A3
@@ -180,7 +180,7 @@ inline constexpr char32_t CP858_HIGH_HALF[128] = {{
 def main():
     parser = argparse.ArgumentParser(description="Writes unicode_data.inc and cp858_data.inc.")
     parser.add_argument("ucd", nargs="?", type=pathlib.Path, default=DEFAULT_UCD, help="UnicodeData.txt")
-    parser.add_argument("--out", type=pathlib.Path, default=OUT_DIR, help="output folder (default src/printer)")
+    parser.add_argument("--out", type=pathlib.Path, default=OUT_DIR, help="output folder (default src/escpos)")
     args = parser.parse_args()
     if not args.ucd.is_file():
         sys.exit(f"{args.ucd} not found (Debian package unicode-data)")

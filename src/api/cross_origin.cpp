@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include "api/build_constants.h"
+#include "base/json.h"
 
 namespace vellora {
 

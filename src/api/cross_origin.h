@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "api/app.h"
-#include "utils/config.h"
+#include "base/json.h"
 
 namespace httplib {
 struct Request;

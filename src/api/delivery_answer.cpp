@@ -1,6 +1,8 @@
 #include "api/delivery_answer.h"
 
 #include "api/json_io.h"
+#include "base/json.h"
+#include "utils/log.h"
 
 namespace vellora {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "printer/delivery.h"
-#include "utils/config.h"
+#include "device/delivery.h"
+#include "base/json.h"
 
 namespace httplib {
 struct Response;

@@ -5,9 +5,10 @@
 #include "api/json_io.h"
 #include "api/request_members.h"
 #include "api/routes_print.h"
-#include "printer/text_encoding.h"
+#include "escpos/text_encoding.h"
 #include "receipt/receipt_composer.h"
-#include "utils/text_excerpt.h"
+#include "base/text_excerpt.h"
+#include "utils/config.h"
 
 namespace vellora {
 

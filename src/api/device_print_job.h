@@ -3,8 +3,8 @@
 #include <optional>
 #include <string_view>
 
-#include "printer/escpos_commands.h"
-#include "utils/config.h"
+#include "escpos/escpos_commands.h"
+#include "base/json.h"
 
 namespace httplib {
 struct Response;

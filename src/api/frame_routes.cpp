@@ -12,6 +12,7 @@
 #include "api/json_io.h"
 #include "api/route_modules.h"
 #include "api/local_time_text.h"
+#include "utils/config.h"
 #include "utils/paths.h"
 
 namespace vellora {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "utils/config.h"
+#include "base/json.h"
 
 namespace vellora {
 

@@ -19,8 +19,8 @@
 #include "api/json_io.h"
 #include "api/worker_pool.h"
 #include "platform/service_host.h"
-#include "printer/logo_budget.h"
-#include "utils/config.h"
+#include "escpos/logo_budget.h"
+#include "utils/log.h"
 #include "utils/paths.h"
 
 namespace vellora {

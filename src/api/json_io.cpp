@@ -6,7 +6,8 @@
 #include <cctype>
 #include <string>
 
-#include "utils/text_excerpt.h"
+#include "base/json.h"
+#include "base/text_excerpt.h"
 
 namespace vellora {
 

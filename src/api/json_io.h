@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "utils/config.h"
+#include "base/json.h"
 
 namespace httplib {
 struct Request;

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "api/route_table.h"
-#include "printer/printer_discovery.h"
+#include "device/printer_discovery.h"
 
 namespace httplib {
 struct Response;

@@ -6,8 +6,10 @@
 #include <string_view>
 
 #include "api/json_io.h"
+#include "base/json.h"
 #include "platform/sha256.h"
 #include "queue/print_queue.h"
+#include "utils/log.h"
 
 namespace vellora {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "printer/escpos_commands.h"
+#include "escpos/escpos_commands.h"
 #include "queue/print_target.h"
-#include "utils/config.h"
+#include "base/json.h"
 
 namespace httplib {
 struct Request;

@@ -1,4 +1,5 @@
 #include "api/request_members.h"
+#include "base/json.h"
 
 #include <httplib.h>
 

@@ -10,8 +10,10 @@
 #include "api/queued_print.h"
 #include "api/request_members.h"
 #include "api/route_modules.h"
-#include "printer/bluetooth_utils.h"
-#include "utils/text_excerpt.h"
+#include "base/json.h"
+#include "device/bluetooth_utils.h"
+#include "base/text_excerpt.h"
+#include "utils/log.h"
 
 namespace vellora {
 

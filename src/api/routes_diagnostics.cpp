@@ -6,8 +6,9 @@
 #include "api/json_io.h"
 #include "api/printer_lookup.h"
 #include "api/route_modules.h"
-#include "printer/diagnostics.h"
-#include "printer/printer_discovery.h"
+#include "device/diagnostics.h"
+#include "device/printer_discovery.h"
+#include "utils/config.h"
 
 namespace vellora {
 

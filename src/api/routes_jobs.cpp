@@ -6,8 +6,10 @@
 #include "api/app.h"
 #include "api/json_io.h"
 #include "api/route_modules.h"
+#include "base/json.h"
 #include "queue/print_queue.h"
-#include "utils/text_excerpt.h"
+#include "base/text_excerpt.h"
+#include "utils/log.h"
 
 namespace vellora {
 

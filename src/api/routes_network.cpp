@@ -9,8 +9,10 @@
 #include "api/queued_print.h"
 #include "api/request_members.h"
 #include "api/route_modules.h"
-#include "printer/print_transports.h"
-#include "printer/text_encoding.h"
+#include "base/json.h"
+#include "device/print_transports.h"
+#include "escpos/text_encoding.h"
+#include "utils/log.h"
 
 namespace vellora {
 

@@ -11,15 +11,16 @@
 #include <vector>
 
 #include "api/app.h"
-#include "api/base64_encode.h"
+#include "base/base64.h"
 #include "api/json_io.h"
 #include "api/request_members.h"
 #include "api/route_modules.h"
 #include "api/routes_print.h"
 #include "preview/escpos_render.h"
 #include "preview/png_writer.h"
-#include "printer/logo_budget.h"
-#include "printer/raster_logo.h"
+#include "escpos/logo_budget.h"
+#include "escpos/raster_logo.h"
+#include "utils/config.h"
 
 namespace vellora {
 

@@ -12,13 +12,14 @@
 #include "api/queued_print.h"
 #include "api/request_members.h"
 #include "api/route_modules.h"
-#include "printer/print_transports.h"
-#include "printer/printer_discovery.h"
-#include "printer/text_encoding.h"
+#include "device/print_transports.h"
+#include "device/printer_discovery.h"
+#include "escpos/text_encoding.h"
 #include "receipt/code_sections.h"
 #include "receipt/receipt_composer.h"
 #include "receipt/section_types.h"
-#include "utils/text_excerpt.h"
+#include "base/text_excerpt.h"
+#include "utils/config.h"
 
 namespace vellora {
 

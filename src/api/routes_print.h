@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "printer/escpos_commands.h"
+#include "escpos/escpos_commands.h"
 #include "receipt/section_types.h"
-#include "utils/config.h"
+#include "base/json.h"
 
 namespace httplib {
 struct Request;

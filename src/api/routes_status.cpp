@@ -6,7 +6,7 @@
 #include "api/printer_lookup.h"
 #include "api/request_members.h"
 #include "api/route_modules.h"
-#include "printer/printer_status.h"
+#include "device/printer_status.h"
 
 namespace vellora {
 

@@ -8,11 +8,12 @@
 #include <limits>
 #include <system_error>
 
+#include "base/json.h"
 #include "platform/environment.h"
 #include "platform/local_time.h"
 #include "platform/service_host.h"
 #include "platform/spooler.h"
-#include "printer/utf8.h"
+#include "base/utf8.h"
 #include "utils/certificate_pair.h"
 #include "utils/paths.h"
 

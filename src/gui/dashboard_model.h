@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "printer/delivery.h"
-#include "printer/printer_discovery.h"
-#include "printer/printer_status.h"
+#include "device/delivery.h"
+#include "device/printer_discovery.h"
+#include "device/printer_status.h"
 #include "queue/job_store.h"
-#include "utils/config.h"
+#include "base/json.h"
 
 namespace vellora::gui {
 

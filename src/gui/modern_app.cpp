@@ -22,7 +22,7 @@
 #include "gui/flow_layout.h"
 #include "gui/widget_helpers.h"
 #include "platform/login_name.h"
-#include "printer/diagnostics.h"
+#include "device/diagnostics.h"
 #include "utils/config.h"
 #include "utils/paths.h"
 

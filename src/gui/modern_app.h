@@ -21,9 +21,10 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include "base/json.h"
 #include "gui/dashboard_model.h"
 #include "gui/theme.h"
-#include "printer/printer_discovery.h"
+#include "device/printer_discovery.h"
 
 class QScrollArea;
 class QVBoxLayout;

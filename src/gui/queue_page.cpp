@@ -9,6 +9,7 @@
 #include "gui/modern_app.h"
 #include "gui/widget_helpers.h"
 #include "queue/dispatcher.h"
+#include "utils/config.h"
 #include "utils/paths.h"
 
 namespace vellora::gui {

@@ -8,7 +8,7 @@
 #include "gui/elided_label.h"
 #include "gui/modern_app.h"
 #include "gui/widget_helpers.h"
-#include "utils/config.h"
+#include "utils/log.h"
 
 namespace vellora::gui {
 

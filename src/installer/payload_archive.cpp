@@ -5,7 +5,7 @@
 #include <set>
 
 #include "platform/sha256.h"
-#include "platform/hex_text.h"
+#include "base/hex_text.h"
 
 namespace vellora::installer {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "preview/font_a.h"
-#include "printer/barcode_symbol.h"
-#include "printer/qr_symbol.h"
+#include "escpos/barcode_symbol.h"
+#include "escpos/qr_symbol.h"
 
 namespace vellora {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "printer/escpos_commands.h"
+#include "escpos/escpos_commands.h"
 
 namespace vellora {
 

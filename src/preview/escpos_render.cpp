@@ -10,7 +10,7 @@
 #include "preview/code_drawing.h"
 #include "preview/font_a.h"
 #include "preview/font_b.h"
-#include "printer/escpos_arguments.h"
+#include "escpos/escpos_arguments.h"
 
 namespace vellora {
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <exception>
 
-#include "utils/config.h"
+#include "utils/log.h"
 
 namespace vellora::queue {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <exception>
 
-#include "utils/config.h"
+#include "utils/log.h"
 
 namespace vellora::queue {
 

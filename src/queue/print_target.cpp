@@ -3,10 +3,10 @@
 #include <chrono>
 #include <exception>
 
-#include "printer/bluetooth_utils.h"
-#include "printer/delivery.h"
-#include "printer/print_transports.h"
-#include "utils/config.h"
+#include "device/bluetooth_utils.h"
+#include "device/delivery.h"
+#include "device/print_transports.h"
+#include "base/json.h"
 
 namespace vellora::queue {
 

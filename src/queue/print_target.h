@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "printer/printer_discovery.h"
+#include "device/printer_discovery.h"
 #include "queue/job_sender.h"
 
 namespace vellora::queue {

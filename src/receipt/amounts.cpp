@@ -10,7 +10,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "printer/utf8.h"
+#include "base/json.h"
+#include "base/utf8.h"
 #include "receipt/receipt_error.h"
 #include "receipt/text_layout.h"
 

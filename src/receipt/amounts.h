@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "utils/config.h"
+#include "base/json.h"
 
 namespace vellora {
 

@@ -5,9 +5,10 @@
 #include <optional>
 #include <string_view>
 
-#include "printer/barcode_symbol.h"
-#include "printer/code_bitmap.h"
-#include "printer/qr_symbol.h"
+#include "base/json.h"
+#include "escpos/barcode_symbol.h"
+#include "escpos/code_bitmap.h"
+#include "escpos/qr_symbol.h"
 #include "receipt/body_lines.h"
 #include "receipt/job_size.h"
 #include "receipt/receipt_error.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "receipt/section_types.h"
-#include "utils/config.h"
+#include "base/json.h"
 
 namespace vellora {
 

@@ -1,6 +1,6 @@
 #include "receipt/encode_text.h"
 
-#include "printer/text_encoding.h"
+#include "escpos/text_encoding.h"
 #include "receipt/job_size.h"
 
 namespace vellora {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/json.h"
 #include "receipt/amounts.h"
 #include "receipt/body_lines.h"
 #include "receipt/line_fit.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "printer/text_encoding.h"
+#include "escpos/text_encoding.h"
 #include "receipt/text_layout.h"
 
 namespace vellora {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "printer/escpos_commands.h"
+#include "escpos/escpos_commands.h"
 #include "receipt/encode_text.h"
 
 namespace vellora {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json.h"
 #include "receipt/body_lines.h"
 #include "receipt/hotel_body.h"
 #include "receipt/standard_body.h"

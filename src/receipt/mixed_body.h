@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "printer/escpos_commands.h"
+#include "escpos/escpos_commands.h"
 #include "receipt/encode_text.h"
-#include "utils/config.h"
+#include "base/json.h"
 
 namespace vellora {
 

@@ -17,7 +17,8 @@
 #include "receipt/standard_body.h"
 #include "receipt/text_layout.h"
 #include "receipt/value_text.h"
-#include "utils/text_excerpt.h"
+#include "base/text_excerpt.h"
+#include "utils/config.h"
 
 namespace vellora {
 

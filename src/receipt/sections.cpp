@@ -6,7 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "printer/raster_logo.h"
+#include "base/json.h"
+#include "escpos/raster_logo.h"
 #include "receipt/amounts.h"
 #include "receipt/body_lines.h"
 #include "receipt/job_size.h"
@@ -14,7 +15,8 @@
 #include "receipt/receipt_error.h"
 #include "receipt/text_layout.h"
 #include "receipt/value_text.h"
-#include "utils/text_excerpt.h"
+#include "base/text_excerpt.h"
+#include "utils/log.h"
 
 namespace vellora {
 

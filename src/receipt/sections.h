@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "printer/escpos_commands.h"
+#include "escpos/escpos_commands.h"
 #include "receipt/encode_text.h"
 #include "receipt/section_types.h"
-#include "utils/config.h"
+#include "base/json.h"
 
 namespace vellora {
 

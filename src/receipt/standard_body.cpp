@@ -4,8 +4,9 @@
 #include <charconv>
 #include <cstring>
 
-#include "printer/text_encoding.h"
-#include "printer/utf8.h"
+#include "base/json.h"
+#include "escpos/text_encoding.h"
+#include "base/utf8.h"
 #include "receipt/amounts.h"
 #include "receipt/body_lines.h"
 #include "receipt/line_fit.h"

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/json.h"
 #include "receipt/receipt_error.h"
 #include "receipt/text_layout.h"
 

@@ -7,13 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "utils/logging.h"
+#include "base/json.h"
+#include "utils/log.h"
 
 namespace vellora {
-
-using Json = nlohmann::ordered_json;
 
 inline constexpr int PORT = 5789;
 inline constexpr std::string_view HOST = "0.0.0.0";
@@ -32,9 +29,6 @@ struct SettingsPaths {
 // the data folder cannot be created, config() and settings_paths() throw.
 const SettingsPaths& settings_paths();
 Json& config();
-// The process-wide logger "Stampelo". Usable even when the data folder could
-// not be created (it then logs where it can).
-const Logger& logger();
 
 // The table of defaults, in the order the settings file lists them.
 Json default_config();
@@ -70,17 +64,6 @@ std::optional<std::int64_t> config_integer(std::string_view key);
 std::string config_text(std::string_view key, std::string_view fallback);
 // Truthiness: absent gives the fallback; null, false, 0, "" and empty lists are false.
 bool config_flag(std::string_view key, bool fallback);
-
-// A setting as a log message shows it: text as is, booleans as True/False,
-// null as None, other values as compact JSON (see compact_json).
-std::string display_value(const Json& value);
-
-// Values from requests and files may be nested to any depth, and the JSON
-// writer (like a copy) recurses once per level. Beyond MAX_SHOWN_NESTING
-// levels a value is shown as "[...]" or "{...}" instead of exhausting the stack.
-inline constexpr std::size_t MAX_SHOWN_NESTING = 64;
-bool json_nested_deeper_than(const Json& value, std::size_t levels);
-std::string compact_json(const Json& value);
 
 // Log folder choice: the first candidate in which a probe file can be created
 // and deleted, or nothing.

@@ -4,6 +4,7 @@
 #include <iomanip>
 
 #include "platform/console.h"
+#include "utils/config.h"
 
 namespace vellora {
 

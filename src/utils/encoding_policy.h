@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "utils/config.h"
+#include "base/json.h"
 
 namespace vellora {
 

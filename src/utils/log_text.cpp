@@ -1,6 +1,6 @@
 #include "utils/log_text.h"
 
-#include "printer/utf8.h"
+#include "base/utf8.h"
 
 namespace vellora {
 

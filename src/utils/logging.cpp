@@ -12,7 +12,7 @@
 #include "platform/local_time.h"
 #include "utils/log_text.h"
 #include "utils/paths.h"
-#include "utils/text_excerpt.h"
+#include "base/text_excerpt.h"
 
 namespace vellora {
 

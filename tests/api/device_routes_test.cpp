@@ -18,15 +18,16 @@
 #include <random>
 #include <thread>
 
+#include "base/json.h"
 #include "fake_printer_server.h"
 #include "loopback_port.h"
 #include "platform/fake/bluetooth_fake.h"
 #include "platform/fake/serial_port_fake.h"
 #include "platform/serial_port.h"
-#include "printer/byte_hex.h"
-#include "printer/escpos_commands.h"
-#include "printer/printer_status.h"
-#include "printer/text_encoding.h"
+#include "escpos/byte_hex.h"
+#include "escpos/escpos_commands.h"
+#include "device/printer_status.h"
+#include "escpos/text_encoding.h"
 #include "receipt/receipt_composer.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"

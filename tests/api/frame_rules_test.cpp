@@ -9,6 +9,7 @@
 #include "api/fetch_metadata.h"
 #include "api/host_check.h"
 #include "api/json_io.h"
+#include "base/json.h"
 
 namespace vellora {
 namespace {

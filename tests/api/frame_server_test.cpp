@@ -13,6 +13,7 @@
 #include "api/build_constants.h"
 #include "api/home_page.h"
 #include "api/json_io.h"
+#include "base/json.h"
 #include "support/http_checks.h"
 #include "support/temp_dir.h"
 #include "test_server.h"

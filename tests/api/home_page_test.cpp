@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "printer/utf8.h"
+#include "base/utf8.h"
 
 namespace vellora {
 namespace {

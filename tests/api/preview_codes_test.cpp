@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <sys/wait.h>
 
+#include "base/json.h"
 #include "platform/fake/spooler_fake.h"
 #include "support/temp_dir.h"
 #include "test_server.h"

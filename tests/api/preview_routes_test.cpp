@@ -2,13 +2,15 @@
 // picture, with /print's validation and error answers, and no printer.
 #include <gtest/gtest.h>
 
+#include "base/json.h"
 #include "platform/fake/spooler_fake.h"
 #include "preview/escpos_render.h"
 #include "preview/png_writer.h"
-#include "printer/raster_logo.h"
-#include "printer/text_encoding.h"
+#include "base/base64.h"
+#include "escpos/raster_logo.h"
+#include "escpos/text_encoding.h"
 #include "receipt/receipt_composer.h"
-#include "../printer/png_fixture.h"
+#include "../escpos/png_fixture.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "test_server.h"

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "api/routes_print.h"
+#include "base/json.h"
 #include "platform/fake/serial_port_fake.h"
 #include "platform/fake/spooler_fake.h"
-#include "printer/text_encoding.h"
+#include "escpos/text_encoding.h"
 #include "receipt/receipt_composer.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/json.h"
 #include "platform/fake/spooler_fake.h"
 #include "queue/print_queue.h"
 #include "receipt/receipt_composer.h"

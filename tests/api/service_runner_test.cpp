@@ -9,6 +9,7 @@
 #include "service/service_runner.h"
 #include "support/temp_dir.h"
 #include "test_server.h"
+#include "utils/config.h"
 #include "utils/paths.h"
 
 namespace vellora {

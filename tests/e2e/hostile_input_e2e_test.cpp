@@ -29,7 +29,7 @@
 #include "child_process.h"
 #include "program_under_test.h"
 #include "support/temp_dir.h"
-#include "utils/config.h"
+#include "base/json.h"
 
 namespace vellora::testing {
 namespace {

@@ -17,7 +17,7 @@
 #include "program_under_test.h"
 #include "support/http_checks.h"
 #include "support/temp_dir.h"
-#include "utils/config.h"
+#include "base/json.h"
 
 namespace vellora::testing {
 namespace {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/json.h"
 #include "vellora_service.h"
 
 namespace vellora::testing {

@@ -9,15 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json.h"
 #include "cups/private_cupsd.h"
 #include "cups/program_under_test.h"
 #include "cups/vellora_service.h"
 #include "fake_printer_server.h"
 #include "platform/environment.h"
 #include "platform/serial_port.h"
-#include "printer/diagnostics.h"
-#include "printer/print_transports.h"
-#include "printer/text_encoding.h"
+#include "device/diagnostics.h"
+#include "device/print_transports.h"
+#include "escpos/text_encoding.h"
 #include "receipt/receipt_composer.h"
 
 namespace vellora {

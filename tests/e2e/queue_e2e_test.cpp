@@ -18,7 +18,7 @@
 #include "cups/program_under_test.h"
 #include "fake_printer_server.h"
 #include "support/temp_dir.h"
-#include "utils/config.h"
+#include "base/json.h"
 
 namespace vellora::testing {
 namespace {

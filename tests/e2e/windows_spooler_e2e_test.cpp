@@ -6,11 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "base/json.h"
 #include "cups/private_cupsd.h"
 #include "cups/program_under_test.h"
 #include "cups/vellora_service.h"
 #include "fake_printer_server.h"
-#include "printer/text_encoding.h"
+#include "escpos/text_encoding.h"
 #include "receipt/receipt_composer.h"
 
 namespace vellora {

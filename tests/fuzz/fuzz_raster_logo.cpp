@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "printer/raster_logo.h"
+#include "escpos/raster_logo.h"
 
 using namespace vellora;
 

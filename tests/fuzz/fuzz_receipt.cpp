@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/json.h"
 #include "fuzz_support.h"
 #include "receipt/job_size.h"
 #include "receipt/receipt_composer.h"

@@ -10,7 +10,7 @@
 #include "cups/private_cupsd.h"
 #include "fake_printer_server.h"
 #include "platform/environment.h"
-#include "printer/diagnostics.h"
+#include "device/diagnostics.h"
 #include "support/temp_dir.h"
 #include "utils/config.h"
 #include "view_support.h"

@@ -9,8 +9,9 @@
 #include <regex>
 #include <variant>
 
-#include "printer/spooler_status.h"
+#include "device/spooler_status.h"
 #include "support/temp_dir.h"
+#include "utils/config.h"
 
 namespace vellora::gui {
 namespace {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/json.h"
 #include "picture_checks.h"
 #include "receipt/receipt_composer.h"
 

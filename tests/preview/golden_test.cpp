@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/json.h"
 #include "preview/escpos_render.h"
 #include "preview/png_writer.h"
 #include "receipt/receipt_composer.h"

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/json.h"
 #include "preview/escpos_render.h"
 #include "preview/row_deflate.h"
 #include "receipt/receipt_composer.h"

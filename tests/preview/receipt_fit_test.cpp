@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/json.h"
 #include "preview/escpos_render.h"
 #include "receipt/receipt_composer.h"
 

@@ -4,7 +4,8 @@
 
 #include <limits>
 
-#include "printer/text_encoding.h"
+#include "base/json.h"
+#include "escpos/text_encoding.h"
 #include "receipt/line_fit.h"
 #include "receipt/receipt_error.h"
 #include "receipt/text_layout.h"

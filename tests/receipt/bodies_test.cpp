@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "printer/text_encoding.h"
+#include "base/json.h"
+#include "escpos/text_encoding.h"
 #include "receipt/amounts.h"
 #include "receipt/hotel_body.h"
 #include "receipt/mixed_body.h"
@@ -9,7 +10,7 @@
 #include "receipt/text_layout.h"
 #include "receipt_test_support.h"
 #include "support/log_capture.h"
-#include "printer/byte_hex.h"
+#include "escpos/byte_hex.h"
 
 namespace vellora {
 namespace {

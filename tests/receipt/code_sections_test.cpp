@@ -1,12 +1,13 @@
 // Drawer pulses, QR codes and barcodes in the free layout and the fixed layouts.
 #include "receipt/code_sections.h"
 
-#include "printer/barcode_symbol.h"
-#include "printer/qr_symbol.h"
+#include "base/json.h"
+#include "escpos/barcode_symbol.h"
+#include "escpos/qr_symbol.h"
 
 #include <gtest/gtest.h>
 
-#include "../printer/byte_hex.h"
+#include "../escpos/byte_hex.h"
 #include "receipt/receipt_composer.h"
 #include "receipt/sections.h"
 #include "receipt_test_support.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json.h"
 #include "receipt/job_size.h"
 #include "receipt/receipt_error.h"
 #include "receipt_test_support.h"

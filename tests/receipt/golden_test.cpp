@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "base/json.h"
 #include "receipt/receipt_composer.h"
 #include "receipt_test_support.h"
 #include "support/golden_receipts.h"

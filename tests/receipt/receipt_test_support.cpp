@@ -1,4 +1,5 @@
 #include "receipt_test_support.h"
+#include "utils/config.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "printer/escpos_dump.h"
+#include "escpos/escpos_dump.h"
 #include "receipt/encode_text.h"
-#include "utils/config.h"
+#include "base/json.h"
 
 namespace vellora::testing {
 

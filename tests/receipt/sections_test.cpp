@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "../printer/png_fixture.h"
-#include "printer/raster_logo.h"
+#include "../escpos/png_fixture.h"
+#include "base/json.h"
+#include "escpos/raster_logo.h"
 #include "receipt/receipt_composer.h"
 #include "receipt_test_support.h"
 #include "support/log_capture.h"
+#include "utils/log.h"
 
 namespace vellora {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "utils/config.h"
 #include "utils/encoding_policy.h"
 
 namespace vellora {

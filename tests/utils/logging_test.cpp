@@ -19,7 +19,7 @@
 #include "utils/config.h"
 #include "utils/logging.h"
 #include "utils/paths.h"
-#include "utils/text_excerpt.h"
+#include "base/text_excerpt.h"
 
 namespace vellora {
 namespace {

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "platform/console.h"
-#include "utils/config.h"
+#include "utils/log.h"
 
 namespace {
 

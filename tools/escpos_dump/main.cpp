@@ -5,7 +5,7 @@
 #include <string>
 
 #include "job_input.h"
-#include "printer/escpos_dump.h"
+#include "escpos/escpos_dump.h"
 
 int main(int argc, char** argv) {
     if (argc > 2) {

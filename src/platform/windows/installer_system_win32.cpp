@@ -18,7 +18,7 @@
 
 #include "platform/environment.h"
 #include "platform/windows/wide_string.h"
-#include "platform/hex_text.h"
+#include "base/hex_text.h"
 
 namespace vellora::platform {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "platform/sha256.h"
-#include "platform/hex_text.h"
+#include "base/hex_text.h"
 
 namespace vellora::platform {
 

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/json.h"
 #include "program_under_test.h"
 
 namespace vellora::testing {

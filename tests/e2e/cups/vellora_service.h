@@ -9,7 +9,7 @@
 #include "child_process.h"
 #include "loopback_port.h"
 #include "support/temp_dir.h"
-#include "utils/config.h"
+#include "base/json.h"
 
 namespace vellora::testing {
 

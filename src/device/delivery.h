@@ -1,0 +1,42 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "base/json.h"
+#include "escpos/escpos_commands.h"
+#include "device/printer_link.h"
+#include "device/printer_status.h"
+
+namespace vellora {
+
+// How long a confirmed delivery may wait for its outcome.
+inline constexpr std::chrono::milliseconds DELIVERY_WAIT{std::chrono::seconds(15)};
+
+// What became of one job.
+struct DeliveryOutcome {
+    bool sent = false;       // the transport took every byte
+    std::string error;       // why not, when !sent (the transport's own text)
+    // Only when confirmation was asked for:
+    std::string state;       // "printed", "failed" or "unknown"
+    std::string reason;      // French
+    std::optional<PrinterStatus> status;
+};
+
+// {state, reason, status} of a confirmed delivery.
+Json delivery_json(const DeliveryOutcome& outcome);
+
+// Sends the whole job to the target and, with `confirm`, finds out within
+// `wait` whether it came out: on a two-way link the printer's status is asked
+// on the same link once every byte of the job is sent (never in between);
+// through the spooler, the queue and the job are watched. "failed" only for a
+// known failure, "unknown" when nothing can tell. Never throws; a failed send
+// is logged by the caller, which knows its own texts.
+DeliveryOutcome deliver(const PrintTarget& target, const Bytes& job, bool confirm,
+                        std::chrono::milliseconds wait = DELIVERY_WAIT);
+
+// The outcome of a job that could not even be sent: failed for `reason`.
+DeliveryOutcome deliver_impossible(const std::string& reason);
+
+}  // namespace vellora
