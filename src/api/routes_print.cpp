@@ -15,9 +15,9 @@
 #include "device/print_transports.h"
 #include "device/printer_discovery.h"
 #include "escpos/text_encoding.h"
-#include "receipt/code_sections.h"
+#include "receipt/receipt_codes.h"
 #include "receipt/receipt_composer.h"
-#include "receipt/section_types.h"
+#include "receipt/sections/section_types.h"
 #include "base/text_excerpt.h"
 #include "utils/config.h"
 

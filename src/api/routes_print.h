@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "escpos/escpos_commands.h"
-#include "receipt/section_types.h"
+#include "receipt/sections/section_types.h"
 #include "base/json.h"
 
 namespace httplib {

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "receipt/body_lines.h"
-#include "receipt/code_sections.h"
+#include "receipt/receipt_codes.h"
 #include "receipt/encode_text.h"
 #include "receipt/hotel_body.h"
 #include "receipt/line_fit.h"
 #include "receipt/mixed_body.h"
 #include "receipt/receipt_error.h"
-#include "receipt/sections.h"
+#include "receipt/sections/free_sections.h"
 #include "receipt/standard_body.h"
 #include "receipt/text_layout.h"
 #include "receipt/value_text.h"

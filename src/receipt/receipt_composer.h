@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "escpos/escpos_commands.h"
-#include "receipt/section_types.h"
+#include "receipt/sections/section_types.h"
 #include "base/json.h"
 
 namespace vellora {

@@ -1,5 +1,5 @@
 // Drawer pulses, QR codes and barcodes in the free layout and the fixed layouts.
-#include "receipt/code_sections.h"
+#include "receipt/receipt_codes.h"
 
 #include "base/json.h"
 #include "escpos/barcode_symbol.h"
@@ -9,7 +9,7 @@
 
 #include "../escpos/byte_hex.h"
 #include "receipt/receipt_composer.h"
-#include "receipt/sections.h"
+#include "receipt/sections/free_sections.h"
 #include "receipt_test_support.h"
 #include "support/log_capture.h"
 

@@ -1,4 +1,5 @@
-#include "receipt/sections.h"
+#include "receipt/sections/free_sections.h"
+#include "receipt/sections/table_section.h"
 
 #include <gtest/gtest.h>
 

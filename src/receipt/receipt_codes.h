@@ -3,18 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "receipt/section_types.h"
 #include "base/json.h"
+#include "escpos/escpos_commands.h"
+#include "receipt/sections/section_types.h"
 
 namespace vellora {
-
-// The rows of the section table for the drawer pulse, QR codes and barcodes.
-void validate_barcode_section(const Json& section, std::vector<std::string>& problems);
-SectionFault render_barcode_section(const Json& section, const SectionContext& context);
-void validate_qr_section(const Json& section, std::vector<std::string>& problems);
-SectionFault render_qr_section(const Json& section, const SectionContext& context);
-void validate_drawer_section(const Json& section, std::vector<std::string>& problems);
-SectionFault render_drawer_section(const Json& section, const SectionContext& context);
 
 // The receipt members of the fixed layouts: `open_drawer` (true, or the
 // drawer section's object without "type") and `qr` (the QR section's object

@@ -1,10 +1,9 @@
-#include "receipt/section_types.h"
+#include "receipt/sections/section_types.h"
 
 #include <algorithm>
 #include <array>
 
-#include "receipt/code_sections.h"
-#include "receipt/sections.h"
+#include "receipt/sections/section_renderers.h"
 
 namespace vellora {
 
