@@ -1,14 +1,14 @@
 #include "queue/job_store.h"
 
-#include <array>
 #include <random>
+#include <set>
+
+#include "base/text_excerpt.h"
+#include "utils/log.h"
 
 namespace vellora::queue {
 
 namespace {
-
-constexpr std::array<std::string_view, 8> STATE_NAMES = {"queued",  "sending", "retrying",  "printed",
-                                                         "failed",  "expired", "cancelled", "unknown"};
 
 constexpr int SCHEMA_VERSION = 1;
 constexpr std::int64_t PURGE_INTERVAL_MS = 3'600'000;
@@ -18,10 +18,30 @@ constexpr std::int64_t PURGE_INTERVAL_MS = 3'600'000;
     "job_id, state, attempts, last_error, created_ms, updated_ms, expires_ms, next_attempt_ms, printer, target, " \
     "target_key"
 
+// "state IN ('queued', 'retrying')"
+std::string state_in(StateFlag flag, bool value = true) { return "state IN " + sql_in_list(flag, value); }
+
+// A state this version does not know (the file was written by a newer one,
+// or edited): callers keep their answer for it, and the log says so once per
+// name rather than letting it pass silently.
+std::optional<JobState> stored_state(const std::string& text, std::string_view job_id) {
+    const auto state = parse_state(text);
+    if (state) return state;
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    std::lock_guard lock(mutex);
+    if (reported.insert(text).second) {
+        logger().warning("Base des travaux : l'état « " + excerpt(text) + " » du travail " + excerpt(job_id) +
+                         " est inconnu de cette version ; il est traité comme « unknown », sans pouvoir être annulé"
+                         " ni réessayé");
+    }
+    return std::nullopt;
+}
+
 JobInfo read_job(const Statement& row) {
     JobInfo job;
     job.job_id = row.text(0);
-    job.state = parse_state(row.text(1)).value_or(JobState::unknown);
+    job.state = stored_state(row.text(1), job.job_id).value_or(JobState::unknown);
     job.attempts = row.integer(2);
     job.last_error = row.optional_text(3);
     job.created_ms = row.integer(4);
@@ -55,19 +75,6 @@ std::string_view name(JobState state) { return state_name(state); }
 
 }  // namespace
 
-std::string_view state_name(JobState state) { return STATE_NAMES[static_cast<std::size_t>(state)]; }
-
-std::optional<JobState> parse_state(std::string_view text) {
-    for (std::size_t i = 0; i < STATE_NAMES.size(); ++i) {
-        if (STATE_NAMES[i] == text) return static_cast<JobState>(i);
-    }
-    return std::nullopt;
-}
-
-bool is_unfinished(JobState state) {
-    return state == JobState::queued || state == JobState::sending || state == JobState::retrying;
-}
-
 JobStore::JobStore(const std::filesystem::path& file, std::int64_t now_ms, StoreLimits limits, StoreOpening opening)
     : db_(file), limits_(limits) {
     // WAL with FULL: each commit is synced before the call returns, so an
@@ -76,7 +83,9 @@ JobStore::JobStore(const std::filesystem::path& file, std::int64_t now_ms, Store
     db_.execute("PRAGMA synchronous=FULL");
     migrate();
     if (opening == StoreOpening::owner) {
-        Statement recover(db_, "UPDATE jobs SET state = 'unknown', updated_ms = ?1 WHERE state = 'sending'");
+        static const std::string recovering = "UPDATE jobs SET state = " + sql_literal(JobState::unknown) +
+                                              ", updated_ms = ?1 WHERE state = " + sql_literal(JobState::sending);
+        Statement recover(db_, recovering);
         recover.bind(1, now_ms).run();
         recovered_unknown_ = db_.changes();
         purge(now_ms);
@@ -132,9 +141,9 @@ void JobStore::migrate() {
 }
 
 void JobStore::load_totals() {
-    Statement totals(db_,
-                     "SELECT COUNT(*) FILTER (WHERE state IN ('queued', 'sending', 'retrying')),"
-                     " COALESCE(SUM(stored), 0) FROM jobs");
+    static const std::string counting = "SELECT COUNT(*) FILTER (WHERE " + state_in(StateFlag::finished, false) +
+                                        "), COALESCE(SUM(stored), 0) FROM jobs";
+    Statement totals(db_, counting);
     totals.step();
     unfinished_ = totals.integer(0);
     stored_bytes_ = totals.integer(1);
@@ -160,10 +169,11 @@ AddOutcome JobStore::add(const NewJob& job, std::int64_t now_ms) {
         return {AddStatus::full, std::nullopt};
     }
     const std::string id = new_job_id();
-    Statement insert(db_,
-                     "INSERT INTO jobs (job_id, state, created_ms, updated_ms, expires_ms, next_attempt_ms, printer,"
-                     " target, target_key, bytes, stored, idempotency_key, body_hash)"
-                     " VALUES (?1, 'queued', ?2, ?2, ?3, ?2, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    static const std::string inserting =
+        "INSERT INTO jobs (job_id, state, created_ms, updated_ms, expires_ms, next_attempt_ms, printer, target,"
+        " target_key, bytes, stored, idempotency_key, body_hash) VALUES (?1, " +
+        sql_literal(JobState::queued) + ", ?2, ?2, ?3, ?2, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+    Statement insert(db_, inserting);
     insert.bind(1, std::string_view(id))
         .bind(2, now_ms)
         .bind(3, now_ms + job.expires_in_ms)
@@ -212,7 +222,7 @@ CancelOutcome JobStore::cancel(std::string_view job_id, std::int64_t now_ms) {
     Transaction t(db_);
     auto job = find_locked(job_id);
     if (!job) return {CancelStatus::not_found, std::nullopt};
-    if (job->state != JobState::queued && job->state != JobState::retrying) return {CancelStatus::too_late, job};
+    if (!has_flag(job->state, StateFlag::cancellable)) return {CancelStatus::too_late, job};
     finish(job_id, JobState::cancelled, std::nullopt, true, now_ms);
     t.commit();
     return {CancelStatus::cancelled, find_locked(job_id)};
@@ -224,15 +234,17 @@ RetryOutcome JobStore::retry(std::string_view job_id, std::int64_t now_ms) {
     Statement query(db_, "SELECT state, bytes IS NOT NULL, expires_ms - created_ms FROM jobs WHERE job_id = ?1");
     query.bind(1, job_id);
     if (!query.step()) return {RetryStatus::not_found, std::nullopt};
-    const auto state = parse_state(query.text(0));
+    const auto state = stored_state(query.text(0), job_id);
     const bool has_bytes = query.integer(1) != 0;
     const std::int64_t time_to_live = query.integer(2);
-    if ((state != JobState::failed && state != JobState::unknown) || !has_bytes) {
+    if (!state || !has_flag(*state, StateFlag::retryable) || !has_bytes) {
         return {RetryStatus::not_retryable, find_locked(job_id)};
     }
     if (unfinished_ + 1 > limits_.max_unfinished) return {RetryStatus::full, find_locked(job_id)};
-    Statement update(db_, "UPDATE jobs SET state = 'queued', next_attempt_ms = ?2, expires_ms = ?2 + ?3,"
-                          " updated_ms = ?2 WHERE job_id = ?1");
+    static const std::string requeueing = "UPDATE jobs SET state = " + sql_literal(JobState::queued) +
+                                          ", next_attempt_ms = ?2, expires_ms = ?2 + ?3, updated_ms = ?2"
+                                          " WHERE job_id = ?1";
+    Statement update(db_, requeueing);
     update.bind(1, job_id).bind(2, now_ms).bind(3, time_to_live).run();
     t.commit();
     ++unfinished_;
@@ -241,7 +253,8 @@ RetryOutcome JobStore::retry(std::string_view job_id, std::int64_t now_ms) {
 
 std::vector<std::string> JobStore::waiting_targets() {
     std::lock_guard lock(mutex_);
-    Statement query(db_, "SELECT DISTINCT target_key FROM jobs WHERE state IN ('queued', 'retrying')");
+    static const std::string selecting = "SELECT DISTINCT target_key FROM jobs WHERE " + state_in(StateFlag::waiting);
+    Statement query(db_, selecting);
     std::vector<std::string> keys;
     while (query.step()) keys.push_back(query.text(0));
     return keys;
@@ -249,8 +262,9 @@ std::vector<std::string> JobStore::waiting_targets() {
 
 std::optional<JobInfo> JobStore::next_waiting(std::string_view target_key) {
     std::lock_guard lock(mutex_);
-    Statement query(db_, "SELECT " JOB_COLUMNS " FROM jobs WHERE target_key = ?1 AND state IN ('queued', 'retrying')"
-                         " ORDER BY seq LIMIT 1");
+    static const std::string selecting = "SELECT " JOB_COLUMNS " FROM jobs WHERE target_key = ?1 AND " +
+                                         state_in(StateFlag::waiting) + " ORDER BY seq LIMIT 1";
+    Statement query(db_, selecting);
     query.bind(1, target_key);
     if (!query.step()) return std::nullopt;
     return read_job(query);
@@ -258,7 +272,9 @@ std::optional<JobInfo> JobStore::next_waiting(std::string_view target_key) {
 
 std::optional<std::int64_t> JobStore::earliest_expiry(std::string_view target_key) {
     std::lock_guard lock(mutex_);
-    Statement query(db_, "SELECT MIN(expires_ms) FROM jobs WHERE target_key = ?1 AND state IN ('queued', 'retrying')");
+    static const std::string selecting =
+        "SELECT MIN(expires_ms) FROM jobs WHERE target_key = ?1 AND " + state_in(StateFlag::waiting);
+    Statement query(db_, selecting);
     query.bind(1, target_key);
     if (!query.step() || !query.optional_text(0)) return std::nullopt;
     return query.integer(0);
@@ -266,8 +282,9 @@ std::optional<std::int64_t> JobStore::earliest_expiry(std::string_view target_ke
 
 int JobStore::expire_overdue(std::string_view target_key, std::int64_t now_ms) {
     std::lock_guard lock(mutex_);
-    Statement query(db_, "SELECT job_id FROM jobs WHERE target_key = ?1 AND state IN ('queued', 'retrying')"
-                         " AND expires_ms <= ?2");
+    static const std::string selecting =
+        "SELECT job_id FROM jobs WHERE target_key = ?1 AND " + state_in(StateFlag::waiting) + " AND expires_ms <= ?2";
+    Statement query(db_, selecting);
     query.bind(1, target_key).bind(2, now_ms);
     std::vector<std::string> overdue;
     while (query.step()) overdue.push_back(query.text(0));
@@ -277,8 +294,10 @@ int JobStore::expire_overdue(std::string_view target_key, std::int64_t now_ms) {
 
 std::optional<std::string> JobStore::begin_sending(std::string_view job_id, std::int64_t now_ms) {
     std::lock_guard lock(mutex_);
-    Statement mark(db_, "UPDATE jobs SET state = 'sending', attempts = attempts + 1, updated_ms = ?2"
-                        " WHERE job_id = ?1 AND state IN ('queued', 'retrying')");
+    static const std::string marking = "UPDATE jobs SET state = " + sql_literal(JobState::sending) +
+                                       ", attempts = attempts + 1, updated_ms = ?2 WHERE job_id = ?1 AND " +
+                                       state_in(StateFlag::waiting);
+    Statement mark(db_, marking);
     mark.bind(1, job_id).bind(2, now_ms).run();
     if (db_.changes() != 1) return std::nullopt;
     Statement bytes(db_, "SELECT bytes FROM jobs WHERE job_id = ?1");
@@ -292,7 +311,8 @@ void JobStore::finish(std::string_view job_id, JobState state, const std::option
     Statement before(db_, "SELECT state, stored FROM jobs WHERE job_id = ?1");
     before.bind(1, job_id);
     if (!before.step()) return;
-    const bool was_unfinished = is_unfinished(parse_state(before.text(0)).value_or(JobState::unknown));
+    const bool was_unfinished =
+        !has_flag(stored_state(before.text(0), job_id).value_or(JobState::unknown), StateFlag::finished);
     const std::int64_t stored = before.integer(1);
     // Bytes that can never print again are dropped at once; failed and
     // unknown jobs keep theirs, so someone can send them again.
@@ -301,7 +321,7 @@ void JobStore::finish(std::string_view job_id, JobState state, const std::option
                           " stored = CASE WHEN ?5 THEN 0 ELSE stored END WHERE job_id = ?1");
     update.bind(1, job_id).bind(2, name(state)).bind(3, reason).bind(4, now_ms).bind(5, std::int64_t{drop_bytes});
     update.run();
-    if (was_unfinished && !is_unfinished(state)) --unfinished_;
+    if (was_unfinished && has_flag(state, StateFlag::finished)) --unfinished_;
     if (drop_bytes) stored_bytes_ -= stored;
 }
 
@@ -318,8 +338,10 @@ void JobStore::mark_failed(std::string_view job_id, const std::string& reason, s
 void JobStore::mark_retrying(std::string_view job_id, const std::string& reason, std::int64_t next_attempt_ms,
                              std::int64_t now_ms) {
     std::lock_guard lock(mutex_);
-    Statement update(db_, "UPDATE jobs SET state = 'retrying', last_error = ?2, next_attempt_ms = ?3, updated_ms = ?4"
-                          " WHERE job_id = ?1 AND state = 'sending'");
+    static const std::string marking = "UPDATE jobs SET state = " + sql_literal(JobState::retrying) +
+                                       ", last_error = ?2, next_attempt_ms = ?3, updated_ms = ?4"
+                                       " WHERE job_id = ?1 AND state = " + sql_literal(JobState::sending);
+    Statement update(db_, marking);
     update.bind(1, job_id).bind(2, std::string_view(reason)).bind(3, next_attempt_ms).bind(4, now_ms).run();
 }
 
@@ -330,7 +352,10 @@ int JobStore::purge(std::int64_t now_ms) {
 
 int JobStore::purge_locked(std::int64_t now_ms) {
     last_purge_ms_ = now_ms;
-    Statement remove(db_, "DELETE FROM jobs WHERE state NOT IN ('queued', 'sending', 'retrying') AND updated_ms < ?1");
+    // NOT IN the unfinished ones, so a row in a state this version does not know goes too.
+    static const std::string deleting = "DELETE FROM jobs WHERE state NOT IN " +
+                                        sql_in_list(StateFlag::finished, false) + " AND updated_ms < ?1";
+    Statement remove(db_, deleting);
     remove.bind(1, now_ms - limits_.keep_finished_ms).run();
     const int removed = db_.changes();
     if (removed > 0) load_totals();

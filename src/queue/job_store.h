@@ -8,19 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "queue/job_state.h"
 #include "queue/sqlite_db.h"
 
 namespace vellora::queue {
-
-// "sending" is written durably before a job's bytes leave; a job found in it
-// at the next start had its bytes handed over (or about to be) when the
-// process died, and becomes "unknown" rather than being sent twice.
-enum class JobState { queued, sending, retrying, printed, failed, expired, cancelled, unknown };
-
-std::string_view state_name(JobState state);
-std::optional<JobState> parse_state(std::string_view name);
-// Waiting to be sent (queued, retrying) or being sent.
-bool is_unfinished(JobState state);
 
 // A job as the caller hands it over: the composed printer bytes and where
 // they go, so a settings change after acceptance changes nothing.

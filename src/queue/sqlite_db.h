@@ -40,6 +40,7 @@ private:
 class Statement {
 public:
     Statement(const Database& db, const char* sql);
+    Statement(const Database& db, const std::string& sql) : Statement(db, sql.c_str()) {}
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
