@@ -81,8 +81,7 @@ void list_jobs(const httplib::Request& req, httplib::Response& res, const RouteP
         if (!state) {
             return send_json_error(res, 400,
                                    "État '" + excerpt(wanted) +
-                                       "' inconnu. États valides : queued, sending, retrying, printed, failed, "
-                                       "expired, cancelled, unknown");
+                                       "' inconnu. États valides : " + queue::state_name_list());
         }
     }
     Json jobs = Json::array();

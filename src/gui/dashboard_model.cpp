@@ -358,8 +358,6 @@ namespace {
 
 using queue::JobState;
 
-constexpr JobState LISTED_STATES[] = {JobState::queued, JobState::retrying, JobState::sending, JobState::failed,
-                                      JobState::unknown};
 constexpr int LISTED_PER_STATE = 100;
 
 std::string queue_unreadable(const std::string& why) {
@@ -389,8 +387,9 @@ QueueListing read_queue(const fs::path& data_dir, std::int64_t now_ms) {
     if (!fs::exists(jobs_database(data_dir), ec)) return listing;
     try {
         queue::JobStore store(jobs_database(data_dir), now_ms, {}, queue::StoreOpening::second_process);
-        for (const JobState state : LISTED_STATES) {
-            for (auto& job : store.list(state, LISTED_PER_STATE)) listing.jobs.push_back(std::move(job));
+        for (const auto& row : queue::job_states()) {
+            if (row.finished && !row.retryable) continue;
+            for (auto& job : store.list(row.state, LISTED_PER_STATE)) listing.jobs.push_back(std::move(job));
         }
     } catch (const std::exception& e) {
         listing.error = queue_unreadable(e.what());
@@ -401,19 +400,7 @@ QueueListing read_queue(const fs::path& data_dir, std::int64_t now_ms) {
     return listing;
 }
 
-std::string job_state_text(JobState state) {
-    switch (state) {
-        case JobState::queued: return "En attente";
-        case JobState::sending: return "En cours d'envoi";
-        case JobState::retrying: return "Nouvel essai prévu";
-        case JobState::printed: return "Imprimé";
-        case JobState::failed: return "En échec";
-        case JobState::expired: return "Expiré";
-        case JobState::cancelled: return "Annulé";
-        case JobState::unknown: return "Sortie inconnue";
-    }
-    return "Inconnu";
-}
+std::string job_state_text(JobState state) { return std::string(queue::state_row(state).label); }
 
 namespace {
 
@@ -430,8 +417,8 @@ std::string day_and_minute(std::int64_t ms) {
 QueueRow queue_row(const queue::JobInfo& job) {
     return {{job.printer, job_state_text(job.state), std::to_string(job.attempts), day_and_minute(job.created_ms),
              job.last_error.value_or(""), job.job_id},
-            job.state == JobState::failed || job.state == JobState::unknown,
-            job.state == JobState::queued || job.state == JobState::retrying};
+            queue::has_flag(job.state, queue::StateFlag::retryable),
+            queue::has_flag(job.state, queue::StateFlag::cancellable)};
 }
 
 Dialog retry_queued_job(const fs::path& data_dir, const std::optional<std::string>& job_id, std::int64_t now_ms) {
