@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
+#include "escpos/command_reader.h"
 #include "preview/code_drawing.h"
 #include "preview/font_a.h"
 #include "preview/font_b.h"
-#include "escpos/escpos_arguments.h"
 
 namespace vellora {
 
@@ -80,50 +80,6 @@ struct PlacedChar {
     bool reverse;            // white on black
 };
 
-// Length of an ESC, GS or FS command at job[i] whose length is given by its
-// own bytes (a count, or a NUL at its end): its parameters are never text.
-// Nothing when it is no such command; SIZE_MAX when the job ends inside it.
-std::optional<std::size_t> variable_length(std::string_view job, std::size_t i) {
-    const auto at = [&](std::size_t k) { return static_cast<std::size_t>(static_cast<unsigned char>(job[k])); };
-    const auto fits = [&](std::size_t length) { return i + length <= job.size() ? length : SIZE_MAX; };
-    const auto until_nul = [&](std::size_t from, std::size_t most) -> std::size_t {
-        for (std::size_t k = i + from; k < job.size() && k < i + from + most; ++k)
-            if (job[k] == '\0') return k + 1 - i;
-        return i + from + most <= job.size() ? most + from : SIZE_MAX;
-    };
-    if (i + 2 > job.size()) return std::nullopt;
-    const auto lead = at(i), c = at(i + 1);
-    if (lead == 0x1D || lead == 0x1B) {
-        // GS ( X pL pH and ESC ( X pL pH: QR codes, PDF417, graphics, settings.
-        if (c == '(') return i + 5 <= job.size() ? fits(5 + (at(i + 3) | at(i + 4) << 8)) : SIZE_MAX;
-    }
-    if (lead == 0x1D) {
-        if (c == '8' && i + 3 <= job.size() && at(i + 2) == 'L')
-            return i + 7 <= job.size() ? fits(7 + (at(i + 3) | at(i + 4) << 8 | at(i + 5) << 16 | at(i + 6) << 24))
-                                       : SIZE_MAX;
-        if (c == 'k') {  // barcode: data up to a NUL (m 0-6) or n bytes (m 65 on)
-            if (i + 3 > job.size()) return SIZE_MAX;
-            if (at(i + 2) <= 6) return until_nul(3, 256);
-            return i + 4 <= job.size() ? fits(4 + at(i + 3)) : SIZE_MAX;
-        }
-        if (c == '*') return i + 4 <= job.size() ? fits(4 + at(i + 2) * at(i + 3) * 8) : SIZE_MAX;
-    }
-    if (lead == 0x1B) {
-        if (c == '*')  // bit image: 8-dot (m 0, 1) or 24-dot (m 32, 33) columns
-            return i + 5 <= job.size() ? fits(5 + (at(i + 3) | at(i + 4) << 8) * (at(i + 2) >= 32 ? 3 : 1)) : SIZE_MAX;
-        if (c == 'D') return until_nul(2, 33);  // tab stops, up to 32 and a NUL
-    }
-    if (lead == 0x1C) {
-        switch (c) {
-            case '.': case '&': return 2;
-            case '!': case 'C': case '-': case 'W': return fits(3);
-            case 'S': case 'p': return fits(4);
-            default: return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
 // Runs a job once to measure it (how many rows it touches, nothing drawn),
 // or to draw it into rows allocated up front, so that a long receipt is not
 // copied again and again while it grows.
@@ -145,11 +101,11 @@ public:
     ReceiptPicture finish();
 
 private:
-    bool command(std::string_view job, std::size_t& i);
+    bool command(const EscposUnit& unit);
     void set_tab_stops(std::string_view stops);
     void tab();
-    bool code_symbol(std::string_view job, std::size_t& i, SymbolCommand symbol);
-    void raster(std::string_view job, std::size_t& i);
+    bool code_symbol(const EscposUnit& unit);
+    void raster(const EscposUnit& unit);
     void select_modes(unsigned char n);
     void character(unsigned char byte);
     void print_line(std::optional<int> feed = std::nullopt);
@@ -205,72 +161,62 @@ private:
 };
 
 void Renderer::run(std::string_view job) {
-    std::size_t i = 0;
-    while (i < job.size() && !stopped_) {
-        const auto b = static_cast<unsigned char>(job[i]);
-        if (b == 0x1B || b == 0x1D || b == 0x1C) {
-            if (!command(job, i)) break;
-        } else if (b == '\t') {
-            tab();
-            ++i;
-        } else if (b == '\n') {
-            print_and_feed(1);
-            ++i;
-        } else if (b == '\r') {
-            ++i;  // carriage return: no effect while automatic line feed is off
-        } else if (b < 0x20) {
-            ++skipped_;
-            ++i;
-        } else {
-            character(b);
-            ++i;
+    for (std::size_t i = 0; i < job.size() && !stopped_;) {
+        const EscposUnit unit = read_escpos_unit(job, i);
+        i += unit.bytes.size();
+        if (unit.kind != EscposUnit::Kind::text) {
+            if (!command(unit)) break;
+            continue;
+        }
+        for (const char byte : unit.bytes) {
+            if (stopped_) break;
+            const auto b = static_cast<unsigned char>(byte);
+            if (b == '\t') {
+                tab();
+            } else if (b == '\n') {
+                print_and_feed(1);
+            } else if (b == '\r') {
+                // carriage return: no effect while automatic line feed is off
+            } else if (b < 0x20) {
+                ++skipped_;
+            } else {
+                character(b);
+            }
         }
     }
 }
 
-// One ESC or GS command at job[i]; moves i past it. False when the job ends
-// inside the command.
-bool Renderer::command(std::string_view job, std::size_t& i) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(job[k]); };
-    const bool esc = at(i) == 0x1B;
-    if (i + 1 >= job.size()) {
+// One command; false when the job ends inside it, or the paper stopped.
+// Commands of known length that draw nothing are passed over whole, an
+// unknown ESC, GS or FS command by its two bytes.
+bool Renderer::command(const EscposUnit& unit) {
+    if (unit.kind == EscposUnit::Kind::unknown) {
         ++skipped_;
-        return false;
+        return unit.complete;
     }
-    const unsigned char c = at(i + 1);
-    if (const auto symbol = symbol_command(job, i)) return code_symbol(job, i, *symbol);
-    if (at(i) == 0x1D && c == 'v' && i + 2 < job.size() && at(i + 2) == '0') {
-        raster(job, i);
+    const std::string_view head = unit.head;
+    if (head == "\x1d(k" || head == "\x1dk") return code_symbol(unit);
+    if (head == "\x1dv0") {
+        raster(unit);
         return !stopped_;
     }
-    if (const auto length = variable_length(job, i)) {
-        if (*length == SIZE_MAX) {
-            ++skipped_;
-            return false;
-        }
-        if (esc && c == 'D') set_tab_stops(job.substr(i + 2, *length - 3));
-        else ++skipped_;
-        i += *length;
-        return true;
-    }
-    if (at(i) == 0x1C) {  // an FS command of unknown length: its two bytes
-        ++skipped_;
-        i += 2;
-        return true;
-    }
-    const bool has_next = i + 2 < job.size();
-    const int count = esc ? esc_argument_count(c) : gs_argument_count(c, has_next ? at(i + 2) : 0, has_next);
-    if (count < 0) {
-        ++skipped_;
-        i += 2;
-        return true;
-    }
-    if (i + 2 + static_cast<std::size_t>(count) > job.size()) {
+    if (!unit.complete) {
         ++skipped_;
         return false;
     }
-    const unsigned char n = count > 0 ? at(i + 2) : 0;
-    i += 2 + static_cast<std::size_t>(count);
+    if (head == "\x1b" "D") {
+        set_tab_stops(unit.parameters);
+        return true;
+    }
+    const CommandLength length = unit.command->length;
+    const auto lead = static_cast<unsigned char>(head[0]);
+    if ((length != CommandLength::fixed && length != CommandLength::cut) || (lead != 0x1B && lead != 0x1D)) {
+        ++skipped_;
+        return true;
+    }
+    const bool esc = lead == 0x1B;
+    const auto c = static_cast<unsigned char>(head[1]);
+    const unsigned char n = unit.parameters.empty() ? 0 : static_cast<unsigned char>(unit.parameters[0]);
 
     if (esc) {
         switch (c) {
@@ -335,7 +281,7 @@ bool Renderer::command(std::string_view job, std::size_t& i) {
                 if (m == 65 || m == 66) {
                     // GS V m n: feed by n dots to the cut (the distance from
                     // the head to the cutter is the printer's own, not drawn).
-                    if (!advance(at(i - 1))) return false;
+                    if (!advance(static_cast<unsigned char>(unit.parameters[1]))) return false;
                     cut(m == 66);
                     return true;
                 }
@@ -353,13 +299,11 @@ bool Renderer::command(std::string_view job, std::size_t& i) {
 }
 
 // GS ( k and GS k: QR code functions and barcodes, drawn as rasters.
-bool Renderer::code_symbol(std::string_view job, std::size_t& i, SymbolCommand symbol) {
-    const CodeSymbols::Step step = symbols_.take(job.substr(i, symbol.length), paper_);
-    i += symbol.length;
-    if (!symbol.complete || !step.understood) ++skipped_;
-    if (!symbol.complete) return false;
-    std::size_t k = 0;
-    if (step.raster) raster(*step.raster, k);
+bool Renderer::code_symbol(const EscposUnit& unit) {
+    const CodeSymbols::Step step = symbols_.take(unit.bytes, paper_);
+    if (!unit.complete || !step.understood) ++skipped_;
+    if (!unit.complete) return false;
+    if (step.raster) raster(read_escpos_unit(*step.raster, 0));
     return !stopped_;
 }
 
@@ -375,20 +319,17 @@ void Renderer::select_modes(unsigned char n) {
 }
 
 // GS v 0 m xL xH yL yH and the raster rows, placed by the justification.
-void Renderer::raster(std::string_view job, std::size_t& i) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(job[k]); };
-    if (i + 8 > job.size()) {
+void Renderer::raster(const EscposUnit& unit) {
+    const std::string_view p = unit.parameters;
+    if (p.size() < 5) {
         ++skipped_;
-        i = job.size();
         return;
     }
-    const unsigned m = at(i + 3) & 3u;
-    const std::size_t row_bytes = at(i + 4) | (at(i + 5) << 8);
-    const std::size_t height = at(i + 6) | (at(i + 7) << 8);
-    const std::size_t size = row_bytes * height;
-    const std::size_t available = std::min(size, job.size() - (i + 8));
-    const std::size_t data = i + 8;
-    i = data + available;
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(p[k]); };
+    const unsigned m = at(0) & 3u;
+    const std::size_t row_bytes = at(1) | (at(2) << 8);
+    const std::size_t height = at(3) | (at(4) << 8);
+    const std::size_t available = unit.data.size();
     // A raster image prints only from the start of a line.
     if (!line_.empty() || row_bytes == 0) {
         ++skipped_;
@@ -406,7 +347,7 @@ void Renderer::raster(std::string_view job, std::size_t& i) {
     // Dots past the paper's edge are not printed.
     const std::size_t visible_bytes = std::min(row_bytes, static_cast<std::size_t>((paper_ + 7) / 8 - x0 / 8));
     for (int r = 0; r < rows; ++r) {
-        const unsigned char* src = reinterpret_cast<const unsigned char*>(job.data()) + data + r * row_bytes;
+        const auto* src = reinterpret_cast<const unsigned char*>(unit.data.data()) + r * row_bytes;
         for (int dy = 0; dy < sy; ++dy) {
             const int y = top + r * sy + dy;
             if (sx == 1 && x0 % 8 == 0) {
