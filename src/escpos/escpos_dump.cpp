@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "escpos/cp858_table.h"
-#include "escpos/escpos_arguments.h"
+#include "escpos/command_reader.h"
 #include "base/utf8.h"
 
 namespace vellora {
@@ -52,114 +52,118 @@ std::string_view barcode_system(unsigned char m) {
     }
 }
 
-// GS ( k (a QR code's functions) and GS k (a barcode), named with their data.
-void append_symbol(std::string& out, std::string_view command, bool complete) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(command[k]); };
-    if (command[1] == '(') {
-        out += "[GS ( k";
-        if (command.size() >= 7 && at(5) == '1') {
-            const std::string_view parameters = command.substr(7);
-            switch (at(6)) {
-                case 'A': out += " QR modèle " + std::to_string(parameters.empty() ? 0 : at(7) - '0'); break;
-                case 'C': out += " QR taille " + std::to_string(parameters.empty() ? 0 : at(7)); break;
-                case 'E': {
-                    const unsigned char n = parameters.empty() ? 0 : at(7);
-                    out += " QR correction ";
-                    out += n >= '0' && n <= '3' ? "LMQH"[n - '0'] : '?';
-                    break;
-                }
-                case 'P':
-                    out += " QR données ";
-                    append_shown_data(out, parameters.empty() ? parameters : parameters.substr(1));
-                    break;
-                case 'Q': out += " QR impression"; break;
-                default: out += " QR fonction " + std::to_string(at(6)); break;
-            }
-        } else if (command.size() >= 7) {
-            out += " cn=" + std::to_string(at(5)) + " fn=" + std::to_string(at(6));
-        }
-    } else {
-        out += "[GS k";
-        if (command.size() >= 3) {
-            const unsigned char m = at(2);
-            out += ' ';
-            out += barcode_system(m);
-            out += ' ';
-            if (m <= 6) append_shown_data(out, command.substr(3, command.size() > 3 ? command.size() - 4 : 0));
-            else if (command.size() > 4) append_shown_data(out, command.substr(4));
-        }
-    }
-    out += complete ? "]" : " <tronqué>]";
+// FNV-1a: a short digest that tells two images apart.
+std::uint32_t digest(std::string_view data) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char b : data) h = (h ^ b) * 16777619u;
+    return h;
 }
 
-}  // namespace
+std::string shown_digest(std::string_view data) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(digest(data)));
+    return buf;
+}
 
-std::string escpos_dump(std::string_view job) {
-    std::string out;
-    out.reserve(job.size() * 2);
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(job[i]); };
-    std::size_t i = 0;
-    while (i < job.size()) {
-        const unsigned char b = at(i);
-        if (const auto symbol = symbol_command(job, i)) {
-            append_symbol(out, job.substr(i, symbol->length), symbol->complete);
-            i += symbol->length;
-            continue;
-        }
-        if (b == 0x1B || b == 0x1D) {
-            const std::string_view prefix = b == 0x1B ? "ESC" : "GS";
-            out += '[';
-            out += prefix;
-            if (i + 1 >= job.size()) {
-                out += " <tronqué>]";
+unsigned byte_at(std::string_view bytes, std::size_t k) { return static_cast<unsigned char>(bytes[k]); }
+
+std::string_view closing(const EscposUnit& unit) { return unit.complete ? "]" : " <tronqué>]"; }
+
+// GS ( k: a QR code's functions (cn 49), named with their data.
+void append_qr(std::string& out, const EscposUnit& unit) {
+    const std::string_view data = unit.data;
+    out += "[GS ( k";
+    if (data.size() >= 2 && data[0] == '1') {
+        const std::string_view parameters = data.substr(2);
+        const int n = parameters.empty() ? 0 : static_cast<int>(byte_at(parameters, 0));
+        switch (data[1]) {
+            case 'A': out += " QR modèle " + std::to_string(parameters.empty() ? 0 : n - '0'); break;
+            case 'C': out += " QR taille " + std::to_string(n); break;
+            case 'E':
+                out += " QR correction ";
+                out += n >= '0' && n <= '3' ? "LMQH"[n - '0'] : '?';
                 break;
-            }
-            const unsigned char c = at(i + 1);
-            // GS v 0: raster bit image with its eight-byte header.
-            if (b == 0x1D && c == 'v' && i + 2 < job.size() && at(i + 2) == '0') {
-                if (i + 8 > job.size()) {
-                    out += " v 0 <tronqué>]";
-                    break;
-                }
-                const unsigned m = at(i + 3);
-                const std::size_t row_bytes = at(i + 4) | (at(i + 5) << 8);
-                const std::size_t height = at(i + 6) | (at(i + 7) << 8);
-                const std::size_t size = row_bytes * height;
-                const std::size_t available = std::min(size, job.size() - (i + 8));
-                std::uint32_t digest = 2166136261u;
-                for (std::size_t k = 0; k < available; ++k) digest = (digest ^ at(i + 8 + k)) * 16777619u;
-                char buf[160];
-                std::snprintf(buf, sizeof buf, " v 0 m=%u %zux%zu points, %zu octets, empreinte %08x%s]", m,
-                              row_bytes * 8, height, size, static_cast<unsigned>(digest),
-                              available < size ? " <tronqué>" : "");
-                out += buf;
-                i += 8 + available;
-                continue;
-            }
-            const int count = b == 0x1B ? esc_argument_count(c)
-                                        : gs_argument_count(c, i + 2 < job.size() ? at(i + 2) : 0, i + 2 < job.size());
-            out += ' ';
-            out += command_letter(c);
-            if (count < 0) {
-                out += "]";
-                i += 2;
-                continue;
-            }
-            std::size_t k = 0;
-            for (; k < static_cast<std::size_t>(count) && i + 2 + k < job.size(); ++k) {
-                out += ' ';
-                out += std::to_string(at(i + 2 + k));
-            }
-            out += k < static_cast<std::size_t>(count) ? " <tronqué>]" : "]";
-            i += 2 + k;
-            continue;
+            case 'P':
+                out += " QR données ";
+                append_shown_data(out, parameters.empty() ? parameters : parameters.substr(1));
+                break;
+            case 'Q': out += " QR impression"; break;
+            default: out += " QR fonction " + std::to_string(byte_at(data, 1)); break;
         }
-        // DLE EOT n: a real-time status request (n = 1 to 4).
-        if (b == 0x10 && i + 2 < job.size() && at(i + 1) == 0x04 && at(i + 2) >= 1 && at(i + 2) <= 4) {
-            out += "[DLE EOT " + std::to_string(at(i + 2)) + "]";
-            i += 3;
-            continue;
-        }
+    } else if (data.size() >= 2) {
+        out += " cn=" + std::to_string(byte_at(data, 0)) + " fn=" + std::to_string(byte_at(data, 1));
+    }
+    out += closing(unit);
+}
+
+// GS k: a barcode, by its system and its text.
+void append_barcode(std::string& out, const EscposUnit& unit) {
+    out += "[GS k";
+    if (!unit.parameters.empty()) {
+        const unsigned m = byte_at(unit.parameters, 0);
+        out += ' ';
+        out += barcode_system(static_cast<unsigned char>(m));
+        out += ' ';
+        if (m <= 6 || !unit.data.empty()) append_shown_data(out, unit.data);
+    }
+    out += closing(unit);
+}
+
+// GS v 0 and ESC *: an image by its size in dots and a digest of its data,
+// the size being what its parameters announce.
+void append_image(std::string& out, const EscposUnit& unit) {
+    const std::string_view p = unit.parameters;
+    const bool raster = unit.command->length == CommandLength::raster;
+    if (p.size() < (raster ? 5u : 3u)) {
+        out += '[';
+        out += unit.command->name;
+        out += " <tronqué>]";
+        return;
+    }
+    const std::size_t width =
+        raster ? (byte_at(p, 1) | byte_at(p, 2) << 8) * std::size_t{8} : byte_at(p, 1) | byte_at(p, 2) << 8;
+    const std::size_t height = raster ? byte_at(p, 3) | byte_at(p, 4) << 8 : byte_at(p, 0) >= 32 ? 24 : 8;
+    const std::size_t size = raster ? width / 8 * height : width * (height / 8);
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "[%.*s m=%u %zux%zu points, %zu octets, empreinte %s%s]",
+                  static_cast<int>(unit.command->name.size()), unit.command->name.data(), byte_at(p, 0), width,
+                  height, size, shown_digest(unit.data).c_str(), unit.complete ? "" : " <tronqué>");
+    out += buf;
+}
+
+// Any other command: its name, its parameters as numbers, and a data block
+// by its size and digest.
+void append_command(std::string& out, const EscposUnit& unit) {
+    out += '[';
+    out += unit.command->name;
+    if (unit.head.size() > unit.command->bytes.size()) {
+        out += ' ';
+        out += command_letter(static_cast<unsigned char>(byte_at(unit.head, unit.command->bytes.size())));
+    }
+    for (const unsigned char n : unit.parameters) out += ' ' + std::to_string(n);
+    const bool has_data = unit.command->length == CommandLength::block ||
+                          unit.command->length == CommandLength::lettered ||
+                          unit.command->length == CommandLength::long_block ||
+                          unit.command->length == CommandLength::tiles;
+    if (has_data) {
+        if (!unit.parameters.empty()) out += ',';
+        out += ' ' + std::to_string(unit.data.size()) + " octets, empreinte " + shown_digest(unit.data);
+    }
+    out += closing(unit);
+}
+
+void append_unknown(std::string& out, const EscposUnit& unit) {
+    const unsigned lead = byte_at(unit.head, 0);
+    out += lead == 0x1B ? "[ESC" : lead == 0x1D ? "[GS" : "[FS";
+    if (unit.head.size() > 1) {
+        out += ' ';
+        out += command_letter(static_cast<unsigned char>(byte_at(unit.head, 1)));
+    }
+    out += closing(unit);
+}
+
+void append_text(std::string& out, std::string_view text) {
+    for (const unsigned char b : text) {
         if (b == '\n') {
             out += "[LF]\n";
         } else if (b == '\r') {
@@ -177,7 +181,30 @@ std::string escpos_dump(std::string_view job) {
         } else {
             append_utf8(out, cp858_code_point(b));
         }
-        ++i;
+    }
+}
+
+}  // namespace
+
+std::string escpos_dump(std::string_view job) {
+    std::string out;
+    out.reserve(job.size() * 2);
+    for (std::size_t i = 0; i < job.size();) {
+        const EscposUnit unit = read_escpos_unit(job, i);
+        i += unit.bytes.size();
+        if (unit.kind == EscposUnit::Kind::text) {
+            append_text(out, unit.bytes);
+        } else if (unit.kind == EscposUnit::Kind::unknown) {
+            append_unknown(out, unit);
+        } else if (unit.command->name == "GS ( k") {
+            append_qr(out, unit);
+        } else if (unit.command->length == CommandLength::barcode) {
+            append_barcode(out, unit);
+        } else if (unit.command->length == CommandLength::raster || unit.command->length == CommandLength::columns) {
+            append_image(out, unit);
+        } else {
+            append_command(out, unit);
+        }
     }
     return out;
 }

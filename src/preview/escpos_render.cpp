@@ -1,16 +1,13 @@
 #include "preview/escpos_render.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
-#include <vector>
 
+#include "escpos/command_reader.h"
 #include "preview/code_drawing.h"
-#include "preview/font_a.h"
-#include "preview/font_b.h"
-#include "escpos/escpos_arguments.h"
+#include "preview/paper_strip.h"
+#include "preview/text_line.h"
 
 namespace vellora {
 
@@ -18,377 +15,231 @@ namespace {
 
 // Default line spacing of 8-dot-per-mm printers (ESC 2): 30 dots, 3.75 mm.
 constexpr int LINE_SPACING = 30;
-// Default horizontal tab stops: every 8 Font A characters.
-constexpr int TAB_STOP = 8 * FONT_A_WIDTH;
 // The code page table whose glyphs we have; jobs select it in their opening.
 constexpr int TABLE_CP858 = 14;
-// Cut line: dashes of 8 dots with gaps of 4, 2 dots thick. A partial cut
-// leaves the middle of the paper uncut, as the cutter does.
-constexpr int CUT_DASH = 8;
-constexpr int CUT_GAP = 4;
-constexpr int CUT_THICKNESS = 2;
-constexpr int PARTIAL_CUT_BRIDGE = 32;
 
-// A byte of a table other than code page 858 above 7F: we have no glyph for
-// it, so it prints as an outlined box rather than as a guess.
-constexpr std::uint16_t BOX_ROWS[FONT_A_HEIGHT] = {
-    0, 0, 0, 0, 0x7FE0, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020,
-    0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x7FE0, 0, 0, 0, 0, 0};
+constexpr unsigned char ESC = 0x1B;
+constexpr unsigned char GS = 0x1D;
 
-// The rows of a glyph that hold ink: from `first` to before `end`.
-struct InkRows {
-    std::uint8_t first = 0;
-    std::uint8_t end = 0;
-};
-
-InkRows ink_rows(const std::uint16_t* rows, int height) {
-    int first = 0;
-    while (first < height && rows[first] == 0) ++first;
-    if (first == height) return {};
-    int end = height;
-    while (rows[end - 1] == 0) --end;
-    return {static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(end)};
-}
-
-// Found once per font, when the font is first used: most rows of a cell
-// are blank, and a space has none.
-InkRows glyph_ink(bool font_b, unsigned char byte) {
-    using Table = std::array<InkRows, 256>;
-    const auto table = [](const std::uint16_t* (*glyph)(unsigned char), int height) {
-        Table t;
-        for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = ink_rows(glyph(static_cast<unsigned char>(b)), height);
-        return t;
-    };
-    if (font_b) {
-        static const Table font_b_ink = table(font_b_glyph, FONT_B_HEIGHT);
-        return font_b_ink[byte];
-    }
-    static const Table font_a_ink = table(font_a_glyph, FONT_A_HEIGHT);
-    return font_a_ink[byte];
-}
-
-struct PlacedChar {
-    const std::uint16_t* rows;
-    InkRows ink;
-    int x;  // from the start of the line
-    std::uint8_t width_factor;
-    std::uint8_t height_factor;
-    bool emphasis;
-    std::uint8_t cell_width;
-    std::uint8_t cell_height;
-    std::uint8_t underline;  // dots thick
-    bool reverse;            // white on black
-};
-
-// Length of an ESC, GS or FS command at job[i] whose length is given by its
-// own bytes (a count, or a NUL at its end): its parameters are never text.
-// Nothing when it is no such command; SIZE_MAX when the job ends inside it.
-std::optional<std::size_t> variable_length(std::string_view job, std::size_t i) {
-    const auto at = [&](std::size_t k) { return static_cast<std::size_t>(static_cast<unsigned char>(job[k])); };
-    const auto fits = [&](std::size_t length) { return i + length <= job.size() ? length : SIZE_MAX; };
-    const auto until_nul = [&](std::size_t from, std::size_t most) -> std::size_t {
-        for (std::size_t k = i + from; k < job.size() && k < i + from + most; ++k)
-            if (job[k] == '\0') return k + 1 - i;
-        return i + from + most <= job.size() ? most + from : SIZE_MAX;
-    };
-    if (i + 2 > job.size()) return std::nullopt;
-    const auto lead = at(i), c = at(i + 1);
-    if (lead == 0x1D || lead == 0x1B) {
-        // GS ( X pL pH and ESC ( X pL pH: QR codes, PDF417, graphics, settings.
-        if (c == '(') return i + 5 <= job.size() ? fits(5 + (at(i + 3) | at(i + 4) << 8)) : SIZE_MAX;
-    }
-    if (lead == 0x1D) {
-        if (c == '8' && i + 3 <= job.size() && at(i + 2) == 'L')
-            return i + 7 <= job.size() ? fits(7 + (at(i + 3) | at(i + 4) << 8 | at(i + 5) << 16 | at(i + 6) << 24))
-                                       : SIZE_MAX;
-        if (c == 'k') {  // barcode: data up to a NUL (m 0-6) or n bytes (m 65 on)
-            if (i + 3 > job.size()) return SIZE_MAX;
-            if (at(i + 2) <= 6) return until_nul(3, 256);
-            return i + 4 <= job.size() ? fits(4 + at(i + 3)) : SIZE_MAX;
-        }
-        if (c == '*') return i + 4 <= job.size() ? fits(4 + at(i + 2) * at(i + 3) * 8) : SIZE_MAX;
-    }
-    if (lead == 0x1B) {
-        if (c == '*')  // bit image: 8-dot (m 0, 1) or 24-dot (m 32, 33) columns
-            return i + 5 <= job.size() ? fits(5 + (at(i + 3) | at(i + 4) << 8) * (at(i + 2) >= 32 ? 3 : 1)) : SIZE_MAX;
-        if (c == 'D') return until_nul(2, 33);  // tab stops, up to 32 and a NUL
-    }
-    if (lead == 0x1C) {
-        switch (c) {
-            case '.': case '&': return 2;
-            case '!': case 'C': case '-': case 'W': return fits(3);
-            case 'S': case 'p': return fits(4);
-            default: return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-// Runs a job once to measure it (how many rows it touches, nothing drawn),
-// or to draw it into rows allocated up front, so that a long receipt is not
-// copied again and again while it grows.
+// What a printer does with a job: its text and commands, read unit by unit,
+// change the print modes, fill the line and move the paper.
 class Renderer {
 public:
-    Renderer(int paper_width, std::optional<int> rows_to_draw) : paper_(std::max(paper_width, FONT_A_WIDTH)) {
-        image_.width = paper_;
-        // Two spare bytes: a glyph drawn at the right edge spills up to 16 bits.
-        image_.stride = static_cast<std::size_t>((paper_ + 7) / 8 + 2);
-        if (rows_to_draw) {
-            drawing_ = true;
-            ensure_rows(*rows_to_draw);
-        }
-    }
+    Renderer(int paper_width, std::optional<int> rows_to_draw) : paper_(paper_width, rows_to_draw) {}
 
     void run(std::string_view job);
-    // Rows the picture needs: every row drawn, and the picture's own height.
-    int rows_needed() const { return std::max(rows_touched_, picture_height()); }
+    int rows_needed() const { return paper_.rows_needed(); }
     ReceiptPicture finish();
 
 private:
-    bool command(std::string_view job, std::size_t& i);
-    void set_tab_stops(std::string_view stops);
-    void tab();
-    bool code_symbol(std::string_view job, std::size_t& i, SymbolCommand symbol);
-    void raster(std::string_view job, std::size_t& i);
+    void text(std::string_view bytes);
+    bool command(const EscposUnit& unit);
+    bool esc_command(unsigned char c, std::string_view parameters);
+    bool gs_command(unsigned char c, std::string_view parameters);
+    bool code_symbol(const EscposUnit& unit);
+    void raster(const EscposUnit& unit);
     void select_modes(unsigned char n);
-    void character(unsigned char byte);
+    void characters(std::string_view run);
     void print_line(std::optional<int> feed = std::nullopt);
     void print_and_feed(int lines);
-    void cut(bool partial);
-    bool advance(int dots);
-
-    std::uint8_t* row(int y) { return image_.dots.data() + static_cast<std::size_t>(y) * image_.stride; }
-    void ensure_rows(int end) {
-        rows_touched_ = std::max(rows_touched_, end);
-        if (drawing_ && end > image_.height) {
-            image_.height = end;
-            image_.dots.resize(static_cast<std::size_t>(end) * image_.stride);
-        }
-    }
-    void set_dot(int x, int y) {
-        if (x >= 0 && x < paper_) row(y)[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
-    }
-    void draw_char(const PlacedChar& c, int x, int top);
     int justified_x(int used) const {
-        if (justification_ == 1) return std::max(0, (paper_ - used) / 2);
-        if (justification_ == 2) return std::max(0, paper_ - used);
+        if (justification_ == 1) return std::max(0, (paper_.width() - used) / 2);
+        if (justification_ == 2) return std::max(0, paper_.width() - used);
         return 0;
     }
 
-    // Everything that prints is drawn: the pieces of paper between cuts, and
-    // what follows the last cut as far as the paper has come out.
-    int picture_height() const { return std::max(1, stopped_ ? MAX_PICTURE_HEIGHT : y_); }
-
-    const int paper_;
-    bool drawing_ = false;
-    int rows_touched_ = 0;
-    DotImage image_;
-    int y_ = 0;  // top of the next line
-    bool emphasis_ = false;
-    int width_factor_ = 1;
-    int height_factor_ = 1;
+    PaperStrip paper_;
+    TextLine line_;
+    CharStyle style_;
     int justification_ = 0;
     int table_ = TABLE_CP858;
-    int underline_ = 0;
-    bool reverse_ = false;
-    bool font_b_ = false;
     int line_spacing_ = LINE_SPACING;
-    std::vector<int> tab_stops_;  // in dots; empty: the default stops
-    bool tabs_cleared_ = false;
-    std::vector<PlacedChar> line_;
-    int line_width_ = 0;
-    std::optional<int> cut_end_;
     int skipped_ = 0;
     int wrapped_ = 0;
-    bool stopped_ = false;
     CodeSymbols symbols_;
 };
 
 void Renderer::run(std::string_view job) {
-    std::size_t i = 0;
-    while (i < job.size() && !stopped_) {
-        const auto b = static_cast<unsigned char>(job[i]);
-        if (b == 0x1B || b == 0x1D || b == 0x1C) {
-            if (!command(job, i)) break;
-        } else if (b == '\t') {
-            tab();
-            ++i;
-        } else if (b == '\n') {
-            print_and_feed(1);
-            ++i;
-        } else if (b == '\r') {
-            ++i;  // carriage return: no effect while automatic line feed is off
-        } else if (b < 0x20) {
-            ++skipped_;
-            ++i;
-        } else {
-            character(b);
-            ++i;
-        }
+    for (std::size_t i = 0; i < job.size() && !paper_.stopped();) {
+        const EscposUnit unit = read_escpos_unit(job, i);
+        i += unit.bytes.size();
+        if (unit.kind == EscposUnit::Kind::text) text(unit.bytes);
+        else if (!command(unit)) break;
     }
 }
 
-// One ESC or GS command at job[i]; moves i past it. False when the job ends
-// inside the command.
-bool Renderer::command(std::string_view job, std::size_t& i) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(job[k]); };
-    const bool esc = at(i) == 0x1B;
-    if (i + 1 >= job.size()) {
-        ++skipped_;
-        return false;
-    }
-    const unsigned char c = at(i + 1);
-    if (const auto symbol = symbol_command(job, i)) return code_symbol(job, i, *symbol);
-    if (at(i) == 0x1D && c == 'v' && i + 2 < job.size() && at(i + 2) == '0') {
-        raster(job, i);
-        return !stopped_;
-    }
-    if (const auto length = variable_length(job, i)) {
-        if (*length == SIZE_MAX) {
+void Renderer::text(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size() && !paper_.stopped()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b >= 0x20) {
+            std::size_t end = i + 1;
+            while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x20) ++end;
+            characters(bytes.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (b == '\t') {
+            line_.tab(paper_.width());
+        } else if (b == '\n') {
+            print_and_feed(1);
+        } else if (b != '\r') {  // carriage return: no effect while automatic line feed is off
             ++skipped_;
-            return false;
         }
-        if (esc && c == 'D') set_tab_stops(job.substr(i + 2, *length - 3));
-        else ++skipped_;
-        i += *length;
-        return true;
+        ++i;
     }
-    if (at(i) == 0x1C) {  // an FS command of unknown length: its two bytes
+}
+
+// Printable characters, on as many lines as they take.
+void Renderer::characters(std::string_view run) {
+    while (true) {
+        run.remove_prefix(line_.add_fitting(run, style_, table_ != TABLE_CP858, paper_.width()));
+        if (run.empty()) return;
+        ++wrapped_;  // the line is full
+        print_and_feed(1);
+        if (paper_.stopped()) return;
+    }
+}
+
+// One command; false when the job ends inside it, or the paper stopped.
+// Commands of known length that draw nothing are passed over whole, an
+// unknown ESC, GS or FS command by its two bytes.
+bool Renderer::command(const EscposUnit& unit) {
+    if (unit.kind == EscposUnit::Kind::unknown) {
         ++skipped_;
-        i += 2;
-        return true;
+        return unit.complete;
     }
-    const bool has_next = i + 2 < job.size();
-    const int count = esc ? esc_argument_count(c) : gs_argument_count(c, has_next ? at(i + 2) : 0, has_next);
-    if (count < 0) {
-        ++skipped_;
-        i += 2;
-        return true;
+    const std::string_view head = unit.head;
+    if (head == "\x1d(k" || head == "\x1dk") return code_symbol(unit);
+    if (head == "\x1dv0") {
+        raster(unit);
+        return !paper_.stopped();
     }
-    if (i + 2 + static_cast<std::size_t>(count) > job.size()) {
+    if (!unit.complete) {
         ++skipped_;
         return false;
     }
-    const unsigned char n = count > 0 ? at(i + 2) : 0;
-    i += 2 + static_cast<std::size_t>(count);
-
-    if (esc) {
-        switch (c) {
-            case '@':
-                line_.clear();
-                line_width_ = 0;
-                emphasis_ = false;
-                width_factor_ = height_factor_ = 1;
-                justification_ = 0;
-                underline_ = 0;
-                reverse_ = false;
-                font_b_ = false;
-                line_spacing_ = LINE_SPACING;
-                tab_stops_.clear();
-                tabs_cleared_ = false;
-                // The character table stays: the power-on table is a printer
-                // setting, and every job we compose selects its own.
-                return true;
-            case 't': table_ = n; return true;
-            case 'E': emphasis_ = (n & 1) != 0; return true;
-            case '!': select_modes(n); return true;
-            case 'a':
-                // Justification counts only at the start of a line.
-                if (line_.empty() && (n <= 2 || (n >= '0' && n <= '2'))) {
-                    justification_ = n % '0';
-                    return true;
-                }
-                break;
-            case 'd': print_and_feed(n); return true;
-            case '-':
-                if (n <= 2 || (n >= '0' && n <= '2')) {
-                    underline_ = n % '0';
-                    return true;
-                }
-                break;
-            case 'M':
-                if (n <= 1 || n == '0' || n == '1') {
-                    font_b_ = (n & 1) != 0;
-                    return true;
-                }
-                break;  // Font C and others: not drawn
-            case '3': line_spacing_ = n; return true;
-            case '2': line_spacing_ = LINE_SPACING; return true;
-            case 'J': print_line(n); return true;
-            default: break;
-        }
-    } else {
-        if (symbols_.set(c, n)) return true;
-        switch (c) {
-            case '!':
-                if ((n & 0x88) == 0) {
-                    width_factor_ = (n >> 4) + 1;
-                    height_factor_ = (n & 0x07) + 1;
-                    return true;
-                }
-                break;
-            case 'B': reverse_ = (n & 1) != 0; return true;
-            case 'V': {
-                // A cut happens at the start of a line only.
-                if (!line_.empty()) break;
-                const unsigned char m = n;
-                if (m == 65 || m == 66) {
-                    // GS V m n: feed by n dots to the cut (the distance from
-                    // the head to the cutter is the printer's own, not drawn).
-                    if (!advance(at(i - 1))) return false;
-                    cut(m == 66);
-                    return true;
-                }
-                if (m == 0 || m == 48 || m == 1 || m == 49) {
-                    cut(m == 1 || m == 49);
-                    return true;
-                }
-                break;
-            }
-            default: break;
-        }
+    const CommandLength length = unit.command->length;
+    bool drawn = false;
+    if (head == "\x1b" "D") {
+        line_.set_tab_stops(unit.parameters, style_.cell_width());
+        drawn = true;
+    } else if (length == CommandLength::fixed || length == CommandLength::cut) {
+        const unsigned char lead = static_cast<unsigned char>(head[0]);
+        if (lead == ESC) drawn = esc_command(static_cast<unsigned char>(head[1]), unit.parameters);
+        else if (lead == GS) drawn = gs_command(static_cast<unsigned char>(head[1]), unit.parameters);
     }
-    ++skipped_;
+    if (!drawn) ++skipped_;
     return true;
 }
 
-// GS ( k and GS k: QR code functions and barcodes, drawn as rasters.
-bool Renderer::code_symbol(std::string_view job, std::size_t& i, SymbolCommand symbol) {
-    const CodeSymbols::Step step = symbols_.take(job.substr(i, symbol.length), paper_);
-    i += symbol.length;
-    if (!symbol.complete || !step.understood) ++skipped_;
-    if (!symbol.complete) return false;
-    std::size_t k = 0;
-    if (step.raster) raster(*step.raster, k);
-    return !stopped_;
+// ESC c with its parameters; false for one that is not drawn.
+bool Renderer::esc_command(unsigned char c, std::string_view parameters) {
+    const unsigned char n = parameters.empty() ? 0 : static_cast<unsigned char>(parameters[0]);
+    switch (c) {
+        case '@':
+            line_.clear();
+            line_.reset_tab_stops();
+            style_ = CharStyle{};
+            justification_ = 0;
+            line_spacing_ = LINE_SPACING;
+            // The character table stays: the power-on table is a printer
+            // setting, and every job we compose selects its own.
+            return true;
+        case 't': table_ = n; return true;
+        case 'E': style_.emphasis = (n & 1) != 0; return true;
+        case '!': select_modes(n); return true;
+        case 'a':
+            // Justification counts only at the start of a line.
+            if (line_.empty() && (n <= 2 || (n >= '0' && n <= '2'))) {
+                justification_ = n % '0';
+                return true;
+            }
+            return false;
+        case 'd': print_and_feed(n); return true;
+        case '-':
+            if (n <= 2 || (n >= '0' && n <= '2')) {
+                style_.underline = n % '0';
+                return true;
+            }
+            return false;
+        case 'M':
+            if (n <= 1 || n == '0' || n == '1') {
+                style_.font_b = (n & 1) != 0;
+                return true;
+            }
+            return false;  // Font C and others: not drawn
+        case '3': line_spacing_ = n; return true;
+        case '2': line_spacing_ = LINE_SPACING; return true;
+        case 'J': print_line(n); return true;
+        default: return false;
+    }
 }
 
-// ESC n: bit 0 Font B, bit 3 emphasis, bit 4 double height, bit 5 double
+// GS c with its parameters; false for one that is not drawn.
+bool Renderer::gs_command(unsigned char c, std::string_view parameters) {
+    const unsigned char n = parameters.empty() ? 0 : static_cast<unsigned char>(parameters[0]);
+    if (symbols_.set(c, n)) return true;
+    switch (c) {
+        case '!':
+            if ((n & 0x88) == 0) {
+                style_.width_factor = (n >> 4) + 1;
+                style_.height_factor = (n & 0x07) + 1;
+                return true;
+            }
+            return false;
+        case 'B': style_.reverse = (n & 1) != 0; return true;
+        case 'V': {
+            // A cut happens at the start of a line only.
+            if (!line_.empty()) return false;
+            const unsigned char m = n;
+            if (m == 65 || m == 66) {
+                // GS V m n: feed by n dots to the cut (the distance from
+                // the head to the cutter is the printer's own, not drawn).
+                if (paper_.advance(static_cast<unsigned char>(parameters[1]))) paper_.cut(m == 66);
+                return true;
+            }
+            if (m == 0 || m == 48 || m == 1 || m == 49) {
+                paper_.cut(m == 1 || m == 49);
+                return true;
+            }
+            return false;
+        }
+        default: return false;
+    }
+}
+
+// GS ( k and GS k: QR code functions and barcodes, drawn as rasters.
+bool Renderer::code_symbol(const EscposUnit& unit) {
+    const CodeSymbols::Step step = symbols_.take(unit.bytes, paper_.width());
+    if (!unit.complete || !step.understood) ++skipped_;
+    if (!unit.complete) return false;
+    if (step.raster) raster(read_escpos_unit(*step.raster, 0));
+    return !paper_.stopped();
+}
+
+// ESC ! n: bit 0 Font B, bit 3 emphasis, bit 4 double height, bit 5 double
 // width, bit 7 underline. Emphasis and underline are each one setting with
 // ESC E and ESC -: the last command received wins.
 void Renderer::select_modes(unsigned char n) {
-    font_b_ = (n & 0x01) != 0;
-    underline_ = (n & 0x80) ? 1 : 0;
-    emphasis_ = (n & 0x08) != 0;
-    height_factor_ = (n & 0x10) ? 2 : 1;
-    width_factor_ = (n & 0x20) ? 2 : 1;
+    style_.font_b = (n & 0x01) != 0;
+    style_.underline = (n & 0x80) ? 1 : 0;
+    style_.emphasis = (n & 0x08) != 0;
+    style_.height_factor = (n & 0x10) ? 2 : 1;
+    style_.width_factor = (n & 0x20) ? 2 : 1;
 }
 
 // GS v 0 m xL xH yL yH and the raster rows, placed by the justification.
-void Renderer::raster(std::string_view job, std::size_t& i) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(job[k]); };
-    if (i + 8 > job.size()) {
+void Renderer::raster(const EscposUnit& unit) {
+    const std::string_view p = unit.parameters;
+    if (p.size() < 5) {
         ++skipped_;
-        i = job.size();
         return;
     }
-    const unsigned m = at(i + 3) & 3u;
-    const std::size_t row_bytes = at(i + 4) | (at(i + 5) << 8);
-    const std::size_t height = at(i + 6) | (at(i + 7) << 8);
-    const std::size_t size = row_bytes * height;
-    const std::size_t available = std::min(size, job.size() - (i + 8));
-    const std::size_t data = i + 8;
-    i = data + available;
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(p[k]); };
+    const unsigned m = at(0) & 3u;
+    const std::size_t row_bytes = at(1) | (at(2) << 8);
+    const std::size_t height = at(3) | (at(4) << 8);
     // A raster image prints only from the start of a line.
     if (!line_.empty() || row_bytes == 0) {
         ++skipped_;
@@ -396,134 +247,7 @@ void Renderer::raster(std::string_view job, std::size_t& i) {
     }
     const int sx = (m & 1) ? 2 : 1;
     const int sy = (m & 2) ? 2 : 1;
-    const int rows = static_cast<int>(available / row_bytes);
-    const int shown_width = static_cast<int>(row_bytes) * 8 * sx;
-    const int x0 = justified_x(shown_width);
-    const int top = y_;
-    if (!advance(static_cast<int>(height) * sy)) return;
-    ensure_rows(top + rows * sy);
-    if (!drawing_) return;
-    // Dots past the paper's edge are not printed.
-    const std::size_t visible_bytes = std::min(row_bytes, static_cast<std::size_t>((paper_ + 7) / 8 - x0 / 8));
-    for (int r = 0; r < rows; ++r) {
-        const unsigned char* src = reinterpret_cast<const unsigned char*>(job.data()) + data + r * row_bytes;
-        for (int dy = 0; dy < sy; ++dy) {
-            const int y = top + r * sy + dy;
-            if (sx == 1 && x0 % 8 == 0) {
-                std::uint8_t* dst = row(y) + x0 / 8;
-                for (std::size_t k = 0; k < visible_bytes; ++k) dst[k] |= src[k];
-                continue;
-            }
-            for (std::size_t k = 0; k < row_bytes; ++k) {
-                if (src[k] == 0) continue;
-                for (int bit = 0; bit < 8; ++bit) {
-                    if (!(src[k] & (0x80 >> bit))) continue;
-                    const int x = x0 + (static_cast<int>(k) * 8 + bit) * sx;
-                    for (int dx = 0; dx < sx; ++dx) set_dot(x + dx, y);
-                }
-            }
-        }
-    }
-}
-
-void Renderer::character(unsigned char byte) {
-    const int cell_width = font_b_ ? FONT_B_WIDTH : FONT_A_WIDTH;
-    const int cell_height = font_b_ ? FONT_B_HEIGHT : FONT_A_HEIGHT;
-    const int w = cell_width * width_factor_;
-    if (line_width_ + w > paper_ && line_width_ > 0) {  // the line is full
-        ++wrapped_;
-        print_and_feed(1);
-    }
-    if (stopped_) return;
-    const bool boxed = byte >= 0x80 && table_ != TABLE_CP858;
-    const std::uint16_t* rows = boxed     ? (font_b_ ? BOX_ROWS + 4 : BOX_ROWS)
-                                : font_b_ ? font_b_glyph(byte)
-                                          : font_a_glyph(byte);
-    const InkRows ink = boxed ? ink_rows(rows, cell_height) : glyph_ink(font_b_, byte);
-    line_.push_back({rows, ink, line_width_, static_cast<std::uint8_t>(width_factor_),
-                     static_cast<std::uint8_t>(height_factor_), emphasis_, static_cast<std::uint8_t>(cell_width),
-                     static_cast<std::uint8_t>(cell_height), static_cast<std::uint8_t>(underline_), reverse_});
-    line_width_ += w;
-}
-
-// ESC D: stops in columns of the current font, rising; a stop not above
-// the one before it ends the list. ESC D NUL clears them all.
-void Renderer::set_tab_stops(std::string_view stops) {
-    tab_stops_.clear();
-    const int column = font_b_ ? FONT_B_WIDTH : FONT_A_WIDTH;
-    int last = 0;
-    for (const char s : stops) {
-        const int stop = static_cast<unsigned char>(s);
-        if (stop <= last) break;
-        tab_stops_.push_back(stop * column);
-        last = stop;
-    }
-    tabs_cleared_ = tab_stops_.empty();
-}
-
-// HT: blank paper to the next stop; ignored when there is none on the line.
-void Renderer::tab() {
-    int next = 0;
-    if (tab_stops_.empty() && !tabs_cleared_) {
-        next = (line_width_ / TAB_STOP + 1) * TAB_STOP;
-    } else {
-        for (const int stop : tab_stops_)
-            if (stop > line_width_) {
-                next = stop;
-                break;
-            }
-    }
-    if (next > 0 && next <= paper_) line_width_ = next;
-}
-
-void Renderer::draw_char(const PlacedChar& c, int x, int top) {
-    // The character is read into locals once: stores into the picture may
-    // alias anything, and would make it read again for every row.
-    const std::uint16_t* glyph = c.rows;
-    const int height = c.cell_height;
-    const int underline_from = c.cell_height - c.underline;
-    const bool emphasis = c.emphasis;
-    const bool reverse = c.reverse;
-    const int width_factor = c.width_factor;
-    const int height_factor = c.height_factor;
-    const auto cell = static_cast<std::uint32_t>(0xFFFF0000u >> c.cell_width) & 0xFFFFu;
-    const auto row_bits = [&](int r) {
-        std::uint32_t bits = glyph[r];
-        if (emphasis) bits |= bits >> 1;  // emphasis widens every stroke by one dot
-        if (r >= underline_from) bits |= cell;  // the cell's last rows, across it
-        if (reverse) bits = ~bits & cell;
-        return bits;
-    };
-    if (width_factor == 1 && height_factor == 1) {
-        // Bit 15 lands on dot x; the row's spare bytes take any spill. Only
-        // the glyph's inked rows, unless underline or reverse ink the others;
-        // within them a row without ink adds nothing, which costs less than
-        // testing for it.
-        const bool glyph_only = !reverse && underline_from == height;
-        const int first = glyph_only ? c.ink.first : 0;
-        const int end = glyph_only ? c.ink.end : height;
-        const int shift = 16 - (x & 7);
-        const std::size_t stride = image_.stride;
-        std::uint8_t* p = row(top + first) + (x >> 3);
-        for (int r = first; r < end; ++r, p += stride) {
-            const std::uint32_t shifted = row_bits(r) << shift;
-            p[0] |= static_cast<std::uint8_t>(shifted >> 24);
-            p[1] |= static_cast<std::uint8_t>(shifted >> 16);
-            p[2] |= static_cast<std::uint8_t>(shifted >> 8);
-        }
-        return;
-    }
-    for (int r = 0; r < height; ++r) {
-        const std::uint32_t bits = row_bits(r);
-        if (bits == 0) continue;
-        for (int dy = 0; dy < height_factor; ++dy) {
-            const int y = top + r * height_factor + dy;
-            for (int col = 0; col < 16; ++col) {
-                if (!(bits & (0x8000u >> col))) continue;
-                for (int dx = 0; dx < width_factor; ++dx) set_dot(x + col * width_factor + dx, y);
-            }
-        }
-    }
+    paper_.print_image(unit.data, row_bytes, height, justified_x(static_cast<int>(row_bytes) * 8 * sx), sx, sy);
 }
 
 // Prints the line buffer: characters on a common baseline, placed by the
@@ -532,23 +256,18 @@ void Renderer::draw_char(const PlacedChar& c, int x, int top) {
 // With `feed` (ESC J), the paper moves by that many dots instead.
 void Renderer::print_line(std::optional<int> feed) {
     if (line_.empty()) {
-        line_width_ = 0;
-        advance(feed.value_or(line_spacing_));
+        line_.clear();
+        paper_.advance(feed.value_or(line_spacing_));
         return;
     }
-    int line_height = 0;
-    for (const PlacedChar& c : line_) line_height = std::max(line_height, c.cell_height * c.height_factor);
-    const int x0 = justified_x(line_width_);
-    const int top = y_;
-    if (advance(feed.value_or(std::max(line_spacing_, line_height)))) {
-        ensure_rows(top + line_height);
-        for (const PlacedChar& c : line_) {
-            if (!drawing_) break;
-            draw_char(c, x0 + c.x, top + line_height - c.cell_height * c.height_factor);
-        }
+    const int height = line_.height();
+    const int x0 = justified_x(line_.width());
+    const int top = paper_.y();
+    if (paper_.advance(feed.value_or(std::max(line_spacing_, height)))) {
+        paper_.ensure_rows(top + height);
+        line_.draw(paper_, x0, top + height);
     }
     line_.clear();
-    line_width_ = 0;
 }
 
 // LF is print_and_feed(1); ESC d n prints the buffer and feeds n lines in all.
@@ -558,41 +277,13 @@ void Renderer::print_and_feed(int lines) {
         return;
     }
     print_line();
-    for (int k = 1; k < lines && !stopped_; ++k) advance(line_spacing_);
-}
-
-void Renderer::cut(bool partial) {
-    // A cut straight after another (the job closing sends a full and a
-    // partial one) falls on the same place of the paper.
-    if (cut_end_ == y_) y_ -= CUT_THICKNESS;
-    ensure_rows(y_ + CUT_THICKNESS);
-    const int bridge_start = (paper_ - PARTIAL_CUT_BRIDGE) / 2;
-    for (int x = 0; x < paper_ && drawing_; ++x) {
-        if ((x % (CUT_DASH + CUT_GAP)) >= CUT_DASH) continue;
-        if (partial && x >= bridge_start && x < bridge_start + PARTIAL_CUT_BRIDGE) continue;
-        for (int t = 0; t < CUT_THICKNESS; ++t) set_dot(x, y_ + t);
-    }
-    if (advance(CUT_THICKNESS)) cut_end_ = y_;
-}
-
-// Moves the paper; false, and rendering stops, past the longest picture.
-bool Renderer::advance(int dots) {
-    if (y_ + dots > MAX_PICTURE_HEIGHT) {
-        y_ = MAX_PICTURE_HEIGHT;
-        stopped_ = true;
-        return false;
-    }
-    y_ += dots;
-    return true;
+    for (int k = 1; k < lines && !paper_.stopped(); ++k) paper_.advance(line_spacing_);
 }
 
 ReceiptPicture Renderer::finish() {
     ReceiptPicture picture;
-    picture.truncated = stopped_;
-    const int height = picture_height();
-    image_.height = height;
-    image_.dots.resize(static_cast<std::size_t>(height) * image_.stride);
-    picture.image = std::move(image_);
+    picture.truncated = paper_.stopped();
+    picture.image = paper_.take_picture();
     picture.skipped_commands = skipped_;
     picture.wrapped_lines = wrapped_;
     return picture;

@@ -37,9 +37,12 @@ struct ReceiptPicture {
 // reverse, double height and width, GS ! sizes, justification, tab stops),
 // line feeds, ESC d and ESC J feeds at the job's line spacing, GS v 0 raster
 // images, full and partial cuts drawn as dashed lines between the pieces of
-// paper. Other commands are passed over whole, parameters included. The picture ends where the paper has come out: at the last cut, or
-// below it when the job printed or fed past it (an uncut tail, as it hangs
-// out of the printer). Never throws (except when memory runs out).
+// paper, QR codes and barcodes. The job is read through the command reader
+// (escpos/command_reader.h), as the dump reads it: other commands are passed
+// over whole, parameters and data included. The picture ends where the paper
+// has come out: at the last cut, or below it when the job printed or fed past
+// it (an uncut tail, as it hangs out of the printer). Never throws (except
+// when memory runs out).
 ReceiptPicture render_escpos(std::string_view job, int paper_width_dots);
 
 }  // namespace vellora

@@ -19,7 +19,7 @@ TEST(EscposDump, NamesCommandsAndDecodesText) {
         // Code page 858: 82 is é, 85 à, 87 ç, D5 the euro sign.
         {"Caf\x82 \x85 \x87" "a \xd5", "Café à ça €"},
         {"a\r\nb\n", "a[CR][LF]\nb[LF]\n"},
-        {"[x]\t\x1c", "[[x][HT][0x1C]"},
+        {"[x]\t\x07\x1c", "[[x][HT][0x07][FS <tronqué>]"},
         {"\x1bZ", "[ESC Z]"},
         {"\x1b\x74", "[ESC t <tronqué>]"},
         {"\x1b", "[ESC <tronqué>]"},
@@ -36,6 +36,12 @@ TEST(EscposDump, NamesCommandsAndDecodesText) {
         {bytes("\x1dk\x04" "ABC\x00" "x"), "[GS k CODE39 \"ABC\"]x"},
         {bytes("\x1b\x70\x00\x32\xfa"), "[ESC p 0 50 250]"},
         {bytes("\x1d(k\x09\x00" "1P0AB"), "[GS ( k QR données \"AB\" <tronqué>]"},
+        {bytes("\x1dk\x04" "AB"), "[GS k CODE39 \"AB\" <tronqué>]"},
+        // Tab stops, FS commands, and data blocks by their size and digest.
+        {bytes("\x1b" "D\x08\x10\x00" "\x1b" "D\x08"), "[ESC D 8 16][ESC D 8 <tronqué>]"},
+        {"\x1c.\x1c&", "[FS .][FS &]"},
+        {bytes("\x1d(E\x03\x00\x01\x02\x03"), "[GS ( E 3 octets, empreinte 56cf37ab]"},
+        {bytes("\x1d*\x01\x01" "ABCDEFGH"), "[GS * 1 1, 8 octets, empreinte 953d7b8d]"},
     };
     for (const auto& [job, expected] : cases) EXPECT_EQ(escpos_dump(job), expected);
 }
