@@ -9,9 +9,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "gui/fitted_table.h"
+#include "gui/widgets/fitted_table.h"
 #include "gui/modern_app.h"
-#include "gui/widget_helpers.h"
+#include "gui/widgets/widget_helpers.h"
 #include "utils/config.h"
 
 namespace vellora::gui {

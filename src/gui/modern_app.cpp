@@ -18,9 +18,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "gui/elided_label.h"
-#include "gui/flow_layout.h"
-#include "gui/widget_helpers.h"
+#include "gui/widgets/elided_label.h"
+#include "gui/widgets/flow_layout.h"
+#include "gui/widgets/widget_helpers.h"
 #include "platform/login_name.h"
 #include "device/diagnostics.h"
 #include "utils/config.h"

@@ -23,7 +23,7 @@
 
 #include "base/json.h"
 #include "gui/dashboard_model.h"
-#include "gui/theme.h"
+#include "gui/widgets/theme.h"
 #include "device/printer_discovery.h"
 
 class QScrollArea;

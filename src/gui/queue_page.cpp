@@ -5,9 +5,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "gui/fitted_table.h"
+#include "gui/widgets/fitted_table.h"
 #include "gui/modern_app.h"
-#include "gui/widget_helpers.h"
+#include "gui/widgets/widget_helpers.h"
 #include "queue/dispatcher.h"
 #include "utils/config.h"
 #include "utils/paths.h"

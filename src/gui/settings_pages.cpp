@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "gui/modern_app.h"
-#include "gui/widget_helpers.h"
+#include "gui/widgets/widget_helpers.h"
 #include "utils/config.h"
 
 namespace vellora::gui {

@@ -5,9 +5,9 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "gui/elided_label.h"
+#include "gui/widgets/elided_label.h"
 #include "gui/modern_app.h"
-#include "gui/widget_helpers.h"
+#include "gui/widgets/widget_helpers.h"
 #include "utils/log.h"
 
 namespace vellora::gui {

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gui/elided_label.h"
+#include "gui/widgets/elided_label.h"
 #include "platform/environment.h"
 #include "platform/fake/spooler_fake.h"
 #include "platform/service_host.h"

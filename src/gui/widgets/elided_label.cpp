@@ -1,4 +1,4 @@
-#include "gui/elided_label.h"
+#include "gui/widgets/elided_label.h"
 
 #include <QEvent>
 #include <QFontMetrics>

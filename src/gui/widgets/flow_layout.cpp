@@ -1,4 +1,4 @@
-#include "gui/flow_layout.h"
+#include "gui/widgets/flow_layout.h"
 
 #include <QWidget>
 

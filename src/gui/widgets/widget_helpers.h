@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "gui/theme.h"
+#include "gui/widgets/theme.h"
 
 namespace vellora::gui {
 

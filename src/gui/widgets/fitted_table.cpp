@@ -1,4 +1,4 @@
-#include "gui/fitted_table.h"
+#include "gui/widgets/fitted_table.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "gui/widget_helpers.h"
+#include "gui/widgets/widget_helpers.h"
 
 namespace vellora::gui {
 
