@@ -22,7 +22,13 @@
 #include <QWidget>
 
 #include "base/json.h"
-#include "gui/dashboard_model.h"
+#include "gui/model/dashboard_model.h"
+#include "gui/model/logs_model.h"
+#include "gui/model/printers_model.h"
+#include "gui/model/queue_model.h"
+#include "gui/model/settings_model.h"
+#include "gui/model/shell_model.h"
+#include "gui/model/test_ticket_model.h"
 #include "gui/widgets/theme.h"
 #include "device/printer_discovery.h"
 
@@ -30,6 +36,18 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace vellora::gui {
+
+struct MenuEntry {
+    const char* page_id;
+    const char* label;
+};
+inline constexpr MenuEntry MENU_ENTRIES[] = {
+    {"dashboard", "Tableau de bord"},
+    {"printers", "Imprimantes"},
+    {"settings", "Paramètres"},
+    {"logs", "Journaux"},
+    {"queue", "File d'attente"},
+};
 
 // The dashboard window: sidebar menu, header with the greeting, and the page
 // area into which the four pages draw. Pages are rebuilt on every visit from
