@@ -18,38 +18,15 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "gui/widgets/elided_label.h"
-#include "gui/widgets/flow_layout.h"
+#include "device/diagnostics.h"
+#include "gui/model/printers_model.h"
+#include "gui/model/shell_model.h"
 #include "gui/widgets/widget_helpers.h"
 #include "platform/login_name.h"
-#include "device/diagnostics.h"
 #include "utils/config.h"
 #include "utils/paths.h"
 
 namespace vellora::gui {
-
-namespace {
-
-constexpr int CARD_GAP = 15;
-constexpr int CARD_ROW_PADDING = 10;
-
-// Cards keep their width and go into the row's flow in position order.
-void place_card(QWidget* row, QFrame* card, int position) {
-    auto* flow = static_cast<FlowLayout*>(row->layout());
-    card->setProperty("position", position);
-    int index = 0;
-    while (index < flow->count() && flow->itemAt(index)->widget()->property("position").toInt() < position) ++index;
-    flow->insertWidget(index, card);
-}
-
-}  // namespace
-
-QFrame* card_row(QWidget* page) {
-    auto* row = frame(page, role::MAIN_FRAME);
-    auto* flow = new FlowLayout(row, CARD_GAP, CARD_GAP);
-    flow->setContentsMargins(0, CARD_ROW_PADDING, 0, CARD_ROW_PADDING);
-    return row;
-}
 
 ModernApp::Hooks ModernApp::system_hooks() {
     Hooks hooks;
@@ -77,7 +54,7 @@ ModernApp::ModernApp(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std
     resize(1000, 650);
     setMinimumSize(900, 600);
     fonts_ = load_fonts();
-    current_page = "dashboard";
+    current_page = PageId::dashboard;
     setup_layout();
     setup_styles();
     printers.clear();
@@ -86,7 +63,7 @@ ModernApp::ModernApp(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(std
         report(load_failure_dialog(path_to_utf8(settings_paths().config_file), *failure));
     }
     refresh_printers();
-    show_dashboard();
+    show_page(PageId::dashboard);
 }
 
 ModernApp::~ModernApp() {
@@ -144,6 +121,23 @@ bool ModernApp::save_changes(const Json& changes) {
     }
     for (const auto& [key, value] : changes.items()) config()[key] = value;
     return true;
+}
+
+bool ModernApp::refresh_printers() {
+    try {
+        PrinterListing listing = read_printers();
+        spooler_error = std::move(listing.spooler_error);
+        if (spooler_error) {
+            report(printers_error_dialog(*spooler_error));
+            return false;
+        }
+        printers = std::move(listing.printers);
+        return true;
+    } catch (const std::exception& e) {
+        spooler_error = e.what();
+        report(printers_error_dialog(e.what()));
+        return false;
+    }
 }
 
 void ModernApp::setup_styles() {
@@ -221,97 +215,42 @@ void ModernApp::setup_layout() {
 void ModernApp::create_menu(QVBoxLayout* sidebar_layout) {
     auto* menu = frame(sidebar, role::SIDEBAR_FRAME);
     auto* layout = layout_on<QVBoxLayout>(menu, {10, 5, 10, 5}, 10);
-    const std::map<std::string, void (ModernApp::*)()> builders = {
-        {"dashboard", &ModernApp::show_dashboard},
-        {"printers", &ModernApp::show_printers},
-        {"settings", &ModernApp::show_settings},
-        {"logs", &ModernApp::show_logs},
-        {"queue", &ModernApp::show_queue},
-    };
-    for (const auto& entry : MENU_ENTRIES) {
-        const std::string id = entry.page_id;
-        auto* button = new QPushButton(qs(entry.label), menu);
-        with_role(button, id == "dashboard" ? role::ACTIVE_MENU_BUTTON : role::MENU_BUTTON);
+    for (const PageEntry& entry : page_table()) {
+        auto* button = new QPushButton(QString::fromUtf8(entry.label), menu);
+        with_role(button, entry.id == current_page ? role::ACTIVE_MENU_BUTTON : role::MENU_BUTTON);
         button->setFocusPolicy(Qt::NoFocus);
         button->setCursor(Qt::PointingHandCursor);
-        connect(button, &QPushButton::clicked, this, [this, builder = builders.at(id)] { (this->*builder)(); });
+        connect(button, &QPushButton::clicked, this, [this, id = entry.id] { show_page(id); });
         layout->addWidget(button);
-        menu_buttons[id] = button;
+        menu_buttons[entry.id] = button;
     }
     sidebar_layout->addWidget(menu);
 }
 
-void ModernApp::update_menu_selection(const std::string& page_id) {
-    for (auto& [id, button] : menu_buttons) {
-        button->setProperty("role", id == page_id ? role::ACTIVE_MENU_BUTTON : role::MENU_BUTTON);
+void ModernApp::update_menu_selection(PageId id) {
+    for (auto& [page, button] : menu_buttons) {
+        button->setProperty("role", page == id ? role::ACTIVE_MENU_BUTTON : role::MENU_BUTTON);
         // A changed property takes effect only after the style is applied again.
         button->style()->unpolish(button);
         button->style()->polish(button);
     }
-    current_page = page_id;
+    current_page = id;
 }
 
 void ModernApp::clear_page_container() {
-    printer_tree = nullptr;
-    spooler_message = nullptr;
-    queue_tree = nullptr;
-    queue_message = nullptr;
-    port_field = nullptr;
-    url_field = nullptr;
-    encoding_list = nullptr;
-    log_text = nullptr;
     for (QWidget* child : page_container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
 }
 
-QVBoxLayout* ModernApp::begin_page(const std::string& page_id, const QString& title) {
-    update_menu_selection(page_id);
+void ModernApp::show_page(PageId id) {
+    const PageEntry& entry = page_entry(id);
+    update_menu_selection(id);
     clear_page_container();
+    // In the page area before the page fills it: the log page's first scroll
+    // position depends on it.
     auto* page = frame(page_container, role::MAIN_FRAME);
-    page->setObjectName(qs(page_id) + QStringLiteral("_page"));
+    page->setObjectName(QString::fromUtf8(entry.name) + QStringLiteral("_page"));
     page_container->layout()->addWidget(page);
-    auto* layout = layout_on<QVBoxLayout>(page, {0, 0, 0, 0}, 0);
-    auto* heading = with_role(new QLabel(title, page), role::HEADING_LABEL);
-    heading->setWordWrap(true);
-    layout->addWidget(heading);
-    layout->addSpacing(20);
-    return layout;
-}
-
-QFrame* ModernApp::create_stat_card(QWidget* row, const QString& title, const QString& value, int position) {
-    auto* card = frame(row, role::CARD_FRAME);
-    card->setFixedSize(200, 120);
-    auto* layout = layout_on<QVBoxLayout>(card, {15, 15, 15, 0}, 5);
-    // A long printer name ends in "…", whole in the tooltip.
-    layout->addWidget(with_role(new ElidedLabel(title, card), role::CARD_LABEL, fontrole::NORMAL));
-    // Two lines at most: "ASCII pour toutes" breaks, a long printer name is elided.
-    layout->addWidget(with_role(new ElidedLabel(value, card, 2), role::CARD_LABEL, fontrole::HEADING));
-    layout->addStretch();
-    place_card(row, card, position);
-    return card;
-}
-
-QFrame* ModernApp::create_action_card(QWidget* row, const QString& title, const QString& description,
-                                      std::function<void()> action, int position) {
-    auto* card = frame(row, role::CARD_FRAME);
-    // 200 wide; at least 150 high, more when the wrapped title needs it.
-    card->setFixedWidth(200);
-    card->setMinimumHeight(150);
-    auto* layout = layout_on<QVBoxLayout>(card, {15, 15, 15, 15}, 5);
-    auto* heading = with_role(new QLabel(title, card), role::CARD_LABEL, fontrole::SUBHEADING);
-    heading->setWordWrap(true);
-    layout->addWidget(heading);
-    auto* text = with_role(new QLabel(description, card), role::CARD_LABEL, fontrole::SMALL);
-    text->setWordWrap(true);
-    text->setMaximumWidth(170);
-    layout->addWidget(text);
-    layout->addSpacing(5);
-    layout->addStretch();
-    auto* run = new QPushButton(QStringLiteral("Exécuter"), card);
-    run->setCursor(Qt::PointingHandCursor);
-    connect(run, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
-    layout->addWidget(run, 0, Qt::AlignLeft | Qt::AlignBottom);
-    place_card(row, card, position);
-    return card;
+    entry.factory(*this, page);
 }
 
 std::string ModernApp::api_address() const { return api_url(config(), service_serves_https()); }

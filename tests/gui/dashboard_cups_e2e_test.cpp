@@ -2,6 +2,8 @@
 // printer: choosing a queue, making it the default, printing the test ticket.
 #include <unistd.h>
 
+#include <QTreeWidget>
+
 #include <iomanip>
 #include <sstream>
 
@@ -47,11 +49,11 @@ TEST(DashboardOverCups, SetsTheDefaultQueueAndPrintsTheTestTicket) {
     testing::DialogLog dialogs;
     gui::ModernApp app(testing::test_hooks(dialogs));  // the real print_test
     app.show();
-    testing::click(app.menu_buttons.at("printers"));
+    testing::click(app.menu_buttons.at(PageId::printers));
     QCoreApplication::processEvents();
 
     // Choose the queue by its name in the table.
-    QTreeWidget* tree = app.printer_tree;
+    QTreeWidget* tree = app.page_container->findChild<QTreeWidget*>("printer_tree");
     ASSERT_NE(tree, nullptr);
     QTreeWidgetItem* row = nullptr;
     for (int i = 0; i < tree->topLevelItemCount(); ++i) {

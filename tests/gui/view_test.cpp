@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "gui/model/printers_model.h"
+#include "gui/model/queue_model.h"
 #include "gui/widgets/elided_label.h"
 #include "platform/environment.h"
 #include "platform/fake/spooler_fake.h"
@@ -35,6 +37,20 @@ namespace {
 using Kind = Dialog::Kind;
 using testing::click;
 using testing::find_button;
+
+// The widgets of the page on show, by their names; null when that page is not on show.
+template <class Widget>
+Widget* on_page(ModernApp& app, const char* name) {
+    return app.page_container->findChild<Widget*>(QString::fromUtf8(name));
+}
+QTreeWidget* printer_tree(ModernApp& app) { return on_page<QTreeWidget>(app, "printer_tree"); }
+QLabel* spooler_message(ModernApp& app) { return on_page<QLabel>(app, "spooler_message"); }
+QTreeWidget* queue_tree(ModernApp& app) { return on_page<QTreeWidget>(app, "queue_tree"); }
+QLabel* queue_message(ModernApp& app) { return on_page<QLabel>(app, "queue_message"); }
+QLineEdit* port_field(ModernApp& app) { return on_page<QLineEdit>(app, "port_field"); }
+QLineEdit* url_field(ModernApp& app) { return on_page<QLineEdit>(app, "url_field"); }
+QComboBox* encoding_list(ModernApp& app) { return on_page<QComboBox>(app, "encoding_list"); }
+QPlainTextEdit* log_text(ModernApp& app) { return on_page<QPlainTextEdit>(app, "log_text"); }
 
 class DashboardWindow : public ::testing::Test {
 protected:
@@ -91,7 +107,7 @@ protected:
         QCoreApplication::processEvents();
         return app;
     }
-    void go(ModernApp& app, const std::string& page) {
+    void go(ModernApp& app, PageId page) {
         click(app.menu_buttons.at(page));
         QCoreApplication::processEvents();  // lay the new page out
     }
@@ -107,13 +123,18 @@ protected:
         }
         return out;
     }
-    // The "État" column, once every printer has answered.
+    // The "État" column, once every printer has answered (no cell says it is still being read).
     static std::vector<std::string> states(ModernApp& app) {
-        EXPECT_TRUE(testing::wait_until([&] { return app.printer_states.size() == app.printers.size(); }));
+        QTreeWidget* tree = printer_tree(app);
+        const QString reading = QString::fromStdString(printer_state_cell(std::nullopt).text);
+        EXPECT_TRUE(testing::wait_until([&] {
+            for (int r = 0; r < tree->topLevelItemCount(); ++r) {
+                if (tree->topLevelItem(r)->text(6) == reading) return false;
+            }
+            return true;
+        }));
         std::vector<std::string> out;
-        for (int r = 0; r < app.printer_tree->topLevelItemCount(); ++r) {
-            out.push_back(app.printer_tree->topLevelItem(r)->text(6).toStdString());
-        }
+        for (int r = 0; r < tree->topLevelItemCount(); ++r) out.push_back(tree->topLevelItem(r)->text(6).toStdString());
         return out;
     }
     static void select_row(QTreeWidget* tree, int row) {
@@ -126,11 +147,11 @@ protected:
     void each_page_at_each_size(ModernApp& app, const std::function<void(const std::string&, QSize)>& check) {
         for (QSize size : {QSize(900, 600), QSize(1000, 650), QSize(1280, 800)}) {
             app.resize(size);
-            for (const auto& entry : MENU_ENTRIES) {
-                go(app, entry.page_id);
-                if (app.printer_tree) states(app);  // checked and drawn with their answers
+            for (const PageEntry& entry : page_table()) {
+                go(app, entry.id);
+                if (printer_tree(app)) states(app);  // checked and drawn with their answers
                 QCoreApplication::processEvents();
-                check(std::string(entry.page_id) + "_" + std::to_string(size.width()) + "x" +
+                check(std::string(entry.name) + "_" + std::to_string(size.width()) + "x" +
                           std::to_string(size.height()),
                       size);
             }
@@ -150,12 +171,12 @@ TEST_F(DashboardWindow, OpensOnTheDashboardWithTheGreetingAndTheMenu) {
     EXPECT_EQ(app->windowTitle(), "Vellora Dashboard - ASCII Universel");
     EXPECT_EQ(app->size(), QSize(1000, 650));
     EXPECT_EQ(app->greeting_label->text(), "Hey Caisse,");
-    EXPECT_EQ(app->current_page, "dashboard");
+    EXPECT_EQ(app->current_page, PageId::dashboard);
     EXPECT_EQ(app->printers.size(), 2u);
     const std::vector<std::string> labels = {"Tableau de bord", "Imprimantes", "Paramètres", "Journaux",
                                              "File d'attente"};
     for (std::size_t i = 0; i < labels.size(); ++i) {
-        EXPECT_EQ(app->menu_buttons.at(MENU_ENTRIES[i].page_id)->text().toStdString(), labels[i]);
+        EXPECT_EQ(app->menu_buttons.at(page_table()[i].id)->text().toStdString(), labels[i]);
     }
     // The four stat cards, fixed 200 x 120, their values from the settings and the list.
     std::vector<QString> card_texts;
@@ -175,11 +196,11 @@ TEST_F(DashboardWindow, OpensOnTheDashboardWithTheGreetingAndTheMenu) {
 
 TEST_F(DashboardWindow, MenuRebuildsEachPageFromTheCurrentState) {
     auto app = open();
-    go(*app, "printers");
-    EXPECT_EQ(app->current_page, "printers");
-    EXPECT_EQ(app->menu_buttons.at("printers")->property("role"), role::ACTIVE_MENU_BUTTON);
-    EXPECT_EQ(app->menu_buttons.at("dashboard")->property("role"), role::MENU_BUTTON);
-    QPointer<QTreeWidget> first_table = app->printer_tree.data();
+    go(*app, PageId::printers);
+    EXPECT_EQ(app->current_page, PageId::printers);
+    EXPECT_EQ(app->menu_buttons.at(PageId::printers)->property("role"), role::ACTIVE_MENU_BUTTON);
+    EXPECT_EQ(app->menu_buttons.at(PageId::dashboard)->property("role"), role::MENU_BUTTON);
+    QPointer<QTreeWidget> first_table = printer_tree(*app);
     ASSERT_TRUE(first_table);
     EXPECT_EQ(rows(first_table), (std::vector<std::vector<std::string>>{
                                      {"Bar", "Système", "58mm", "ascii", "USB001", "0"},
@@ -188,25 +209,25 @@ TEST_F(DashboardWindow, MenuRebuildsEachPageFromTheCurrentState) {
     EXPECT_GE(first_table->columnWidth(0), 200);
     EXPECT_EQ(first_table->selectionMode(), QAbstractItemView::SingleSelection);
 
-    go(*app, "dashboard");
+    go(*app, PageId::dashboard);
     EXPECT_FALSE(first_table) << "leaving the page destroys its widgets";
-    EXPECT_FALSE(app->printer_tree);
+    EXPECT_FALSE(printer_tree(*app));
 
     // The list in memory changes (no refresh from the spooler): the table follows it.
     app->printers.pop_back();
-    go(*app, "printers");
-    ASSERT_TRUE(app->printer_tree);
-    EXPECT_EQ(rows(app->printer_tree).size(), 1u);
+    go(*app, PageId::printers);
+    ASSERT_TRUE(printer_tree(*app));
+    EXPECT_EQ(rows(printer_tree(*app)).size(), 1u);
 
-    go(*app, "settings");
-    EXPECT_EQ(app->current_page, "settings");
-    EXPECT_TRUE(app->port_field);
-    go(*app, "logs");
-    EXPECT_EQ(app->current_page, "logs");
-    EXPECT_FALSE(app->port_field);
+    go(*app, PageId::settings);
+    EXPECT_EQ(app->current_page, PageId::settings);
+    EXPECT_TRUE(port_field(*app));
+    go(*app, PageId::logs);
+    EXPECT_EQ(app->current_page, PageId::logs);
+    EXPECT_FALSE(port_field(*app));
     // This process's own daily log is the newest one.
-    ASSERT_TRUE(app->log_text);
-    EXPECT_TRUE(app->log_text->toPlainText().contains("Configuration chargée"));
+    ASSERT_TRUE(log_text(*app));
+    EXPECT_TRUE(log_text(*app)->toPlainText().contains("Configuration chargée"));
 }
 
 TEST_F(DashboardWindow, KeepsItsMinimumSizeAndA200PixelSidebar) {
@@ -222,7 +243,7 @@ TEST_F(DashboardWindow, KeepsItsMinimumSizeAndA200PixelSidebar) {
 
 TEST_F(DashboardWindow, PrintersPageActionsShowTheirDialogsAndSaveTheDefault) {
     auto app = open();
-    go(*app, "printers");
+    go(*app, PageId::printers);
     click(find_button(*app, "Tester ASCII"));
     click(find_button(*app, "Définir par défaut"));
     EXPECT_EQ(dialogs.dialogs,
@@ -230,7 +251,7 @@ TEST_F(DashboardWindow, PrintersPageActionsShowTheirDialogsAndSaveTheDefault) {
                   {Kind::warning, "Aucune sélection", "Veuillez sélectionner une imprimante à tester."},
                   {Kind::warning, "Aucune sélection", "Veuillez sélectionner une imprimante à définir par défaut."}}));
 
-    select_row(app->printer_tree, 1);
+    select_row(printer_tree(*app), 1);
     EXPECT_EQ(app->selected_printer_id, 1);
     click(find_button(*app, "Définir par défaut"));
     EXPECT_EQ(dialogs.dialogs.back().title, "Imprimante par défaut");
@@ -238,8 +259,8 @@ TEST_F(DashboardWindow, PrintersPageActionsShowTheirDialogsAndSaveTheDefault) {
     EXPECT_EQ(saved["default_printer_id"], 1);
     EXPECT_EQ(saved["default_printer_name"], "Caisse_TM-T88");
     EXPECT_EQ(saved["default_printer_width"], "80mm");
-    EXPECT_EQ(rows(app->printer_tree)[1][1], "Par défaut");
-    EXPECT_EQ(app->printer_tree->selectedItems().value(0), app->printer_tree->topLevelItem(1));
+    EXPECT_EQ(rows(printer_tree(*app))[1][1], "Par défaut");
+    EXPECT_EQ(printer_tree(*app)->selectedItems().value(0), printer_tree(*app)->topLevelItem(1));
 
     // The list shrinks: the saved default id now lies beyond it.
     platform::FakeSpooler shorter;
@@ -257,12 +278,12 @@ TEST_F(DashboardWindow, PrintersPageActionsShowTheirDialogsAndSaveTheDefault) {
 // and when it is refreshed; the test ticket says the paper is out instead of success.
 TEST_F(DashboardWindow, PrintersPageShowsEachPrintersStateAndTheTestSaysWhyItFailed) {
     auto app = open();  // the real print_test, over the scripted spooler
-    go(*app, "printers");
-    EXPECT_EQ(app->printer_tree->headerItem()->text(6), "État");
-    EXPECT_EQ(app->printer_tree->header()->visualIndex(6), 2) << "right after Statut";
+    go(*app, PageId::printers);
+    EXPECT_EQ(printer_tree(*app)->headerItem()->text(6), "État");
+    EXPECT_EQ(printer_tree(*app)->header()->visualIndex(6), 2) << "right after Statut";
     EXPECT_EQ(states(*app), (std::vector<std::string>{"Papier épuisé", "Prête"}));
-    EXPECT_EQ(app->printer_tree->topLevelItem(0)->toolTip(6), "Papier épuisé\nImprimante en défaut: papier épuisé");
-    EXPECT_EQ(app->printer_tree->topLevelItem(0)->foreground(6).color(), QColor(ERROR_COLOR));
+    EXPECT_EQ(printer_tree(*app)->topLevelItem(0)->toolTip(6), "Papier épuisé\nImprimante en défaut: papier épuisé");
+    EXPECT_EQ(printer_tree(*app)->topLevelItem(0)->foreground(6).color(), QColor(ERROR_COLOR));
 
     // The paper is put back: "Actualiser" reads again.
     platform::FakeSpooler refilled;
@@ -275,7 +296,7 @@ TEST_F(DashboardWindow, PrintersPageShowsEachPrintersStateAndTheTestSaysWhyItFai
         EXPECT_EQ(states(*app), std::vector<std::string>{"Prête"});
     }
 
-    select_row(app->printer_tree, 0);
+    select_row(printer_tree(*app), 0);
     click(find_button(*app, "Tester ASCII"));
     ASSERT_TRUE(testing::wait_until([&] { return !dialogs.dialogs.empty(); }));
     EXPECT_EQ(dialogs.dialogs[0], (Dialog{Kind::error, "Erreur", "Échec du test d'impression sur Bar : papier épuisé."}));
@@ -284,25 +305,25 @@ TEST_F(DashboardWindow, PrintersPageShowsEachPrintersStateAndTheTestSaysWhyItFai
 
 TEST_F(DashboardWindow, QueuePageRetriesTheFailedJobAndCancelsTheWaitingOne) {
     auto app = open();
-    go(*app, "queue");
-    ASSERT_TRUE(app->queue_message);
-    EXPECT_EQ(app->queue_message->text(), "Aucun travail en attente ni en échec.");
+    go(*app, PageId::queue);
+    ASSERT_TRUE(queue_message(*app));
+    EXPECT_EQ(queue_message(*app)->text(), "Aucun travail en attente ni en échec.");
     EXPECT_FALSE(std::filesystem::exists(jobs_database(settings_paths().data_dir)));
 
     const auto ids = store_jobs();
     click(find_button(*app, "Actualiser"));
-    EXPECT_FALSE(app->queue_message->isVisible());
+    EXPECT_FALSE(queue_message(*app)->isVisible());
     const auto shown = [&] {
         std::multiset<std::pair<std::string, std::string>> out;  // printer, state
-        for (int r = 0; r < app->queue_tree->topLevelItemCount(); ++r) {
-            out.emplace(app->queue_tree->topLevelItem(r)->text(0).toStdString(),
-                             app->queue_tree->topLevelItem(r)->text(1).toStdString());
+        for (int r = 0; r < queue_tree(*app)->topLevelItemCount(); ++r) {
+            out.emplace(queue_tree(*app)->topLevelItem(r)->text(0).toStdString(),
+                             queue_tree(*app)->topLevelItem(r)->text(1).toStdString());
         }
         return out;
     };
     const auto choose = [&](const std::string& printer) {
-        for (int r = 0; r < app->queue_tree->topLevelItemCount(); ++r) {
-            if (app->queue_tree->topLevelItem(r)->text(0).toStdString() == printer) select_row(app->queue_tree, r);
+        for (int r = 0; r < queue_tree(*app)->topLevelItemCount(); ++r) {
+            if (queue_tree(*app)->topLevelItem(r)->text(0).toStdString() == printer) select_row(queue_tree(*app), r);
         }
     };
     const std::multiset<std::pair<std::string, std::string>> before = {
@@ -313,7 +334,8 @@ TEST_F(DashboardWindow, QueuePageRetriesTheFailedJobAndCancelsTheWaitingOne) {
     EXPECT_EQ(dialogs.dialogs.back(), (Dialog{Kind::warning, "Aucune sélection",
                                               "Veuillez sélectionner un travail à réessayer."}));
     choose("Cuisine");
-    EXPECT_EQ(app->selected_job_id(), ids.at("Cuisine"));
+    ASSERT_EQ(queue_tree(*app)->selectedItems().size(), 1);
+    EXPECT_EQ(queue_tree(*app)->selectedItems()[0]->text(5).toStdString(), ids.at("Cuisine"));
     click(find_button(*app, "Réessayer"));
     EXPECT_EQ(dialogs.dialogs.back().title, "Travail relancé");
     choose("Bar");
@@ -330,22 +352,22 @@ TEST_F(DashboardWindow, QueuePageRetriesTheFailedJobAndCancelsTheWaitingOne) {
 
 TEST_F(DashboardWindow, SettingsPageAppliesThePortAndSavesTheEncoding) {
     auto app = open();
-    go(*app, "settings");
-    EXPECT_EQ(app->url_field->text(), "http://localhost:5789");
-    EXPECT_TRUE(app->url_field->isReadOnly());
-    EXPECT_EQ(app->encoding_list->currentText(), "ascii");
+    go(*app, PageId::settings);
+    EXPECT_EQ(url_field(*app)->text(), "http://localhost:5789");
+    EXPECT_TRUE(url_field(*app)->isReadOnly());
+    EXPECT_EQ(encoding_list(*app)->currentText(), "ascii");
 
-    app->port_field->setText("abc");
+    port_field(*app)->setText("abc");
     click(find_button(*app, "Appliquer"));
-    app->port_field->setText(" 8080 ");
+    port_field(*app)->setText(" 8080 ");
     click(find_button(*app, "Appliquer"));
     EXPECT_EQ(dialogs.dialogs[0], (Dialog{Kind::error, "Erreur", "Veuillez entrer un numéro de port valide."}));
     EXPECT_EQ(dialogs.dialogs[1].title, "Port modifié");
-    EXPECT_EQ(app->url_field->text(), "http://localhost:8080");
+    EXPECT_EQ(url_field(*app)->text(), "http://localhost:8080");
     EXPECT_EQ(saved_settings()["port"], 8080);
 
     // cp437 writes default_encoding alone.
-    app->encoding_list->setCurrentText("cp437");
+    encoding_list(*app)->setCurrentText("cp437");
     click(find_button(*app, "Enregistrer tous les paramètres"));
     EXPECT_EQ(dialogs.dialogs.back().title, "Paramètres enregistrés");
     Json expected = default_config();
@@ -354,7 +376,7 @@ TEST_F(DashboardWindow, SettingsPageAppliesThePortAndSavesTheEncoding) {
     EXPECT_EQ(saved_settings(), expected);
 
     // The dashboard shows the new port the next time it is built.
-    go(*app, "dashboard");
+    go(*app, PageId::dashboard);
     bool port_card = false;
     for (auto* label : app->page_container->findChildren<QLabel*>()) port_card |= label->text() == "8080";
     EXPECT_TRUE(port_card);
@@ -363,9 +385,9 @@ TEST_F(DashboardWindow, SettingsPageAppliesThePortAndSavesTheEncoding) {
 TEST_F(DashboardWindow, AnEncodingOutsideTheChoicesIsShownAndKept) {
     config()["default_encoding"] = "utf-16";
     auto app = open();
-    go(*app, "settings");
-    EXPECT_EQ(app->encoding_list->currentIndex(), -1);
-    EXPECT_EQ(app->encoding_list->placeholderText(), "utf-16");
+    go(*app, PageId::settings);
+    EXPECT_EQ(encoding_list(*app)->currentIndex(), -1);
+    EXPECT_EQ(encoding_list(*app)->placeholderText(), "utf-16");
     click(find_button(*app, "Enregistrer tous les paramètres"));
     EXPECT_EQ(saved_settings()["default_encoding"], "utf-16");
 }
@@ -417,8 +439,8 @@ TEST_F(DashboardWindow, ProgressWindowHoldsTheGrabAndClosesBeforeTheResult) {
     std::promise<bool> release;
     std::shared_future<bool> result = release.get_future().share();
     auto app = open([result](const std::string&) { return result.get(); });
-    go(*app, "printers");
-    select_row(app->printer_tree, 0);
+    go(*app, PageId::printers);
+    select_row(printer_tree(*app), 0);
     bool window_gone_at_dialog = false;
     dialogs.on_dialog = [&](const Dialog&) { window_gone_at_dialog = !app->progress_window; };
     click(find_button(*app, "Tester ASCII"));
@@ -478,20 +500,20 @@ TEST_F(DashboardWindow, ASettingsFileThatFailedToLoadIsSaidAndNeverWrittenOver) 
     const std::pair<const char*, std::function<void()>> actions[] = {
         {"Définir par défaut",
          [&] {
-             go(*app, "printers");
-             select_row(app->printer_tree, 1);
+             go(*app, PageId::printers);
+             select_row(printer_tree(*app), 1);
              click(find_button(*app, "Définir par défaut"));
          }},
         {"Appliquer",
          [&] {
-             go(*app, "settings");
-             app->port_field->setText("8080");
+             go(*app, PageId::settings);
+             port_field(*app)->setText("8080");
              click(find_button(*app, "Appliquer"));
          }},
         {"Enregistrer tous les paramètres",
          [&] {
-             go(*app, "settings");
-             app->encoding_list->setCurrentText("cp437");
+             go(*app, PageId::settings);
+             encoding_list(*app)->setCurrentText("cp437");
              click(find_button(*app, "Enregistrer tous les paramètres"));
          }},
     };
@@ -507,7 +529,7 @@ TEST_F(DashboardWindow, ASettingsFileThatFailedToLoadIsSaidAndNeverWrittenOver) 
     }
     // The map, and so every card, holds what is on disk: nothing of the refused saves.
     EXPECT_EQ(config(), default_config());
-    go(*app, "dashboard");
+    go(*app, PageId::dashboard);
     QStringList values;
     for (auto* label : app->page_container->findChildren<QLabel*>()) values << label->text();
     EXPECT_TRUE(values.contains("5789") && values.contains("Non définie\n(58mm)")) << values.join('|').toStdString();
@@ -515,9 +537,9 @@ TEST_F(DashboardWindow, ASettingsFileThatFailedToLoadIsSaidAndNeverWrittenOver) 
 
 TEST_F(DashboardWindow, ASaveKeepsAKeyAddedByHandWhileTheWindowWasOpen) {
     auto app = open();
-    go(*app, "settings");
+    go(*app, PageId::settings);
     testing::write_file(settings_paths().config_file, R"({"api_key": "ajoutée à la main", "port": 5789})");
-    app->port_field->setText("8080");
+    port_field(*app)->setText("8080");
     click(find_button(*app, "Appliquer"));
     EXPECT_EQ(dialogs.dialogs.back().title, "Port modifié");
     EXPECT_EQ(saved_settings(), (Json{{"port", 8080}, {"api_key", "ajoutée à la main"}}));
@@ -564,10 +586,10 @@ TEST_F(DashboardWindow, AnUnreachableSpoolerIsSaidOnTheCardAndThePrintersPage) {
     QStringList values;
     for (auto* label : app->page_container->findChildren<QLabel*>()) values << label->text();
     EXPECT_TRUE(values.contains("Spouleur\ninjoignable")) << values.join('|').toStdString();
-    go(*app, "printers");
-    ASSERT_TRUE(app->spooler_message);
-    EXPECT_TRUE(app->spooler_message->isVisible());
-    EXPECT_EQ(app->spooler_message->text(),
+    go(*app, PageId::printers);
+    ASSERT_TRUE(spooler_message(*app));
+    EXPECT_TRUE(spooler_message(*app)->isVisible());
+    EXPECT_EQ(spooler_message(*app)->text(),
               "Le spouleur d'impression est injoignable (cupsd arrêté) : les imprimantes ne peuvent pas être listées.");
 }
 
@@ -589,23 +611,23 @@ TEST_F(DashboardWindow, OpensTheAddressTheServiceServes) {
     testing::write_file(folder / "cert.pem", "certificat");
     testing::write_file(folder / "key.pem", "clé");
     app.open_browser();
-    go(app, "settings");
+    go(app, PageId::settings);
     std::filesystem::remove(folder / "cert.pem");
     std::filesystem::remove(folder / "key.pem");
     const std::string https = std::string("https://printer.") + VELLORA_LOOPBACK_HOST_NAME + ":5789";
     EXPECT_EQ(opened.back(), https);
-    EXPECT_EQ(app.url_field->text().toStdString(), https);
+    EXPECT_EQ(url_field(app)->text().toStdString(), https);
 }
 
 TEST_F(DashboardWindow, SettingsPageSaysWhoCanReachTheApi) {
     auto app = open();
-    go(*app, "settings");
+    go(*app, PageId::settings);
     ASSERT_TRUE(app->findChild<QLabel*>("listen_warning"));
     EXPECT_TRUE(app->findChild<QLabel*>("listen_warning")->isVisible());
     EXPECT_TRUE(app->findChild<QLabel*>("listen_text")->text().startsWith("Toutes les interfaces (0.0.0.0)"));
 
     config()["host"] = "127.0.0.1";
-    go(*app, "settings");
+    go(*app, PageId::settings);
     EXPECT_EQ(app->findChild<QLabel*>("listen_text")->text(), "Cet ordinateur seulement (127.0.0.1)");
     EXPECT_FALSE(app->findChild<QLabel*>("listen_warning"));
 }
@@ -667,7 +689,7 @@ TEST_F(DashboardWindow, NoTextIsCutOnAnyPageAtAnySize) {
         EXPECT_EQ(cut_texts(*app), std::vector<std::string>{}) << where;
     });
     // The long default name is elided on its card, whole in the tooltip.
-    go(*app, "dashboard");
+    go(*app, PageId::dashboard);
     bool elided = false;
     for (auto* label : app->page_container->findChildren<QLabel*>()) {
         elided |= label->text().startsWith("Imprimant") && label->text().contains(QStringLiteral("…\n(80mm)")) &&

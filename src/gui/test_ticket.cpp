@@ -5,9 +5,11 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "gui/widgets/elided_label.h"
+#include "gui/model/test_ticket_model.h"
 #include "gui/modern_app.h"
+#include "gui/widgets/elided_label.h"
 #include "gui/widgets/widget_helpers.h"
+#include "utils/config.h"
 #include "utils/log.h"
 
 namespace vellora::gui {
@@ -41,6 +43,12 @@ private:
 };
 
 }  // namespace
+
+void ModernApp::test_default_printer() {
+    const auto target = test_default_target(config());
+    if (target.dialog) return report(*target.dialog);
+    test_printer_by_name(*target.printer_name);
+}
 
 void ModernApp::test_printer_by_name(const std::string& printer_name) {
     auto* window = new ProgressWindow(this);

@@ -1,16 +1,21 @@
-// The settings page and the logs page of the window.
+// The settings page: the API port, the default encoding, the address and who
+// can reach the API.
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "gui/model/settings_model.h"
+#include "gui/model/shell_model.h"
 #include "gui/modern_app.h"
-#include "gui/widgets/widget_helpers.h"
+#include "gui/pages/page_parts.h"
 #include "utils/config.h"
 
 namespace vellora::gui {
@@ -34,11 +39,25 @@ int field_width(const Fonts& fonts, int chars) {
     return QFontMetrics(fonts.normal).horizontalAdvance(QLatin1Char('0')) * chars + 16;
 }
 
-}  // namespace
+// Lives in the page frame and goes with it.
+class SettingsPage : public QObject {
+public:
+    SettingsPage(ModernApp& app, QFrame* page);
 
-void ModernApp::show_settings() {
-    auto* page_layout = begin_page("settings", QStringLiteral("Paramètres - ASCII universel"));
-    QWidget* page = page_layout->parentWidget();
+private:
+    void apply_port_setting();
+    void save_all_settings();
+
+    ModernApp& app_;
+    QLineEdit* port_field_ = nullptr;
+    QLineEdit* url_field_ = nullptr;
+    QComboBox* encoding_list_ = nullptr;
+    std::string encoding_choice_;  // the value shown while the drop-down has no pick
+};
+
+SettingsPage::SettingsPage(ModernApp& app, QFrame* page) : QObject(page), app_(app) {
+    auto* page_layout = begin_page(page, QStringLiteral("Paramètres - ASCII universel"));
+    const Fonts& fonts = app_.fonts();
     const auto values = settings_page_values(config(), service_serves_https());
 
     auto* card = frame(page, role::CARD_FRAME);
@@ -53,10 +72,10 @@ void ModernApp::show_settings() {
     {
         auto [strip, row] = add_row();
         row->addWidget(card_label(QStringLiteral("Port de l'API:"), strip));
-        port_field = new QLineEdit(qs(values.port), strip);
-        port_field->setObjectName(QStringLiteral("port_field"));
-        port_field->setFixedWidth(field_width(fonts_, 10));
-        row->addWidget(port_field);
+        port_field_ = new QLineEdit(qs(values.port), strip);
+        port_field_->setObjectName(QStringLiteral("port_field"));
+        port_field_->setFixedWidth(field_width(fonts, 10));
+        row->addWidget(port_field_);
         auto* apply = new QPushButton(QStringLiteral("Appliquer"), strip);
         connect(apply, &QPushButton::clicked, this, [this] { apply_port_setting(); });
         row->addWidget(apply);
@@ -72,17 +91,17 @@ void ModernApp::show_settings() {
     {
         auto [strip, row] = add_row();
         row->addWidget(card_label(QStringLiteral("Encodage universel:"), strip));
-        encoding_list = new QComboBox(strip);
-        encoding_list->setObjectName(QStringLiteral("encoding_list"));
-        encoding_list->setEditable(false);  // a choice, no typing
-        for (const char* choice : ENCODING_CHOICES) encoding_list->addItem(QString::fromUtf8(choice));
-        encoding_list->setFixedWidth(field_width(fonts_, 10) + 18);
+        encoding_list_ = new QComboBox(strip);
+        encoding_list_->setObjectName(QStringLiteral("encoding_list"));
+        encoding_list_->setEditable(false);  // a choice, no typing
+        for (const char* choice : ENCODING_CHOICES) encoding_list_->addItem(QString::fromUtf8(choice));
+        encoding_list_->setFixedWidth(field_width(fonts, 10) + 18);
         // A saved value outside the choices is shown until the user picks another.
         encoding_choice_ = values.encoding;
-        const int index = encoding_list->findText(qs(values.encoding));
-        if (index < 0) encoding_list->setPlaceholderText(qs(values.encoding));
-        encoding_list->setCurrentIndex(index);
-        row->addWidget(encoding_list);
+        const int index = encoding_list_->findText(qs(values.encoding));
+        if (index < 0) encoding_list_->setPlaceholderText(qs(values.encoding));
+        encoding_list_->setCurrentIndex(index);
+        row->addWidget(encoding_list_);
         row->addSpacing(10);
         row->addWidget(hint_label(QStringLiteral("(ASCII avec conversion française: café → cafe, €15,50 → EUR15,50)"), strip),
                        1);
@@ -96,15 +115,15 @@ void ModernApp::show_settings() {
     {
         auto [strip, row] = add_row();
         row->addWidget(card_label(QStringLiteral("URL de l'API:"), strip));
-        url_field = new QLineEdit(qs(values.url), strip);
-        url_field->setObjectName(QStringLiteral("url_field"));
-        url_field->setReadOnly(true);
+        url_field_ = new QLineEdit(qs(values.url), strip);
+        url_field_->setObjectName(QStringLiteral("url_field"));
+        url_field_->setReadOnly(true);
         // 30 characters, or the whole address when it is longer (HTTPS).
-        url_field->setFixedWidth(std::max(field_width(fonts_, 30),
-                                          QFontMetrics(fonts_.normal).horizontalAdvance(url_field->text()) + 16 + 6));
-        row->addWidget(url_field);
+        url_field_->setFixedWidth(std::max(field_width(fonts, 30),
+                                           QFontMetrics(fonts.normal).horizontalAdvance(url_field_->text()) + 16 + 6));
+        row->addWidget(url_field_);
         auto* open = new QPushButton(QStringLiteral("Ouvrir dans le navigateur"), strip);
-        connect(open, &QPushButton::clicked, this, [this] { open_browser(); });
+        connect(open, &QPushButton::clicked, this, [this] { app_.open_browser(); });
         row->addWidget(open);
         row->addStretch();
     }
@@ -141,47 +160,25 @@ void ModernApp::show_settings() {
     page_layout->addStretch();
 }
 
-void ModernApp::apply_port_setting() {
-    if (!port_field) return;
-    const auto outcome = gui::apply_port_setting(port_field->text().toStdString());
+void SettingsPage::apply_port_setting() {
+    const auto outcome = gui::apply_port_setting(port_field_->text().toStdString());
     if (!outcome.changes.is_null()) {
-        if (!save_changes(outcome.changes)) return;
-        if (url_field) url_field->setText(qs(api_address()));
+        if (!app_.save_changes(outcome.changes)) return;
+        url_field_->setText(qs(app_.api_address()));
     }
-    report(outcome.dialog);
+    app_.report(outcome.dialog);
 }
 
-void ModernApp::save_all_settings() {
-    if (!encoding_list) return;
+void SettingsPage::save_all_settings() {
     const std::string chosen =
-        encoding_list->currentIndex() < 0 ? encoding_choice_ : encoding_list->currentText().toStdString();
+        encoding_list_->currentIndex() < 0 ? encoding_choice_ : encoding_list_->currentText().toStdString();
     const auto outcome = gui::save_all_settings(chosen);
-    if (!save_changes(outcome.changes)) return;
-    report(outcome.dialog);
+    if (!app_.save_changes(outcome.changes)) return;
+    app_.report(outcome.dialog);
 }
 
-void ModernApp::show_logs() {
-    auto* page_layout = begin_page("logs", QStringLiteral("Journaux d'activité"));
-    QWidget* page = page_layout->parentWidget();
-    auto* holder_layout = page_card(page_layout, page, {1 + 2, 2, 1 + 2, 2});
-    log_text = new QPlainTextEdit(holder_layout->parentWidget());
-    log_text->setObjectName(QStringLiteral("log_text"));
-    log_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    log_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    log_text->setFrameShape(QFrame::NoFrame);
-    // Editable on purpose: typing changes only what is shown, nothing is saved.
-    log_text->setReadOnly(false);
-    log_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    holder_layout->addWidget(log_text);
-    load_logs();
-}
+}  // namespace
 
-void ModernApp::load_logs() {
-    if (!log_text) return;
-    log_text->moveCursor(QTextCursor::End);
-    log_text->insertPlainText(qs(gui::load_logs(settings_paths().log_dir)));
-    log_text->moveCursor(QTextCursor::End);
-    log_text->verticalScrollBar()->setValue(log_text->verticalScrollBar()->maximum());
-}
+void build_settings_page(ModernApp& app, QFrame* page) { new SettingsPage(app, page); }
 
 }  // namespace vellora::gui
