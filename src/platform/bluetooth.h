@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/byte_stream.h"
+#include "platform/seam.h"
 
 namespace vellora::platform {
 
@@ -68,21 +69,11 @@ public:
     virtual bool library_sockets() const = 0;
 };
 
-// The process-wide stack: the system's unless a test swapped it.
-BluetoothStack& bluetooth_stack();
-
-class ScopedBluetoothStackOverride {
-public:
-    explicit ScopedBluetoothStackOverride(BluetoothStack& replacement);
-    ~ScopedBluetoothStackOverride();
-    ScopedBluetoothStackOverride(const ScopedBluetoothStackOverride&) = delete;
-    ScopedBluetoothStackOverride& operator=(const ScopedBluetoothStackOverride&) = delete;
-
-private:
-    BluetoothStack* previous_;
-};
-
 // BlueZ on Linux; the Bluetooth API and Winsock on Windows.
 std::unique_ptr<BluetoothStack> make_system_bluetooth_stack();
+
+// The process-wide stack: the system's unless a test swapped it.
+inline BluetoothStack& bluetooth_stack() { return current_seam<BluetoothStack>(make_system_bluetooth_stack); }
+using ScopedBluetoothStackOverride = ScopedSeamOverride<BluetoothStack>;
 
 }  // namespace vellora::platform
