@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/delivery.h"
+#include "device/status_types.h"
 #include "escpos/escpos_commands.h"
 #include "base/json.h"
 

@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "base/json.h"
+#include "device/printer_link.h"
+#include "device/printer_status.h"
 #include "device/spooler_status.h"
 
 namespace vellora {

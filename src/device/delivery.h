@@ -1,28 +1,17 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
 #include <string>
 
 #include "base/json.h"
-#include "escpos/escpos_commands.h"
 #include "device/printer_link.h"
-#include "device/printer_status.h"
+#include "device/status_types.h"
+#include "escpos/escpos_commands.h"
 
 namespace vellora {
 
 // How long a confirmed delivery may wait for its outcome.
 inline constexpr std::chrono::milliseconds DELIVERY_WAIT{std::chrono::seconds(15)};
-
-// What became of one job.
-struct DeliveryOutcome {
-    bool sent = false;       // the transport took every byte
-    std::string error;       // why not, when !sent (the transport's own text)
-    // Only when confirmation was asked for:
-    std::string state;       // "printed", "failed" or "unknown"
-    std::string reason;      // French
-    std::optional<PrinterStatus> status;
-};
 
 // {state, reason, status} of a confirmed delivery.
 Json delivery_json(const DeliveryOutcome& outcome);

@@ -5,27 +5,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "device/printer_link.h"
 #include "base/json.h"
+#include "device/printer_link.h"
+#include "device/status_types.h"
 
 namespace vellora {
-
-// What is known of a printer's state, from the printer itself or from the
-// spooler. Nothing (null) means this path cannot tell, never a guess.
-struct PrinterStatus {
-    std::optional<bool> online;
-    std::string paper = "unknown";  // "ok", "near_end", "out" or "unknown"
-    std::optional<bool> cover_open;
-    std::optional<bool> drawer_open;
-    std::vector<std::string> errors;  // French, one per fault
-    std::string source = "printer";   // "printer" or "spooler"
-    std::string message;              // one French sentence for the user
-    // A fault that stops printing besides those above (cutter, printer
-    // error, stopped queue, aborted job); not shown as a member of its own.
-    bool fault = false;
-};
 
 // {status: "success", online, paper, cover_open, drawer_open, errors, source, message}.
 Json to_json(const PrinterStatus& status);

@@ -1,8 +1,10 @@
 #include "device/spooler_status.h"
-#include "utils/log.h"
 
 #include <exception>
 #include <thread>
+
+#include "device/printer_status.h"
+#include "utils/log.h"
 
 namespace vellora {
 

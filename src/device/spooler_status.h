@@ -1,10 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
+#include "device/status_types.h"
 #include "platform/spooler.h"
-#include "device/delivery.h"
-#include "device/printer_status.h"
 
 namespace vellora {
 
