@@ -106,25 +106,16 @@ BluetoothScan discover_bluetooth_devices(int duration) {
 
 bool print_via_com_port(const std::string& port, const Bytes& data, int baudrate, std::chrono::milliseconds timeout,
                         DeliveryOutcome* confirmation) {
-    if (!platform::serial_ports().available()) {
-        logger().error(SERIAL_LIBRARY_MISSING + ": impression impossible sur le port COM " + port);
-        if (confirmation) *confirmation = deliver_impossible("bibliothèque des ports série absente");
-        return false;
-    }
-    return send_logged(PrintTarget{TransportKind::serial, port, 0, baudrate, timeout}, data, confirmation,
-                       "Impression OK via port COM " + port, "Erreur impression port COM " + port + ": ");
+    PrintTarget target = serial_target(port, baudrate);
+    target.timeout = timeout;
+    return send_logged(target, data, confirmation, transport_of(TransportKind::serial).addressed_texts);
 }
 
 bool print_via_bluetooth_socket(const std::string& address, const Bytes& data, int rfcomm_port,
                                 std::chrono::milliseconds timeout, DeliveryOutcome* confirmation) {
-    const PrintTarget target{TransportKind::rfcomm, address, rfcomm_port, 9600, timeout};
-    if (platform::bluetooth_stack().library_sockets()) {
-        logger().debug("Connexion RFCOMM via la bibliothèque Bluetooth vers " + target_text(target));
-    } else {
-        logger().debug("Bibliothèque Bluetooth absente: socket Windows AF_BTH vers " + target_text(target));
-    }
-    return send_logged(target, data, confirmation, "Impression BT OK vers " + address,
-                       "Erreur connexion Bluetooth " + address + ": ");
+    PrintTarget target = rfcomm_target(address, rfcomm_port);
+    target.timeout = timeout;
+    return send_logged(target, data, confirmation, transport_of(TransportKind::rfcomm).texts);
 }
 
 Bytes build_test_ticket(std::string_view display_name, std::string_view connection_type) {

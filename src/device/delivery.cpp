@@ -6,6 +6,7 @@
 #include "device/printer_link.h"
 #include "device/printer_status.h"
 #include "device/spooler_status.h"
+#include "device/transport_table.h"
 
 namespace vellora {
 
@@ -69,7 +70,7 @@ DeliveryOutcome deliver(const PrintTarget& target, const Bytes& job, bool confir
     if (!confirm || !outcome.state.empty()) return outcome;
     if (status) {
         judge(outcome, std::move(*status));
-    } else if (target.kind == TransportKind::spooler) {
+    } else if (transport_of(target.kind).spooled) {
         watch_spooler_job(target.address, job_id, wait, outcome);
     } else {
         outcome.state = "unknown";

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/json.h"
-#include "device/printer_link.h"
+#include "device/print_target.h"
 #include "device/status_types.h"
 #include "escpos/escpos_commands.h"
 

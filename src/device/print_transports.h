@@ -3,10 +3,11 @@
 #include <chrono>
 #include <string>
 
-#include "device/delivery.h"
-#include "escpos/escpos_commands.h"
+#include "device/print_target.h"
 #include "device/printer_discovery.h"
-#include "device/printer_link.h"
+#include "device/status_types.h"
+#include "device/transport_table.h"
+#include "escpos/escpos_commands.h"
 
 namespace vellora {
 
@@ -28,14 +29,18 @@ bool print_via_network(const std::string& host, const Bytes& data, int tcp_port 
                        std::chrono::milliseconds timeout = std::chrono::seconds(10),
                        DeliveryOutcome* confirmation = nullptr);
 
-// Chooses the transport from the record's connection type (print_target_of).
-// A "network" record without an address goes to the spooler under its name
-// (a spooler printer typed by its description), and fails only when it has no name.
+// Sends by the record's target (print_target_of). A "network" record without
+// an address goes to the spooler under its name (a spooler printer typed by
+// its description), and fails only when it has no name.
 bool print_smart(const PrinterRecord& printer_info, const Bytes& data, DeliveryOutcome* confirmation = nullptr);
 
-// Delivers to the target and logs `success_line`, or `error_prefix` and the
-// transport's error; what print_raw and its siblings share.
-bool send_logged(const PrintTarget& target, const Bytes& data, DeliveryOutcome* confirmation,
-                 const std::string& success_line, const std::string& error_prefix);
+// Sends to any target over its transport: a printer of the list as
+// print_smart does (its routing line, the transport's texts), a device
+// named by address as the route that names it does. What print_smart and
+// the queue share.
+bool send_to_target(const PrintTarget& target, const Bytes& data, DeliveryOutcome* confirmation = nullptr);
+
+// Delivers to the target and logs with `texts`: what every entry point shares.
+bool send_logged(const PrintTarget& target, const Bytes& data, DeliveryOutcome* confirmation, const SendTexts& texts);
 
 }  // namespace vellora

@@ -19,10 +19,10 @@ struct PrinterRecord {
     bool is_default = false;
     std::string width = "58mm";
     std::string encoding = "ascii";
-    // Absent only in records a caller builds itself; print_smart then uses "usb".
+    // Absent only in records a caller builds itself; print_target_of then uses "usb".
     std::optional<std::string> connection_type;
     std::optional<std::string> com_port;  // Bluetooth COM ports only
-    // Read by print_smart for "network" records; discovery never sets them.
+    // Read by print_target_of for "network" records; discovery never sets them.
     std::optional<std::string> ip;
     std::optional<std::string> network_ip;
     std::optional<int> tcp_port;

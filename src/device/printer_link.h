@@ -7,29 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "device/printer_discovery.h"
+#include "device/print_target.h"
 
 namespace vellora {
-
-// The ways a job leaves this machine.
-enum class TransportKind { spooler, serial, tcp, rfcomm };
-
-// Everything a transport needs to reach one printer. A queue keeps this
-// with the job's bytes.
-struct PrintTarget {
-    TransportKind kind = TransportKind::spooler;
-    // The spooler printer's name, the serial device (COM3, /dev/ttyUSB0),
-    // the host, or the Bluetooth address (AA:BB:CC:DD:EE:FF).
-    std::string address;
-    int port = 0;         // TCP port, or RFCOMM channel
-    int baudrate = 9600;  // serial only
-    // TCP and RFCOMM: bounds the connection and each send. Serial: the
-    // port's read time-out (its writes have none). Spooler: unused.
-    std::chrono::milliseconds timeout{std::chrono::seconds(10)};
-};
-
-// "host:port", "address:channel", or the address alone.
-std::string target_text(const PrintTarget& target);
 
 using LinkClock = std::chrono::steady_clock;
 
@@ -57,18 +37,10 @@ public:
     virtual std::optional<int> job_id() const { return std::nullopt; }
 };
 
-// The factory: one link per target kind, not yet open.
+// The link of the target's transport (its row in the transport table), not yet open.
 std::unique_ptr<PrinterLink> make_printer_link(const PrintTarget& target);
 
-// The factory from a printer record, by its connection type: "bluetooth_com"
-// goes to its COM port (`com_port`, else `port`) at 9600 baud; "network" with
-// an address (`ip`, else `network_ip`) to TCP on `tcp_port` (9100); every
-// other type, and "network" without an address, to the spooler under `name`
-// (discovery types a spooler printer "network" from its description).
-// Nothing when the record names no way at all.
-std::optional<PrintTarget> print_target_of(const PrinterRecord& record);
-
-// One per transport file.
+// One per transport file, named by its row.
 std::unique_ptr<PrinterLink> make_spooler_link(const PrintTarget& target);
 std::unique_ptr<PrinterLink> make_serial_link(const PrintTarget& target);
 std::unique_ptr<PrinterLink> make_tcp_link(const PrintTarget& target);

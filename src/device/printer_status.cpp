@@ -4,6 +4,7 @@
 
 #include "base/json.h"
 #include "device/spooler_status.h"
+#include "device/transport_table.h"
 #include "utils/log.h"
 
 namespace vellora {
@@ -133,7 +134,7 @@ PrinterStatus unreachable(const PrintTarget& target, const std::string& what, co
 }  // namespace
 
 PrinterStatus read_printer_status(const PrintTarget& target) {
-    if (target.kind == TransportKind::spooler) return read_spooler_status(target.address);
+    if (transport_of(target.kind).spooled) return read_spooler_status(target.address);
     const auto link = make_printer_link(target);
     try {
         link->open();

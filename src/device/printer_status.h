@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/json.h"
+#include "device/print_target.h"
 #include "device/printer_link.h"
 #include "device/status_types.h"
 
