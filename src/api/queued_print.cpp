@@ -89,7 +89,7 @@ bool queue_requested(const httplib::Request& req) {
 }
 
 void accept_queued_job(const httplib::Request& req, httplib::Response& res, const Json& body, const Bytes& job,
-                       const queue::PrintTarget& target) {
+                       const PrintTarget& target) {
     const auto ttl = expires_in_ms(body, res);
     if (!ttl) return;
     std::optional<std::string> key;
@@ -104,17 +104,17 @@ void accept_queued_job(const httplib::Request& req, httplib::Response& res, cons
 
     queue::NewJob entry;
     entry.bytes = job;
-    entry.target = target.description;
-    entry.target_key = target.key;
-    entry.printer = target.printer;
+    entry.target = to_json(target).dump();
+    entry.target_key = target_key(target);
+    entry.printer = target.name;
     entry.expires_in_ms = *ttl;
     entry.idempotency_key = key;
     entry.body_hash = request_fingerprint(req);
     const queue::AddOutcome outcome = print_queue->store().add(entry, print_queue->now_ms());
     switch (outcome.status) {
         case queue::AddStatus::accepted:
-            logger().info("Travail " + outcome.job->job_id + " mis en file d'attente pour " + target.printer);
-            print_queue->dispatcher().submit(target.key);
+            logger().info("Travail " + outcome.job->job_id + " mis en file d'attente pour " + target.name);
+            print_queue->dispatcher().submit(entry.target_key);
             return send_accepted(res, *outcome.job);
         case queue::AddStatus::repeated:
             return send_accepted(res, *outcome.job);

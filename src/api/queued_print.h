@@ -1,7 +1,7 @@
 #pragma once
 
 #include "escpos/escpos_commands.h"
-#include "queue/print_target.h"
+#include "device/print_target.h"
 #include "base/json.h"
 
 namespace httplib {
@@ -22,6 +22,6 @@ bool queue_requested(const httplib::Request& req);
 // another request 422. 400 for a bad `expires_in` or key, 503 when the
 // queue is full or not open. Throws when the store fails.
 void accept_queued_job(const httplib::Request& req, httplib::Response& res, const Json& body, const Bytes& job,
-                       const queue::PrintTarget& target);
+                       const PrintTarget& target);
 
 }  // namespace vellora

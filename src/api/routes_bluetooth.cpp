@@ -95,7 +95,7 @@ void bluetooth_print(const httplib::Request& req, httplib::Response& res, const 
             target = member_text(*body, "port", "");
             const int baudrate = member_whole_number(*body, "baudrate", 9600);
             if (queue_requested(req)) {
-                return accept_queued_job(req, res, *body, *bytes, queue::bluetooth_com_target(target, baudrate));
+                return accept_queued_job(req, res, *body, *bytes, serial_target(target, baudrate));
             }
             printed = print_via_com_port(target, *bytes, baudrate, std::chrono::seconds(5), confirmation);
         } else if (connection == "socket") {
@@ -105,7 +105,7 @@ void bluetooth_print(const httplib::Request& req, httplib::Response& res, const 
             target = member_text(*body, "address", "");
             const int channel = member_whole_number(*body, "rfcomm_port", 1);
             if (queue_requested(req)) {
-                return accept_queued_job(req, res, *body, *bytes, queue::bluetooth_socket_target(target, channel));
+                return accept_queued_job(req, res, *body, *bytes, rfcomm_target(target, channel));
             }
             printed = print_via_bluetooth_socket(target, *bytes, channel, std::chrono::seconds(10), confirmation);
         } else {

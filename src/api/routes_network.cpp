@@ -55,7 +55,7 @@ void network_print_endpoint(const httplib::Request& req, httplib::Response& res,
         const auto bytes = compose_device_job(*body, "network_" + ip, res);
         if (!bytes) return;
 
-        if (queue_requested(req)) return accept_queued_job(req, res, *body, *bytes, queue::network_target(ip, tcp_port));
+        if (queue_requested(req)) return accept_queued_job(req, res, *body, *bytes, tcp_target(ip, tcp_port));
         const std::string target = ip + ":" + std::to_string(tcp_port);
         DeliveryOutcome delivery;
         DeliveryOutcome* confirmation = confirm_delivery_asked(*body) ? &delivery : nullptr;

@@ -155,7 +155,8 @@ void print_endpoint(const httplib::Request& req, httplib::Response& res) {
         logger().info("Impression sur " + printer.name + " (" + connection + "), largeur: " + width);
 
         const Bytes job = print_request_job(*body, width, printer.name);
-        if (queue_requested(req)) return accept_queued_job(req, res, *body, job, queue::printer_record_target(printer));
+        const auto target = print_target_of(printer);
+        if (target && queue_requested(req)) return accept_queued_job(req, res, *body, job, *target);
 
         DeliveryOutcome delivery;
         const bool confirm = confirm_delivery_asked(*body);

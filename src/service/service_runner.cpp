@@ -19,9 +19,9 @@
 #include "api/app.h"
 #include "api/http_server.h"
 #include "api/local_time_text.h"
+#include "device/queued_send.h"
 #include "platform/service_host.h"
 #include "queue/print_queue.h"
-#include "queue/print_target.h"
 #include "utils/config.h"
 #include "utils/paths.h"
 
@@ -118,7 +118,7 @@ bool _run_server(const fs::path& service_dir, const std::function<void()>& liste
         std::unique_ptr<queue::PrintQueue> print_queue;
         try {
             print_queue = std::make_unique<queue::PrintQueue>(settings_paths().data_dir,
-                                                              queue::send_with_printer_functions);
+                                                              send_queued_job);
         } catch (const std::exception& e) {
             logger().error(std::string("File d'attente des impressions indisponible : ") + e.what());
         }
