@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "api/frame_routes.h"
+#include "api/routes/health.h"
 #include "utils/config.h"
 
 int main(int argc, char** argv) {

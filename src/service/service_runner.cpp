@@ -17,8 +17,8 @@
 #endif
 
 #include "api/app.h"
-#include "api/http_server.h"
-#include "api/local_time_text.h"
+#include "api/http/http_server.h"
+#include "api/http/local_time_text.h"
 #include "platform/service_host.h"
 #include "queue/print_queue.h"
 #include "queue/print_target.h"

@@ -2,7 +2,7 @@
 // in-memory spooler and serial ports.
 #include <gtest/gtest.h>
 
-#include "api/routes_print.h"
+#include "jobs/print_request.h"
 #include "base/json.h"
 #include "platform/fake/serial_port_fake.h"
 #include "platform/fake/spooler_fake.h"

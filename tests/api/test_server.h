@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "api/app.h"
-#include "api/http_server.h"
+#include "api/http/http_server.h"
 #include "utils/config.h"
 
 namespace vellora::testing {

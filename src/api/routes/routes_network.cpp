@@ -1,0 +1,81 @@
+#include <httplib.h>
+
+#include <exception>
+
+#include "api/http/application.h"
+#include "jobs/delivery_answer.h"
+#include "jobs/device_print_job.h"
+#include "api/http/json_io.h"
+#include "jobs/queued_print.h"
+#include "jobs/request_members.h"
+#include "api/routes/route_modules.h"
+#include "base/json.h"
+#include "device/print_transports.h"
+#include "escpos/text_encoding.h"
+#include "utils/log.h"
+
+namespace vellora {
+
+namespace {
+
+constexpr int RAW_PRINTING_PORT = 9100;
+
+Bytes network_test_ticket(const std::string& ip, int tcp_port) {
+    const std::string name = "network_" + ip;
+    Bytes ticket = get_robust_init_command(name);
+    for (const std::string& line : {std::string("=== TEST RESEAU ==="), "IP: " + ip + ":" + std::to_string(tcp_port),
+                                    std::string("Cafe francais"), std::string("Hotel de luxe"),
+                                    std::string("15,50 EUR"), std::string(18, '=')}) {
+        ticket += safe_encode_french(line, "ascii") + "\n";
+    }
+    ticket += get_robust_cut_command(name);
+    return ticket;
+}
+
+void network_test_endpoint(const httplib::Request& req, httplib::Response& res, const RouteParams& params) {
+    const std::string& ip = params.text("ip");
+    const int tcp_port = query_whole_number(req, "port").value_or(RAW_PRINTING_PORT);
+    const std::string target = ip + ":" + std::to_string(tcp_port);
+    if (!print_via_network(ip, network_test_ticket(ip, tcp_port), tcp_port)) {
+        return send_json_error(res, 500, "Echec connexion TCP vers " + target);
+    }
+    send_json(res, 200,
+              Json{{"status", "success"}, {"message", "Test TCP envoye a " + target}, {"ip", ip}, {"tcp_port", tcp_port}});
+}
+
+void network_print_endpoint(const httplib::Request& req, httplib::Response& res, const RouteParams&) {
+    try {
+        const auto body = read_json_body(req, res, "Aucune donnee recue");
+        if (!body) return;
+        require_json_object(*body);
+        if (!member_given(*body, "ip")) return send_json_error(res, 400, "'ip' requis");
+        const std::string ip = member_text(*body, "ip", "");
+        const int tcp_port = member_whole_number(*body, "port", RAW_PRINTING_PORT);
+
+        const auto bytes = compose_device_job(*body, "network_" + ip, res);
+        if (!bytes) return;
+
+        if (queue_requested(req)) return accept_queued_job(req, res, *body, *bytes, queue::network_target(ip, tcp_port));
+        const std::string target = ip + ":" + std::to_string(tcp_port);
+        DeliveryOutcome delivery;
+        DeliveryOutcome* confirmation = confirm_delivery_asked(*body) ? &delivery : nullptr;
+        const bool sent = print_via_network(ip, *bytes, tcp_port, std::chrono::seconds(10), confirmation);
+        send_print_answer(res, sent, confirmation, "Echec impression TCP vers " + target,
+                          Json{{"status", "success"},
+                               {"message", "Impression TCP OK vers " + target},
+                               {"ip", ip},
+                               {"tcp_port", tcp_port}});
+    } catch (const std::exception& e) {
+        logger().error(std::string("Erreur impression reseau: ") + e.what());
+        send_json_error(res, 500, e.what());
+    }
+}
+
+}  // namespace
+
+void register_network_routes(Application& app) {
+    add_route(app, "GET", "/network/test/{ip:path}", network_test_endpoint);
+    add_route(app, "POST", "/network/print", network_print_endpoint);
+}
+
+}  // namespace vellora
