@@ -1,21 +1,14 @@
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "escpos/escpos_commands.h"
-#include "receipt/sections/section_types.h"
 #include "base/json.h"
 
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
-
-namespace vellora {
+namespace vellora::jobs {
 
 // Validation messages given in full; the others are counted in one last line.
 inline constexpr std::size_t MAX_SHOWN_ERRORS = 50;
@@ -31,22 +24,9 @@ struct BodyNotAnObject : std::invalid_argument {
     using std::invalid_argument::invalid_argument;
 };
 
-// The body of a print request (/print and /preview): logs "{log_prefix}, type:
-// {type}", answers 400 itself for a missing or empty body ("Aucune donnée
-// reçue") and for one that fails validation ("Données invalides" with the
-// messages), and then gives nothing. Throws Json::parse_error on JSON that
-// does not parse and BodyNotAnObject on a body that is not an object.
-std::optional<Json> read_print_request(const httplib::Request& req, httplib::Response& res,
-                                       std::string_view log_prefix);
+// The body of a print request (/print and /preview) as it arrives: logs
+// "{log_prefix}, type: {type}" and gives its validation messages, empty when
+// it is valid. Throws BodyNotAnObject on a body that is not an object.
+std::vector<std::string> check_print_request(const Json& body, std::string_view log_prefix);
 
-// How QR codes without their own "render" print for a request: its
-// "render", else "qr_render" of the printer's entry in the settings' "printers"
-// (keyed by printer name), else natively.
-CodeRender qr_render_of(const Json& body, const std::string& printer_name);
-
-// The job of a validated request: a raw request's text encoded alone, or its
-// receipt composed for the paper width with the encoding "ascii". Throws for
-// a raw text that is not text and on composition failures.
-Bytes print_request_job(const Json& body, const std::string& width, const std::string& printer_name);
-
-}  // namespace vellora
+}  // namespace vellora::jobs

@@ -1,27 +1,38 @@
 #pragma once
 
-#include "escpos/escpos_commands.h"
-#include "queue/print_target.h"
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "base/json.h"
+#include "escpos/escpos_commands.h"
+#include "jobs/answer.h"
+#include "queue/print_target.h"
 
-namespace httplib {
-struct Request;
-struct Response;
-}  // namespace httplib
+namespace vellora::queue {
+class PrintQueue;
+}  // namespace vellora::queue
 
-namespace vellora {
+namespace vellora::jobs {
 
-// True when the request carries "Prefer: respond-async" (RFC 7240): the
-// print routes then queue the composed job instead of sending it.
-bool queue_requested(const httplib::Request& req);
+inline constexpr std::string_view QUEUE_UNAVAILABLE = "File d'attente des impressions indisponible";
 
-// Stores a composed job for its target and answers 202 with Location:
-// /jobs/{id}. Reads `expires_in` (seconds, 1 to 86400, default 600) from the
-// body and Idempotency-Key (at most 128 characters) from the headers: the
-// same key with the same request within 24 h answers the first job, with
-// another request 422. 400 for a bad `expires_in` or key, 503 when the
-// queue is full or not open. Throws when the store fails.
-void accept_queued_job(const httplib::Request& req, httplib::Response& res, const Json& body, const Bytes& job,
-                       const queue::PrintTarget& target);
+// What a request to queue says of itself besides its body.
+struct QueueRequest {
+    std::optional<std::string> idempotency_key;  // its Idempotency-Key, when sent
+    std::string fingerprint;                     // request_fingerprint of its route and body
+};
 
-}  // namespace vellora
+// The request as the idempotency check compares it: the route and the body.
+std::string request_fingerprint(std::string_view route, std::string_view body_text);
+
+// Stores a composed job for its target: 202 {status: "accepted", job_id,
+// state} with the job's id. Reads `expires_in` (seconds, 1 to 86400, default
+// 600) from the body; the idempotency key has at most 128 characters: the same
+// key with the same request within 24 h answers the first job, with another
+// request 422. 400 for a bad `expires_in` or key, 503 when the queue is full
+// or none is open (null). Throws when the store fails.
+Answer queue_job(queue::PrintQueue* print_queue, const Json& body, const Bytes& job,
+                 const queue::PrintTarget& target, const QueueRequest& request);
+
+}  // namespace vellora::jobs

@@ -1,19 +1,14 @@
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/json.h"
 
-namespace httplib {
-struct Request;
-}  // namespace httplib
+namespace vellora::jobs {
 
-namespace vellora {
-
-// Reading the members of a request body and the query, for routes that take
-// what they are given without validating it first.
+// Reading the members of a request body, for requests taken as they are given,
+// without validating them first.
 
 // A member as text: absent or null gives the fallback, text is itself, any
 // other value its JSON form.
@@ -29,8 +24,4 @@ int member_whole_number(const Json& body, std::string_view key, int fallback);
 // Throws std::invalid_argument (French text) unless the body is an object.
 void require_json_object(const Json& body);
 
-// A query parameter read as a whole number (optional sign, digits); nothing
-// when absent or unreadable. Values beyond the range of int saturate.
-std::optional<int> query_whole_number(const httplib::Request& req, const std::string& name);
-
-}  // namespace vellora
+}  // namespace vellora::jobs

@@ -2,8 +2,8 @@
 // in-memory spooler and serial ports.
 #include <gtest/gtest.h>
 
-#include "jobs/print_request.h"
 #include "base/json.h"
+#include "jobs/print_request.h"
 #include "platform/fake/serial_port_fake.h"
 #include "platform/fake/spooler_fake.h"
 #include "escpos/text_encoding.h"
@@ -15,6 +15,8 @@
 namespace vellora {
 namespace {
 
+using jobs::MAX_SHOWN_ERRORS;
+using jobs::validate_print_request;
 using platform::FakeSpooler;
 using testing::SettingGuard;
 

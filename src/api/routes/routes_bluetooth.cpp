@@ -2,18 +2,22 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 #include "api/http/application.h"
+#include "api/http/json_io.h"
+#include "api/http/query_values.h"
+#include "api/routes/print_exchange.h"
+#include "api/routes/route_modules.h"
+#include "base/ascii_case.h"
+#include "base/json.h"
+#include "base/text_excerpt.h"
+#include "device/bluetooth_utils.h"
 #include "jobs/delivery_answer.h"
 #include "jobs/device_print_job.h"
-#include "api/http/json_io.h"
-#include "jobs/queued_print.h"
 #include "jobs/request_members.h"
-#include "api/routes/route_modules.h"
-#include "base/json.h"
-#include "device/bluetooth_utils.h"
-#include "base/text_excerpt.h"
-#include "utils/log.h"
+#include "queue/print_queue.h"
+#include "utils/config.h"
 
 namespace vellora {
 
@@ -26,13 +30,6 @@ constexpr int MAX_SCAN_SECONDS = 30;
 constexpr const char* INSTALL_HINT =
     "Activez le Bluetooth et branchez un adaptateur. Linux: installez bluez et libbluetooth3 puis demarrez "
     "le service bluetooth. Windows: installez le pilote Bluetooth de l'adaptateur.";
-
-std::string ascii_lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
 
 void bluetooth_ports(const httplib::Request&, httplib::Response& res, const RouteParams&) {
     Json all = Json::array();
@@ -75,49 +72,54 @@ void bluetooth_print(const httplib::Request& req, httplib::Response& res, const 
     try {
         const auto body = read_json_body(req, res, "Aucune donnee recue");
         if (!body) return;
-        require_json_object(*body);
+        jobs::require_json_object(*body);
         auto member = body->find("connection");
         if (member != body->end() && !member->is_string()) {
             throw std::invalid_argument("'connection' doit etre un texte");
         }
-        const std::string connection = ascii_lower(member_text(*body, "connection", "com"));
+        const std::string connection = ascii_lower(jobs::member_text(*body, "connection", "com"));
 
         // The job is composed before the connection is looked at.
-        const auto bytes = compose_device_job(*body, std::nullopt, res);
-        if (!bytes) return;
+        const auto job = jobs::compose_device_job(*body, std::nullopt, config());
+        if (!job.bytes) return send_json_error(res, 400, job.refusal);
+        const Bytes& bytes = *job.bytes;
 
         std::string target;
-        bool printed = false;
-        DeliveryOutcome delivery;
-        DeliveryOutcome* confirmation = confirm_delivery_asked(*body) ? &delivery : nullptr;
+        std::function<bool(DeliveryOutcome*)> send;
         if (connection == "com") {
-            if (!member_given(*body, "port")) return send_json_error(res, 400, "'port' requis pour connexion COM");
-            target = member_text(*body, "port", "");
-            const int baudrate = member_whole_number(*body, "baudrate", 9600);
+            if (!jobs::member_given(*body, "port")) return send_json_error(res, 400, "'port' requis pour connexion COM");
+            target = jobs::member_text(*body, "port", "");
+            const int baudrate = jobs::member_whole_number(*body, "baudrate", 9600);
             if (queue_requested(req)) {
-                return accept_queued_job(req, res, *body, *bytes, queue::bluetooth_com_target(target, baudrate));
+                return accept_queued_job(req, res, queue::active_print_queue(), *body, bytes,
+                                         queue::bluetooth_com_target(target, baudrate));
             }
-            printed = print_via_com_port(target, *bytes, baudrate, std::chrono::seconds(5), confirmation);
+            send = [&, baudrate](DeliveryOutcome* delivery) {
+                return print_via_com_port(target, bytes, baudrate, std::chrono::seconds(5), delivery);
+            };
         } else if (connection == "socket") {
-            if (!member_given(*body, "address")) {
+            if (!jobs::member_given(*body, "address")) {
                 return send_json_error(res, 400, "'address' requis pour connexion socket");
             }
-            target = member_text(*body, "address", "");
-            const int channel = member_whole_number(*body, "rfcomm_port", 1);
+            target = jobs::member_text(*body, "address", "");
+            const int channel = jobs::member_whole_number(*body, "rfcomm_port", 1);
             if (queue_requested(req)) {
-                return accept_queued_job(req, res, *body, *bytes, queue::bluetooth_socket_target(target, channel));
+                return accept_queued_job(req, res, queue::active_print_queue(), *body, bytes,
+                                         queue::bluetooth_socket_target(target, channel));
             }
-            printed = print_via_bluetooth_socket(target, *bytes, channel, std::chrono::seconds(10), confirmation);
+            send = [&, channel](DeliveryOutcome* delivery) {
+                return print_via_bluetooth_socket(target, bytes, channel, std::chrono::seconds(10), delivery);
+            };
         } else {
             return send_json_error(res, 400,
                                    "Connexion '" + excerpt(connection) + "' inconnue. Utilisez 'com' ou 'socket'");
         }
 
-        send_print_answer(res, printed, confirmation, "Echec impression Bluetooth vers " + target,
-                          Json{{"status", "success"},
-                               {"message", "Impression Bluetooth OK vers " + target},
-                               {"connection", connection},
-                               {"target", target}});
+        send_answer(res, jobs::send_now(*body, send, "Echec impression Bluetooth vers " + target,
+                                        Json{{"status", "success"},
+                                             {"message", "Impression Bluetooth OK vers " + target},
+                                             {"connection", connection},
+                                             {"target", target}}));
     } catch (const std::exception& e) {
         logger().error(std::string("Erreur impression Bluetooth: ") + e.what());
         send_json_error(res, 500, e.what());

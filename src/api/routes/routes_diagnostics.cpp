@@ -4,7 +4,7 @@
 
 #include "api/http/application.h"
 #include "api/http/json_io.h"
-#include "api/routes/printer_lookup.h"
+#include "api/routes/printer_from_path.h"
 #include "api/routes/route_modules.h"
 #include "device/diagnostics.h"
 #include "device/printer_discovery.h"

@@ -7,6 +7,7 @@
 #include "api/http/json_io.h"
 #include "api/routes/route_modules.h"
 #include "base/json.h"
+#include "jobs/queued_print.h"
 #include "queue/print_queue.h"
 #include "base/text_excerpt.h"
 #include "utils/log.h"
@@ -52,7 +53,7 @@ Json job_json(const queue::JobInfo& job) {
 
 queue::PrintQueue* queue_or_503(httplib::Response& res) {
     queue::PrintQueue* print_queue = queue::active_print_queue();
-    if (!print_queue) send_json_error(res, 503, "File d'attente des impressions indisponible");
+    if (!print_queue) send_json_error(res, 503, jobs::QUEUE_UNAVAILABLE);
     return print_queue;
 }
 

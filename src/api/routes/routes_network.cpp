@@ -3,16 +3,18 @@
 #include <exception>
 
 #include "api/http/application.h"
-#include "jobs/delivery_answer.h"
-#include "jobs/device_print_job.h"
 #include "api/http/json_io.h"
-#include "jobs/queued_print.h"
-#include "jobs/request_members.h"
+#include "api/http/query_values.h"
+#include "api/routes/print_exchange.h"
 #include "api/routes/route_modules.h"
 #include "base/json.h"
 #include "device/print_transports.h"
 #include "escpos/text_encoding.h"
-#include "utils/log.h"
+#include "jobs/delivery_answer.h"
+#include "jobs/device_print_job.h"
+#include "jobs/request_members.h"
+#include "queue/print_queue.h"
+#include "utils/config.h"
 
 namespace vellora {
 
@@ -47,24 +49,28 @@ void network_print_endpoint(const httplib::Request& req, httplib::Response& res,
     try {
         const auto body = read_json_body(req, res, "Aucune donnee recue");
         if (!body) return;
-        require_json_object(*body);
-        if (!member_given(*body, "ip")) return send_json_error(res, 400, "'ip' requis");
-        const std::string ip = member_text(*body, "ip", "");
-        const int tcp_port = member_whole_number(*body, "port", RAW_PRINTING_PORT);
+        jobs::require_json_object(*body);
+        if (!jobs::member_given(*body, "ip")) return send_json_error(res, 400, "'ip' requis");
+        const std::string ip = jobs::member_text(*body, "ip", "");
+        const int tcp_port = jobs::member_whole_number(*body, "port", RAW_PRINTING_PORT);
 
-        const auto bytes = compose_device_job(*body, "network_" + ip, res);
-        if (!bytes) return;
+        const auto job = jobs::compose_device_job(*body, "network_" + ip, config());
+        if (!job.bytes) return send_json_error(res, 400, job.refusal);
+        const Bytes& bytes = *job.bytes;
 
-        if (queue_requested(req)) return accept_queued_job(req, res, *body, *bytes, queue::network_target(ip, tcp_port));
+        if (queue_requested(req)) {
+            return accept_queued_job(req, res, queue::active_print_queue(), *body, bytes,
+                                     queue::network_target(ip, tcp_port));
+        }
         const std::string target = ip + ":" + std::to_string(tcp_port);
-        DeliveryOutcome delivery;
-        DeliveryOutcome* confirmation = confirm_delivery_asked(*body) ? &delivery : nullptr;
-        const bool sent = print_via_network(ip, *bytes, tcp_port, std::chrono::seconds(10), confirmation);
-        send_print_answer(res, sent, confirmation, "Echec impression TCP vers " + target,
-                          Json{{"status", "success"},
-                               {"message", "Impression TCP OK vers " + target},
-                               {"ip", ip},
-                               {"tcp_port", tcp_port}});
+        const auto send = [&](DeliveryOutcome* delivery) {
+            return print_via_network(ip, bytes, tcp_port, std::chrono::seconds(10), delivery);
+        };
+        send_answer(res, jobs::send_now(*body, send, "Echec impression TCP vers " + target,
+                                        Json{{"status", "success"},
+                                             {"message", "Impression TCP OK vers " + target},
+                                             {"ip", ip},
+                                             {"tcp_port", tcp_port}}));
     } catch (const std::exception& e) {
         logger().error(std::string("Erreur impression reseau: ") + e.what());
         send_json_error(res, 500, e.what());

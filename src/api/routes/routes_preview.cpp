@@ -11,15 +11,17 @@
 #include <vector>
 
 #include "api/http/application.h"
-#include "base/base64.h"
 #include "api/http/json_io.h"
-#include "jobs/request_members.h"
+#include "api/routes/print_exchange.h"
 #include "api/routes/route_modules.h"
-#include "jobs/print_request.h"
-#include "preview/escpos_render.h"
-#include "preview/png_writer.h"
+#include "base/base64.h"
 #include "escpos/logo_budget.h"
 #include "escpos/raster_logo.h"
+#include "jobs/print_job.h"
+#include "jobs/print_request.h"
+#include "jobs/request_members.h"
+#include "preview/escpos_render.h"
+#include "preview/png_writer.h"
 #include "utils/config.h"
 
 namespace vellora {
@@ -55,7 +57,7 @@ std::vector<std::size_t> leave_out_logo_paths(Json& body, std::vector<std::strin
     std::size_t kept = 0;
     for (std::size_t i = 0; i < sections->size(); ++i) {
         Json& section = (*sections)[i];
-        if (is_logo(section) && !member_given(section, "image")) {
+        if (is_logo(section) && !jobs::member_given(section, "image")) {
             warnings.push_back(logo_left_out(i, "donné par 'path', un fichier de cette machine, que l'aperçu ne lit jamais"));
             continue;
         }
@@ -129,7 +131,7 @@ void preview_endpoint(const httplib::Request& req, httplib::Response& res) {
         if (const auto given = body->find("printer_width"); given != body->end() && !given->is_null()) {
             if (!given->is_string() || (*given != "58mm" && *given != "80mm")) {
                 return send_json_error(res, 400, "'printer_width' doit être \"58mm\" ou \"80mm\" (reçu: " +
-                                                     member_text(*body, "printer_width", "") + ")");
+                                                     jobs::member_text(*body, "printer_width", "") + ")");
             }
             width = given->get<std::string>();
         }
@@ -137,7 +139,7 @@ void preview_endpoint(const httplib::Request& req, httplib::Response& res) {
         const std::vector<std::size_t> positions = leave_out_logo_paths(*body, warnings);
         const EmbeddedLogosOnly no_files;
         const LogoFailureLog logo_log;
-        const Bytes job = print_request_job(*body, width, "");
+        const Bytes job = jobs::print_request_job(*body, width, "", config());
         logo_failures(*body, positions, logo_log, warnings);
 
         const ReceiptPicture picture = render_escpos(job, paper_dots(width));
@@ -150,9 +152,9 @@ void preview_endpoint(const httplib::Request& req, httplib::Response& res) {
         const std::size_t warning_count = warnings.size();
         if (warning_count > 0) logger().warning("Aperçu : " + counted(static_cast<int>(warning_count), "avertissement", "avertissements"));
         // A request of many faulty logos gets the first ones in full, the others counted.
-        if (warning_count > MAX_SHOWN_ERRORS) {
-            warnings.resize(MAX_SHOWN_ERRORS);
-            warnings.push_back("… et " + std::to_string(warning_count - MAX_SHOWN_ERRORS) + " autres avertissements");
+        if (warning_count > jobs::MAX_SHOWN_ERRORS) {
+            warnings.resize(jobs::MAX_SHOWN_ERRORS);
+            warnings.push_back("… et " + std::to_string(warning_count - jobs::MAX_SHOWN_ERRORS) + " autres avertissements");
         }
         std::string png = encode_png(picture.image);
         if (wants_json(req)) {
@@ -168,7 +170,7 @@ void preview_endpoint(const httplib::Request& req, httplib::Response& res) {
         res.set_content(std::move(png), "image/png");
     } catch (const Json::parse_error& e) {
         send_json_error(res, 400, "Corps de requête illisible : JSON invalide à l'octet " + std::to_string(e.byte));
-    } catch (const BodyNotAnObject& e) {
+    } catch (const jobs::BodyNotAnObject& e) {
         send_json_error(res, 400, e.what());
     } catch (const std::exception& e) {
         logger().error(std::string("Erreur lors de l'aperçu: ") + e.what());

@@ -3,8 +3,8 @@
 
 #include "api/http/application.h"
 #include "api/http/json_io.h"
-#include "api/routes/printer_lookup.h"
-#include "jobs/request_members.h"
+#include "api/http/query_values.h"
+#include "api/routes/printer_from_path.h"
 #include "api/routes/route_modules.h"
 #include "device/printer_status.h"
 
