@@ -49,7 +49,7 @@ std::optional<CertificatePair> standalone_certificate_pair() {
 
 void run_api_server(const Application* app) {
     std::optional<Application> built;
-    if (app == nullptr) app = &built.emplace(create_app());
+    if (app == nullptr) app = &built.emplace(create_app({config()}));
     const std::string host(HOST);
     const int port = static_cast<int>(config_integer("port").value_or(PORT));
     logger().info("Démarrage de l'API d'impression thermique sur " + host + ":" + std::to_string(port));

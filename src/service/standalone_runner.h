@@ -18,8 +18,8 @@ void write_api_banner(std::ostream& out, const std::string& host, int port, bool
 std::optional<CertificatePair> standalone_certificate_pair();
 
 // Serves the API in the foreground on 0.0.0.0 and the settings' port, with the
-// banner. Builds the application when none is given. Uses the settings as they
-// stand in memory. Failures reach the caller.
+// banner. Builds the application, without a print queue, when none is given.
+// Uses the settings as they stand in memory. Failures reach the caller.
 void run_api_server(const Application* app = nullptr);
 
 }  // namespace vellora

@@ -29,8 +29,8 @@ bool exempt(const httplib::Request& req, const PathMatch& match) {
 
 }  // namespace
 
-bool check_api_key(const httplib::Request& req, const PathMatch& match, httplib::Response& res) {
-    const std::string key = config_text("api_key", "");
+bool check_api_key(const httplib::Request& req, const PathMatch& match, const Json& settings, httplib::Response& res) {
+    const std::string key = setting_text(settings, "api_key", "");
     if (key.empty()) return false;
     if (exempt(req, match)) return false;
     if (_keys_equal(req.get_header_value("X-API-Key"), key)) return false;

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "base/json.h"
+
 namespace httplib {
 struct Request;
 struct Response;
@@ -19,6 +21,6 @@ bool _keys_equal(std::string_view given, std::string_view expected);
 // routes "/" and "/health" needs the header "X-API-Key" with that exact key,
 // OPTIONS, static files and unknown paths included. Answers 401 and returns
 // true when the key is wrong or missing. The key is never logged.
-bool check_api_key(const httplib::Request& req, const PathMatch& match, httplib::Response& res);
+bool check_api_key(const httplib::Request& req, const PathMatch& match, const Json& settings, httplib::Response& res);
 
 }  // namespace vellora

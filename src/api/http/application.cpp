@@ -9,7 +9,7 @@
 #include "api/http/fetch_metadata.h"
 #include "api/http/host_check.h"
 #include "api/http/json_io.h"
-#include "utils/config.h"
+#include "utils/log.h"
 
 namespace vellora {
 
@@ -41,7 +41,8 @@ void dispatch_request(const Application& app, const httplib::Request& req, httpl
     if (handle_pna_preflight(app, req, res)) return;
     if (!fetch_allowed(app, req)) return send_json_error(res, 403, "Requête intersite refusée");
     const PathMatch match = match_path(app.routes, req.path);
-    if (check_api_key(req, match, res)) return;
+    static const Json no_settings = Json::object();
+    if (check_api_key(req, match, app.settings ? *app.settings : no_settings, res)) return;
     if (!match.found()) return send_plain(res, 404, "Not Found");
     if (req.method == "OPTIONS") {
         res.status = 200;

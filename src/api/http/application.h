@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/http/route_table.h"
+#include "base/json.h"
 
 namespace httplib {
 struct Request;
@@ -31,6 +32,9 @@ struct Application {
     std::vector<Route> routes;
     std::filesystem::path static_dir;  // also the folder of the home page
     std::string machine_name;          // accepted as Host, with localhost and IP literals
+    // The settings whose api_key each request is checked against, as they
+    // stand then; none (an application not made by create_app) asks no key.
+    const Json* settings = nullptr;
 };
 
 // Longest request path the frame routes; a longer one gets 414.

@@ -8,7 +8,7 @@
 #include "api/http/json_io.h"
 #include "api/http/query_values.h"
 #include "api/routes/print_exchange.h"
-#include "api/routes/route_modules.h"
+#include "api/services.h"
 #include "base/ascii_case.h"
 #include "base/json.h"
 #include "base/text_excerpt.h"
@@ -16,8 +16,8 @@
 #include "jobs/delivery_answer.h"
 #include "jobs/device_print_job.h"
 #include "jobs/request_members.h"
-#include "queue/print_queue.h"
-#include "utils/config.h"
+#include "queue/print_target.h"
+#include "utils/log.h"
 
 namespace vellora {
 
@@ -68,7 +68,7 @@ void bluetooth_discover(const httplib::Request& req, httplib::Response& res, con
                    {"scan_duration", duration}});
 }
 
-void bluetooth_print(const httplib::Request& req, httplib::Response& res, const RouteParams&) {
+void bluetooth_print(const httplib::Request& req, httplib::Response& res, const Services& services) {
     try {
         const auto body = read_json_body(req, res, "Aucune donnee recue");
         if (!body) return;
@@ -80,7 +80,7 @@ void bluetooth_print(const httplib::Request& req, httplib::Response& res, const 
         const std::string connection = ascii_lower(jobs::member_text(*body, "connection", "com"));
 
         // The job is composed before the connection is looked at.
-        const auto job = jobs::compose_device_job(*body, std::nullopt, config());
+        const auto job = jobs::compose_device_job(*body, std::nullopt, services.settings);
         if (!job.bytes) return send_json_error(res, 400, job.refusal);
         const Bytes& bytes = *job.bytes;
 
@@ -91,7 +91,7 @@ void bluetooth_print(const httplib::Request& req, httplib::Response& res, const 
             target = jobs::member_text(*body, "port", "");
             const int baudrate = jobs::member_whole_number(*body, "baudrate", 9600);
             if (queue_requested(req)) {
-                return accept_queued_job(req, res, queue::active_print_queue(), *body, bytes,
+                return accept_queued_job(req, res, services.print_queue, *body, bytes,
                                          queue::bluetooth_com_target(target, baudrate));
             }
             send = [&, baudrate](DeliveryOutcome* delivery) {
@@ -104,7 +104,7 @@ void bluetooth_print(const httplib::Request& req, httplib::Response& res, const 
             target = jobs::member_text(*body, "address", "");
             const int channel = jobs::member_whole_number(*body, "rfcomm_port", 1);
             if (queue_requested(req)) {
-                return accept_queued_job(req, res, queue::active_print_queue(), *body, bytes,
+                return accept_queued_job(req, res, services.print_queue, *body, bytes,
                                          queue::bluetooth_socket_target(target, channel));
             }
             send = [&, channel](DeliveryOutcome* delivery) {
@@ -147,10 +147,13 @@ void bluetooth_test_socket(const httplib::Request& req, httplib::Response& res, 
 
 }  // namespace
 
-void register_bluetooth_routes(Application& app) {
+void register_bluetooth_routes(Application& app, const Services& services) {
     add_route(app, "GET", "/bluetooth/ports", bluetooth_ports);
     add_route(app, "GET", "/bluetooth/discover", bluetooth_discover);
-    add_route(app, "POST", "/bluetooth/print", bluetooth_print);
+    add_route(app, "POST", "/bluetooth/print",
+              [services](const httplib::Request& req, httplib::Response& res, const RouteParams&) {
+                  bluetooth_print(req, res, services);
+              });
     add_route(app, "GET", "/bluetooth/test-com/{port:path}", bluetooth_test_com);
     add_route(app, "GET", "/bluetooth/test-socket/{address:path}", bluetooth_test_socket);
 }

@@ -5,7 +5,7 @@
 #include "api/http/application.h"
 #include "api/http/json_io.h"
 #include "api/routes/printer_from_path.h"
-#include "api/routes/route_modules.h"
+#include "api/services.h"
 #include "device/diagnostics.h"
 #include "device/printer_discovery.h"
 #include "utils/config.h"
@@ -19,22 +19,15 @@ using Response = httplib::Response;
 
 const char* const ASCII_DESCRIPTION = "ASCII universel avec conversion française automatique";
 
-// A setting as stored, or the fallback when it is absent.
-Json stored_setting(std::string_view key, Json fallback) {
-    const Json& cfg = config();
-    auto it = cfg.find(key);
-    return it == cfg.end() ? fallback : *it;
-}
-
-void list_printers(Response& res) {
+void list_printers(const Json& settings, Response& res) {
     const auto printers = get_printers();
     Json list = Json::array();
     for (const auto& printer : printers) list.push_back(to_json(printer));
     send_json(res, 200,
               {{"status", "success"},
                {"printers", list},
-               {"default_printer_id", stored_setting("default_printer_id", nullptr)},
-               {"default_printer_width", stored_setting("default_printer_width", "58mm")},
+               {"default_printer_id", setting_value(settings, "default_printer_id", nullptr)},
+               {"default_printer_width", setting_value(settings, "default_printer_width", "58mm")},
                {"default_encoding", "ascii"},
                {"count", printers.size()},
                {"encoding_info",
@@ -78,7 +71,7 @@ void encoding_test_endpoint(const RouteParams& params, Response& res) {
     }
 }
 
-void encoding_info_endpoint(Response& res) {
+void encoding_info_endpoint(const Json& settings, Response& res) {
     send_json(res, 200,
               {{"status", "success"},
                {"encoding_configuration",
@@ -94,8 +87,8 @@ void encoding_info_endpoint(Response& res) {
                    {"réservation", "reservation"},
                    {"15,50€", "15,50 EUR"},
                    {"crème brûlée", "creme brulee"}}},
-                 {"force_ascii_for_all", stored_setting("force_ascii_for_all", true)},
-                 {"allow_override", stored_setting("allow_encoding_override", true)}}}});
+                 {"force_ascii_for_all", setting_value(settings, "force_ascii_for_all", true)},
+                 {"allow_override", setting_value(settings, "allow_encoding_override", true)}}}});
 }
 
 void test_immediate_cut_endpoint(const RouteParams& params, Response& res) {
@@ -120,14 +113,16 @@ void test_immediate_cut_endpoint(const RouteParams& params, Response& res) {
 
 }  // namespace
 
-void register_diagnostic_routes(Application& app) {
-    add_route(app, "GET", "/printers", [](const Request&, Response& res, const RouteParams&) { list_printers(res); });
+void register_diagnostic_routes(Application& app, const Services& services) {
+    const Json& settings = services.settings;
+    add_route(app, "GET", "/printers",
+              [&settings](const Request&, Response& res, const RouteParams&) { list_printers(settings, res); });
     add_route(app, "GET", "/test-printer/{printer_id:int}",
               [](const Request&, Response& res, const RouteParams& p) { test_printer_endpoint(p, res); });
     add_route(app, "GET", "/encoding-test/{printer_id:int}",
               [](const Request&, Response& res, const RouteParams& p) { encoding_test_endpoint(p, res); });
     add_route(app, "GET", "/encoding-info",
-              [](const Request&, Response& res, const RouteParams&) { encoding_info_endpoint(res); });
+              [&settings](const Request&, Response& res, const RouteParams&) { encoding_info_endpoint(settings, res); });
     add_route(app, "GET", "/test-immediate-cut/{printer_id:int}",
               [](const Request&, Response& res, const RouteParams& p) { test_immediate_cut_endpoint(p, res); });
 }

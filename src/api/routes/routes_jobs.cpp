@@ -5,11 +5,11 @@
 
 #include "api/http/application.h"
 #include "api/http/json_io.h"
-#include "api/routes/route_modules.h"
+#include "api/services.h"
 #include "base/json.h"
+#include "base/text_excerpt.h"
 #include "jobs/queued_print.h"
 #include "queue/print_queue.h"
-#include "base/text_excerpt.h"
 #include "utils/log.h"
 
 namespace vellora {
@@ -51,8 +51,7 @@ Json job_json(const queue::JobInfo& job) {
             {"printer", job.printer}};
 }
 
-queue::PrintQueue* queue_or_503(httplib::Response& res) {
-    queue::PrintQueue* print_queue = queue::active_print_queue();
+queue::PrintQueue* queue_or_503(queue::PrintQueue* print_queue, httplib::Response& res) {
     if (!print_queue) send_json_error(res, 503, jobs::QUEUE_UNAVAILABLE);
     return print_queue;
 }
@@ -61,8 +60,8 @@ void send_not_found(httplib::Response& res, const std::string& id) {
     send_json_error(res, 404, "Travail d'impression " + excerpt(id) + " introuvable");
 }
 
-void get_job(const httplib::Request&, httplib::Response& res, const RouteParams& params) {
-    auto* print_queue = queue_or_503(res);
+void get_job(queue::PrintQueue* open_queue, httplib::Response& res, const RouteParams& params) {
+    auto* print_queue = queue_or_503(open_queue, res);
     if (!print_queue) return;
     const std::string& id = params.text("job_id");
     const auto job = print_queue->store().find(id);
@@ -72,8 +71,8 @@ void get_job(const httplib::Request&, httplib::Response& res, const RouteParams&
     send_json(res, 200, answer);
 }
 
-void list_jobs(const httplib::Request& req, httplib::Response& res, const RouteParams&) {
-    auto* print_queue = queue_or_503(res);
+void list_jobs(queue::PrintQueue* open_queue, const httplib::Request& req, httplib::Response& res) {
+    auto* print_queue = queue_or_503(open_queue, res);
     if (!print_queue) return;
     std::optional<queue::JobState> state;
     if (req.has_param("state")) {
@@ -90,8 +89,8 @@ void list_jobs(const httplib::Request& req, httplib::Response& res, const RouteP
     send_json(res, 200, {{"status", "success"}, {"count", jobs.size()}, {"jobs", jobs}});
 }
 
-void cancel_job(const httplib::Request&, httplib::Response& res, const RouteParams& params) {
-    auto* print_queue = queue_or_503(res);
+void cancel_job(queue::PrintQueue* open_queue, httplib::Response& res, const RouteParams& params) {
+    auto* print_queue = queue_or_503(open_queue, res);
     if (!print_queue) return;
     const std::string& id = params.text("job_id");
     const auto outcome = print_queue->store().cancel(id, print_queue->now_ms());
@@ -111,10 +110,19 @@ void cancel_job(const httplib::Request&, httplib::Response& res, const RoutePara
 
 }  // namespace
 
-void register_job_routes(Application& app) {
-    add_route(app, "GET", "/jobs", list_jobs);
-    add_route(app, "GET", "/jobs/{job_id:path}", get_job);
-    add_route(app, "DELETE", "/jobs/{job_id:path}", cancel_job);
+void register_job_routes(Application& app, const Services& services) {
+    queue::PrintQueue* print_queue = services.print_queue;
+    add_route(app, "GET", "/jobs", [print_queue](const httplib::Request& req, httplib::Response& res, const RouteParams&) {
+        list_jobs(print_queue, req, res);
+    });
+    add_route(app, "GET", "/jobs/{job_id:path}",
+              [print_queue](const httplib::Request&, httplib::Response& res, const RouteParams& params) {
+                  get_job(print_queue, res, params);
+              });
+    add_route(app, "DELETE", "/jobs/{job_id:path}",
+              [print_queue](const httplib::Request&, httplib::Response& res, const RouteParams& params) {
+                  cancel_job(print_queue, res, params);
+              });
 }
 
 }  // namespace vellora

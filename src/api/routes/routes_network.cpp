@@ -6,15 +6,15 @@
 #include "api/http/json_io.h"
 #include "api/http/query_values.h"
 #include "api/routes/print_exchange.h"
-#include "api/routes/route_modules.h"
+#include "api/services.h"
 #include "base/json.h"
 #include "device/print_transports.h"
 #include "escpos/text_encoding.h"
 #include "jobs/delivery_answer.h"
 #include "jobs/device_print_job.h"
 #include "jobs/request_members.h"
-#include "queue/print_queue.h"
-#include "utils/config.h"
+#include "queue/print_target.h"
+#include "utils/log.h"
 
 namespace vellora {
 
@@ -45,7 +45,7 @@ void network_test_endpoint(const httplib::Request& req, httplib::Response& res, 
               Json{{"status", "success"}, {"message", "Test TCP envoye a " + target}, {"ip", ip}, {"tcp_port", tcp_port}});
 }
 
-void network_print_endpoint(const httplib::Request& req, httplib::Response& res, const RouteParams&) {
+void network_print_endpoint(const httplib::Request& req, httplib::Response& res, const Services& services) {
     try {
         const auto body = read_json_body(req, res, "Aucune donnee recue");
         if (!body) return;
@@ -54,12 +54,12 @@ void network_print_endpoint(const httplib::Request& req, httplib::Response& res,
         const std::string ip = jobs::member_text(*body, "ip", "");
         const int tcp_port = jobs::member_whole_number(*body, "port", RAW_PRINTING_PORT);
 
-        const auto job = jobs::compose_device_job(*body, "network_" + ip, config());
+        const auto job = jobs::compose_device_job(*body, "network_" + ip, services.settings);
         if (!job.bytes) return send_json_error(res, 400, job.refusal);
         const Bytes& bytes = *job.bytes;
 
         if (queue_requested(req)) {
-            return accept_queued_job(req, res, queue::active_print_queue(), *body, bytes,
+            return accept_queued_job(req, res, services.print_queue, *body, bytes,
                                      queue::network_target(ip, tcp_port));
         }
         const std::string target = ip + ":" + std::to_string(tcp_port);
@@ -79,9 +79,12 @@ void network_print_endpoint(const httplib::Request& req, httplib::Response& res,
 
 }  // namespace
 
-void register_network_routes(Application& app) {
+void register_network_routes(Application& app, const Services& services) {
     add_route(app, "GET", "/network/test/{ip:path}", network_test_endpoint);
-    add_route(app, "POST", "/network/print", network_print_endpoint);
+    add_route(app, "POST", "/network/print",
+              [services](const httplib::Request& req, httplib::Response& res, const RouteParams&) {
+                  network_print_endpoint(req, res, services);
+              });
 }
 
 }  // namespace vellora

@@ -13,7 +13,7 @@
 #include "api/http/application.h"
 #include "api/http/json_io.h"
 #include "api/routes/print_exchange.h"
-#include "api/routes/route_modules.h"
+#include "api/services.h"
 #include "base/base64.h"
 #include "escpos/logo_budget.h"
 #include "escpos/raster_logo.h"
@@ -121,13 +121,13 @@ bool wants_json(const httplib::Request& req) {
     return false;
 }
 
-void preview_endpoint(const httplib::Request& req, httplib::Response& res) {
+void preview_endpoint(const httplib::Request& req, httplib::Response& res, const Json& settings) {
     try {
         auto body = read_print_request(req, res, "Requête d'aperçu reçue");
         if (!body) return;
         // Without a printer, the width is the request's or the default one;
         // the request's own must be one we draw.
-        std::string width = config_text("default_printer_width", "58mm");
+        std::string width = setting_text(settings, "default_printer_width", "58mm");
         if (const auto given = body->find("printer_width"); given != body->end() && !given->is_null()) {
             if (!given->is_string() || (*given != "58mm" && *given != "80mm")) {
                 return send_json_error(res, 400, "'printer_width' doit être \"58mm\" ou \"80mm\" (reçu: " +
@@ -139,7 +139,7 @@ void preview_endpoint(const httplib::Request& req, httplib::Response& res) {
         const std::vector<std::size_t> positions = leave_out_logo_paths(*body, warnings);
         const EmbeddedLogosOnly no_files;
         const LogoFailureLog logo_log;
-        const Bytes job = jobs::print_request_job(*body, width, "", config());
+        const Bytes job = jobs::print_request_job(*body, width, "", settings);
         logo_failures(*body, positions, logo_log, warnings);
 
         const ReceiptPicture picture = render_escpos(job, paper_dots(width));
@@ -180,10 +180,10 @@ void preview_endpoint(const httplib::Request& req, httplib::Response& res) {
 
 }  // namespace
 
-void register_preview_routes(Application& app) {
+void register_preview_routes(Application& app, const Services& services) {
     add_route(app, "POST", "/preview",
-              [](const httplib::Request& req, httplib::Response& res, const RouteParams&) {
-                  preview_endpoint(req, res);
+              [&settings = services.settings](const httplib::Request& req, httplib::Response& res, const RouteParams&) {
+                  preview_endpoint(req, res, settings);
               });
 }
 

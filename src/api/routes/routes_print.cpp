@@ -7,24 +7,24 @@
 #include "api/http/application.h"
 #include "api/http/json_io.h"
 #include "api/routes/print_exchange.h"
-#include "api/routes/route_modules.h"
+#include "api/services.h"
 #include "jobs/printer_job.h"
-#include "queue/print_queue.h"
-#include "utils/config.h"
+#include "queue/print_target.h"
+#include "utils/log.h"
 
 namespace vellora {
 
 namespace {
 
-void print_endpoint(const httplib::Request& req, httplib::Response& res) {
+void print_endpoint(const httplib::Request& req, httplib::Response& res, const Services& services) {
     try {
         const auto body = read_print_request(req, res, "Requête d'impression reçue");
         if (!body) return;
-        auto prepared = jobs::printer_job(*body, config());
+        auto prepared = jobs::printer_job(*body, services.settings);
         if (const auto* refused = std::get_if<jobs::Answer>(&prepared)) return send_answer(res, *refused);
         const auto& job = std::get<jobs::PrinterJob>(prepared);
         if (queue_requested(req)) {
-            return accept_queued_job(req, res, queue::active_print_queue(), *body, job.bytes,
+            return accept_queued_job(req, res, services.print_queue, *body, job.bytes,
                                      queue::printer_record_target(job.printer));
         }
         send_answer(res, jobs::print_now(*body, job));
@@ -36,9 +36,10 @@ void print_endpoint(const httplib::Request& req, httplib::Response& res) {
 
 }  // namespace
 
-void register_print_routes(Application& app) {
-    add_route(app, "POST", "/print",
-              [](const httplib::Request& req, httplib::Response& res, const RouteParams&) { print_endpoint(req, res); });
+void register_print_routes(Application& app, const Services& services) {
+    add_route(app, "POST", "/print", [services](const httplib::Request& req, httplib::Response& res, const RouteParams&) {
+        print_endpoint(req, res, services);
+    });
 }
 
 }  // namespace vellora

@@ -5,7 +5,7 @@
 #include "api/http/json_io.h"
 #include "api/http/query_values.h"
 #include "api/routes/printer_from_path.h"
-#include "api/routes/route_modules.h"
+#include "api/services.h"
 #include "device/printer_status.h"
 
 namespace vellora {
@@ -30,7 +30,7 @@ void network_status_endpoint(const httplib::Request& req, httplib::Response& res
 
 }  // namespace
 
-void register_status_routes(Application& app) {
+void register_status_routes(Application& app, const Services&) {
     add_route(app, "GET", "/printers/{printer_id:int}/status", printer_status_endpoint);
     add_route(app, "GET", "/network/status/{ip:path}", network_status_endpoint);
 }
