@@ -2,14 +2,29 @@
 
 #include <httplib.h>
 
+#include <array>
+
 #include "api/build_constants.h"
 #include "base/json.h"
 
 namespace vellora {
 
+namespace {
+
+// Entries 1 to 4 of the allowed-origin list; entries 5 and 6 are the HTTPS
+// origins of PLATFORM_WEB_DOMAIN's subdomains and of the domain itself.
+constexpr std::array<std::string_view, 4> FIXED_ORIGINS = {
+    "http://localhost:5173",
+    "http://127.0.0.1:5173",
+    "http://localhost:8000",
+    "http://127.0.0.1:8000",
+};
+
+}  // namespace
+
 std::vector<OriginRule> build_allowed_origins(const Json& configured_origins) {
     std::vector<OriginRule> rules;
-    for (std::string_view fixed : _FIXED_ORIGINS) rules.push_back({OriginRule::Kind::exact, std::string(fixed)});
+    for (std::string_view fixed : FIXED_ORIGINS) rules.push_back({OriginRule::Kind::exact, std::string(fixed)});
     rules.push_back({OriginRule::Kind::https_subdomain, std::string(PLATFORM_WEB_DOMAIN)});
     rules.push_back({OriginRule::Kind::https_domain, std::string(PLATFORM_WEB_DOMAIN)});
     if (!configured_origins.is_array()) return rules;
@@ -17,7 +32,7 @@ std::vector<OriginRule> build_allowed_origins(const Json& configured_origins) {
         if (!entry.is_string()) continue;
         const auto& text = entry.get_ref<const std::string&>();
         bool fixed = false;
-        for (std::string_view f : _FIXED_ORIGINS) fixed = fixed || text == f;
+        for (std::string_view f : FIXED_ORIGINS) fixed = fixed || text == f;
         if (!fixed) rules.push_back({OriginRule::Kind::exact, text});
     }
     return rules;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <string_view>
 #include <vector>
 
@@ -14,18 +13,10 @@ struct Response;
 
 namespace vellora {
 
-// Entries 1 to 4 of the allowed-origin list; entries 5 and 6 are the HTTPS
-// origins of PLATFORM_WEB_DOMAIN's subdomains and of the domain itself.
-inline constexpr std::array<std::string_view, 4> _FIXED_ORIGINS = {
-    "http://localhost:5173",
-    "http://127.0.0.1:5173",
-    "http://localhost:8000",
-    "http://127.0.0.1:8000",
-};
-
-// The list in its fixed order, then each configured text (the setting
-// allowed_origins) that is not one of the first four entries. Non-text
-// entries of the setting are skipped.
+// The list in its fixed order (four local development origins, then the
+// HTTPS origins of PLATFORM_WEB_DOMAIN's subdomains and of the domain
+// itself), then each configured text (the setting allowed_origins) that is not
+// one of the first four entries. Non-text entries of the setting are skipped.
 std::vector<OriginRule> build_allowed_origins(const Json& configured_origins);
 
 bool _origin_allowed(const Application& app, std::string_view origin);
