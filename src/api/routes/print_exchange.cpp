@@ -8,6 +8,7 @@
 #include "api/http/json_io.h"
 #include "jobs/print_request.h"
 #include "jobs/queued_print.h"
+#include "queue/print_target.h"
 #include "utils/log.h"
 
 namespace vellora {

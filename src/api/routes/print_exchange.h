@@ -6,7 +6,6 @@
 #include "base/json.h"
 #include "escpos/escpos_commands.h"
 #include "jobs/answer.h"
-#include "queue/print_target.h"
 
 namespace httplib {
 struct Request;
@@ -17,6 +16,7 @@ namespace vellora {
 
 namespace queue {
 class PrintQueue;
+struct PrintTarget;
 }  // namespace queue
 
 // What the print routes share on the HTTP side of the print use case.

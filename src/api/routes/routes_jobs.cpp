@@ -51,18 +51,23 @@ Json job_json(const queue::JobInfo& job) {
             {"printer", job.printer}};
 }
 
-queue::PrintQueue* queue_or_503(queue::PrintQueue* print_queue, httplib::Response& res) {
-    if (!print_queue) send_json_error(res, 503, jobs::QUEUE_UNAVAILABLE);
-    return print_queue;
+using QueueRoute = void (*)(queue::PrintQueue* print_queue, const httplib::Request& req, httplib::Response& res,
+                            const RouteParams& params);
+
+// A route of the queue: 503 when none is open, else the route over it.
+RouteHandler with_queue(queue::PrintQueue* print_queue, QueueRoute route) {
+    return [print_queue, route](const httplib::Request& req, httplib::Response& res, const RouteParams& params) {
+        if (!print_queue) return send_json_error(res, 503, jobs::QUEUE_UNAVAILABLE);
+        route(print_queue, req, res, params);
+    };
 }
 
 void send_not_found(httplib::Response& res, const std::string& id) {
     send_json_error(res, 404, "Travail d'impression " + excerpt(id) + " introuvable");
 }
 
-void get_job(queue::PrintQueue* open_queue, httplib::Response& res, const RouteParams& params) {
-    auto* print_queue = queue_or_503(open_queue, res);
-    if (!print_queue) return;
+void get_job(queue::PrintQueue* print_queue, const httplib::Request&, httplib::Response& res,
+             const RouteParams& params) {
     const std::string& id = params.text("job_id");
     const auto job = print_queue->store().find(id);
     if (!job) return send_not_found(res, id);
@@ -71,9 +76,8 @@ void get_job(queue::PrintQueue* open_queue, httplib::Response& res, const RouteP
     send_json(res, 200, answer);
 }
 
-void list_jobs(queue::PrintQueue* open_queue, const httplib::Request& req, httplib::Response& res) {
-    auto* print_queue = queue_or_503(open_queue, res);
-    if (!print_queue) return;
+void list_jobs(queue::PrintQueue* print_queue, const httplib::Request& req, httplib::Response& res,
+               const RouteParams&) {
     std::optional<queue::JobState> state;
     if (req.has_param("state")) {
         const std::string wanted = req.get_param_value("state");
@@ -89,9 +93,8 @@ void list_jobs(queue::PrintQueue* open_queue, const httplib::Request& req, httpl
     send_json(res, 200, {{"status", "success"}, {"count", jobs.size()}, {"jobs", jobs}});
 }
 
-void cancel_job(queue::PrintQueue* open_queue, httplib::Response& res, const RouteParams& params) {
-    auto* print_queue = queue_or_503(open_queue, res);
-    if (!print_queue) return;
+void cancel_job(queue::PrintQueue* print_queue, const httplib::Request&, httplib::Response& res,
+                const RouteParams& params) {
     const std::string& id = params.text("job_id");
     const auto outcome = print_queue->store().cancel(id, print_queue->now_ms());
     switch (outcome.status) {
@@ -111,18 +114,9 @@ void cancel_job(queue::PrintQueue* open_queue, httplib::Response& res, const Rou
 }  // namespace
 
 void register_job_routes(Application& app, const Services& services) {
-    queue::PrintQueue* print_queue = services.print_queue;
-    add_route(app, "GET", "/jobs", [print_queue](const httplib::Request& req, httplib::Response& res, const RouteParams&) {
-        list_jobs(print_queue, req, res);
-    });
-    add_route(app, "GET", "/jobs/{job_id:path}",
-              [print_queue](const httplib::Request&, httplib::Response& res, const RouteParams& params) {
-                  get_job(print_queue, res, params);
-              });
-    add_route(app, "DELETE", "/jobs/{job_id:path}",
-              [print_queue](const httplib::Request&, httplib::Response& res, const RouteParams& params) {
-                  cancel_job(print_queue, res, params);
-              });
+    add_route(app, "GET", "/jobs", with_queue(services.print_queue, list_jobs));
+    add_route(app, "GET", "/jobs/{job_id:path}", with_queue(services.print_queue, get_job));
+    add_route(app, "DELETE", "/jobs/{job_id:path}", with_queue(services.print_queue, cancel_job));
 }
 
 }  // namespace vellora
