@@ -4,7 +4,7 @@
 
 #include "base/text_excerpt.h"
 #include "escpos/text_encoding.h"
-#include "jobs/print_job.h"
+#include "jobs/request_job.h"
 #include "jobs/request_members.h"
 #include "receipt/receipt_composer.h"
 #include "utils/config.h"

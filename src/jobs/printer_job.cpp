@@ -6,8 +6,8 @@
 
 #include "device/print_transports.h"
 #include "jobs/delivery_answer.h"
-#include "jobs/print_job.h"
 #include "jobs/printer_lookup.h"
+#include "jobs/request_job.h"
 #include "jobs/request_members.h"
 #include "utils/config.h"
 

@@ -1,4 +1,4 @@
-#include "jobs/print_job.h"
+#include "jobs/request_job.h"
 
 #include <stdexcept>
 
