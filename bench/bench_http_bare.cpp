@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "api/frame_routes.h"
+#include "api/routes/health.h"
 #include "utils/config.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     httplib::Server server;
     server.set_tcp_nodelay(true);
     server.Get("/health", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(vellora::health_payload().dump(), "application/json");
+        res.set_content(vellora::health_payload(vellora::config()).dump(), "application/json");
     });
     return server.listen("127.0.0.1", std::atoi(argv[1])) ? 0 : 1;
 }

@@ -1,17 +1,10 @@
 #include "queue/print_queue.h"
 
-#include <atomic>
 #include <exception>
 
 #include "utils/log.h"
 
 namespace vellora::queue {
-
-namespace {
-
-std::atomic<PrintQueue*> active{nullptr};
-
-}  // namespace
 
 PrintQueue::PrintQueue(const std::filesystem::path& data_dir, JobSender sender, Clock clock,
                        std::chrono::milliseconds watch_interval)
@@ -50,11 +43,5 @@ void PrintQueue::watch_other_processes(std::chrono::milliseconds interval) {
         lock.lock();
     }
 }
-
-PrintQueue* active_print_queue() { return active.load(); }
-
-ScopedActivePrintQueue::ScopedActivePrintQueue(PrintQueue& queue) : previous_(active.exchange(&queue)) {}
-
-ScopedActivePrintQueue::~ScopedActivePrintQueue() { active.store(previous_); }
 
 }  // namespace vellora::queue

@@ -39,20 +39,4 @@ private:
     std::thread watcher_;
 };
 
-// The queue the print routes use; null when none is open (requests that ask
-// for one then get 503).
-PrintQueue* active_print_queue();
-
-// Makes a queue the active one while it lives.
-class ScopedActivePrintQueue {
-public:
-    explicit ScopedActivePrintQueue(PrintQueue& queue);
-    ~ScopedActivePrintQueue();
-    ScopedActivePrintQueue(const ScopedActivePrintQueue&) = delete;
-    ScopedActivePrintQueue& operator=(const ScopedActivePrintQueue&) = delete;
-
-private:
-    PrintQueue* previous_;
-};
-
 }  // namespace vellora::queue

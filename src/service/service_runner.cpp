@@ -17,8 +17,8 @@
 #endif
 
 #include "api/app.h"
-#include "api/http_server.h"
-#include "api/local_time_text.h"
+#include "api/http/http_server.h"
+#include "api/http/local_time_text.h"
 #include "device/queued_send.h"
 #include "platform/service_host.h"
 #include "queue/print_queue.h"
@@ -112,7 +112,6 @@ bool _run_server(const fs::path& service_dir, const std::function<void()>& liste
             (void)config();
             load_config();
         });
-        const Application app = step("construction de l'application", [] { return create_app(); });
         // Jobs left waiting by the last run start again at once. Without its
         // store the service still prints; only queued requests get 503.
         std::unique_ptr<queue::PrintQueue> print_queue;
@@ -122,8 +121,8 @@ bool _run_server(const fs::path& service_dir, const std::function<void()>& liste
         } catch (const std::exception& e) {
             logger().error(std::string("File d'attente des impressions indisponible : ") + e.what());
         }
-        std::optional<queue::ScopedActivePrintQueue> active_queue;
-        if (print_queue) active_queue.emplace(*print_queue);
+        const Services services{config(), print_queue.get()};
+        const Application app = step("construction de l'application", [&] { return create_app(services); });
         const std::string host = config_text("host", HOST);
         const int port = static_cast<int>(config_integer("port").value_or(PORT));
         const auto tls = service_certificate_pair(service_dir);

@@ -20,12 +20,13 @@ void _log_error(const std::filesystem::path& log_dir, std::string_view message, 
 // in the install folder.
 std::optional<CertificatePair> service_certificate_pair(const std::filesystem::path& service_dir);
 
-// Makes the program folder the working directory, loads the settings, builds
-// the application and serves on the settings' host ("0.0.0.0" unless the file
-// names one) and port, with TLS when a pair is found; calls listening once
-// the port is bound. Returns only when serving ends; false when it could not
-// start, after writing one "Erreur critique" entry with its trace to the
-// service error log.
+// Makes the program folder the working directory, loads the settings, opens
+// the print queue in the data folder (the service runs without one when it
+// cannot), builds the application with both and serves on the settings' host
+// ("0.0.0.0" unless the file names one) and port, with TLS when a pair is
+// found; calls listening once the port is bound. Returns only when serving
+// ends; false when it could not start, after writing one "Erreur critique"
+// entry with its trace to the service error log.
 bool _run_server(const std::filesystem::path& service_dir, const std::function<void()>& listening = {});
 
 }  // namespace vellora

@@ -279,18 +279,27 @@ bool save_config() {
     }
 }
 
-std::optional<std::int64_t> config_integer(std::string_view key) {
-    const Json& cfg = config();
-    auto it = cfg.find(key);
-    if (it == cfg.end() || !it->is_number_integer()) return std::nullopt;
+std::optional<std::int64_t> setting_integer(const Json& settings, std::string_view key) {
+    auto it = settings.find(key);
+    if (it == settings.end() || !it->is_number_integer()) return std::nullopt;
     return it->get<std::int64_t>();
 }
 
-std::string config_text(std::string_view key, std::string_view fallback) {
-    const Json& cfg = config();
-    auto it = cfg.find(key);
-    if (it == cfg.end() || !it->is_string()) return std::string(fallback);
+std::string setting_text(const Json& settings, std::string_view key, std::string_view fallback) {
+    auto it = settings.find(key);
+    if (it == settings.end() || !it->is_string()) return std::string(fallback);
     return it->get<std::string>();
+}
+
+Json setting_value(const Json& settings, std::string_view key, Json fallback) {
+    auto it = settings.find(key);
+    return it == settings.end() ? std::move(fallback) : *it;
+}
+
+std::optional<std::int64_t> config_integer(std::string_view key) { return setting_integer(config(), key); }
+
+std::string config_text(std::string_view key, std::string_view fallback) {
+    return setting_text(config(), key, fallback);
 }
 
 bool config_flag(std::string_view key, bool fallback) {

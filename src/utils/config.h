@@ -59,7 +59,12 @@ bool save_config();
 // The settings file text: four-space indent, ": ", UTF-8 unescaped, no final line feed.
 std::string dump_settings(const Json& settings);
 
-// Readers that tolerate a value of the wrong type (the file is hand-editable).
+// Readers that tolerate a value of the wrong type (the file is hand-editable),
+// of a given settings map and of config().
+std::optional<std::int64_t> setting_integer(const Json& settings, std::string_view key);
+std::string setting_text(const Json& settings, std::string_view key, std::string_view fallback);
+// The value as stored, of any type, or the fallback when the key is absent.
+Json setting_value(const Json& settings, std::string_view key, Json fallback);
 std::optional<std::int64_t> config_integer(std::string_view key);
 std::string config_text(std::string_view key, std::string_view fallback);
 // Truthiness: absent gives the fallback; null, false, 0, "" and empty lists are false.

@@ -6,7 +6,7 @@
 #include <array>
 #include <chrono>
 
-#include "api/connection_registry.h"
+#include "api/http/connection_registry.h"
 
 namespace vellora {
 namespace {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "api/api_key.h"
+#include "api/http/api_key.h"
 #include "api/build_constants.h"
-#include "api/cross_origin.h"
-#include "api/fetch_metadata.h"
-#include "api/host_check.h"
-#include "api/json_io.h"
+#include "api/http/cross_origin.h"
+#include "api/http/fetch_metadata.h"
+#include "api/http/host_check.h"
+#include "api/http/json_io.h"
 #include "base/json.h"
 
 namespace vellora {

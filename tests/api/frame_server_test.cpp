@@ -11,8 +11,8 @@
 #include <set>
 
 #include "api/build_constants.h"
-#include "api/home_page.h"
-#include "api/json_io.h"
+#include "api/routes/home_page.h"
+#include "api/http/json_io.h"
 #include "base/json.h"
 #include "support/http_checks.h"
 #include "support/temp_dir.h"

@@ -1,7 +1,7 @@
 // The home page against its definition: document head, the visible texts in
 // order with their emphasis, and the palette of each block, read from the
 // page's own markup and style sheet (never compared with itself).
-#include "api/home_page.h"
+#include "api/routes/home_page.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@ const httplib::Headers ASYNC = {{"Prefer", "respond-async"}};
 
 class QueuedPrintRoutes : public ::testing::Test {
 protected:
-    QueuedPrintRoutes() : app_(testing::app_in(dir_.path())) {
+    QueuedPrintRoutes() : app_(testing::app_in(dir_.path(), &queue_)) {
         spooler_.add_printer({"Caisse", "Thermal", "USB001", "Generic", {}});
     }
 
@@ -55,7 +55,6 @@ private:
     platform::ScopedSpoolerOverride spooler_override_{spooler_};
     std::mutex mutex_;
     std::vector<Sent> sent_;
-    Application app_;
 
 protected:
     queue::PrintQueue queue_{dir_.path(), [this](const std::string& bytes, const std::string& target) {
@@ -64,7 +63,11 @@ protected:
                                  if (printer_up_) return queue::SendOutcome{queue::SendResult::printed, ""};
                                  return queue::SendOutcome{queue::SendResult::retry, "Imprimante éteinte"};
                              }};
-    queue::ScopedActivePrintQueue active_{queue_};
+
+private:
+    Application app_;
+
+protected:
     testing::TestServer server_{app_};
 };
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "api/route_table.h"
+#include "api/http/route_table.h"
 
 namespace vellora {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "api/build_constants.h"
 #include "utils/certificate_pair.h"
-#include "api/standalone_runner.h"
+#include "service/standalone_runner.h"
 #include "service/service_runner.h"
 #include "support/temp_dir.h"
 #include "test_server.h"

@@ -10,7 +10,8 @@
 #include <thread>
 
 #include "api/app.h"
-#include "api/http_server.h"
+#include "api/http/http_server.h"
+#include "queue/print_queue.h"
 #include "utils/config.h"
 
 namespace vellora::testing {
@@ -72,12 +73,13 @@ private:
     std::optional<Json> old_;
 };
 
-// create_app writes static/ under the working directory: build it in a temp folder.
-inline Application app_in(const std::filesystem::path& folder) {
+// create_app writes static/ under the working directory: build it in a temp
+// folder, over the process's settings and the queue given, if any.
+inline Application app_in(const std::filesystem::path& folder, queue::PrintQueue* print_queue = nullptr) {
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
     try {
-        Application app = create_app();
+        Application app = create_app({config(), print_queue});
         std::filesystem::current_path(previous);
         return app;
     } catch (...) {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "api/worker_pool.h"
+#include "api/http/worker_pool.h"
 
 namespace vellora {
 namespace {

@@ -11,7 +11,7 @@
 #include <regex>
 
 #include "api/build_constants.h"
-#include "api/home_page.h"
+#include "api/routes/home_page.h"
 #include "child_process.h"
 #include "loopback_port.h"
 #include "program_under_test.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/json_io.h"
+#include "api/http/json_io.h"
 #include "fuzz_support.h"
 
 namespace {

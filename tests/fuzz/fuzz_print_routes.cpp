@@ -93,7 +93,7 @@ struct Process {
         // and back at once (libFuzzer reads corpus files by relative names).
         const auto previous = std::filesystem::current_path();
         std::filesystem::current_path(fuzz::private_folder());
-        app = create_app();
+        app = create_app({config()});
         std::filesystem::current_path(previous);
     }
 };

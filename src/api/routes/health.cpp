@@ -1,0 +1,24 @@
+#include "api/routes/health.h"
+
+#include "api/http/local_time_text.h"
+#include "utils/config.h"
+
+namespace vellora {
+
+Json health_payload(const Json& settings) {
+    Json body = Json::object();
+    body["status"] = "ok";
+    body["version"] = VERSION;
+    body["time"] = local_time_text();
+    body["default_printer"] = setting_value(settings, "default_printer_name", nullptr);
+    body["default_printer_width"] = setting_value(settings, "default_printer_width", "58mm");
+    body["default_encoding"] = "ascii";
+    body["universal_ascii"] = true;
+    body["ascii_support"] = true;
+    body["french_conversion"] = true;
+    body["all_printers_ascii"] = setting_value(settings, "force_ascii_for_all", true);
+    body["smart_fallback"] = setting_value(settings, "smart_fallback", true);
+    return body;
+}
+
+}  // namespace vellora

@@ -1,0 +1,37 @@
+#include "jobs/device_print_job.h"
+
+#include <stdexcept>
+
+#include "base/text_excerpt.h"
+#include "escpos/text_encoding.h"
+#include "jobs/request_job.h"
+#include "jobs/request_members.h"
+#include "receipt/receipt_composer.h"
+#include "utils/config.h"
+
+namespace vellora::jobs {
+
+DeviceJob compose_device_job(const Json& body, std::optional<std::string_view> printer_name, const Json& settings) {
+    const std::string type = member_text(body, "type", "receipt");
+    if (type == "raw") {
+        auto text = body.find("text");
+        if (text != body.end() && !text->is_null() && !text->is_string()) {
+            throw std::invalid_argument("'text' doit etre un texte");
+        }
+        return {safe_encode_french(member_text(body, "text", ""), "ascii"), {}};
+    }
+    if (type != "receipt") return {std::nullopt, "Type '" + excerpt(type) + "' non supporte"};
+    std::optional<std::string> width = setting_text(settings, "default_printer_width", "58mm");
+    if (auto it = body.find("printer_width"); it != body.end()) {
+        width = it->is_null() ? std::nullopt : std::optional(member_text(body, "printer_width", ""));
+    }
+    static const Json no_data = Json::object();
+    const auto data = body.find("data");
+    const Json& receipt_data = data == body.end() ? no_data : *data;
+    return {format_receipt(receipt_data, member_text(body, "receipt_type", "standard"),
+                           width ? std::optional<std::string_view>(*width) : std::nullopt, "ascii", printer_name,
+                           qr_render_of(body, std::string(printer_name.value_or("")), settings)),
+            {}};
+}
+
+}  // namespace vellora::jobs

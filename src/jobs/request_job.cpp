@@ -1,0 +1,39 @@
+#include "jobs/request_job.h"
+
+#include <stdexcept>
+
+#include "escpos/text_encoding.h"
+#include "jobs/request_members.h"
+#include "receipt/receipt_composer.h"
+
+namespace vellora::jobs {
+
+CodeRender qr_render_of(const Json& body, const std::string& printer_name, const Json& settings) {
+    const auto is_image = [](const Json* value) {
+        return value && value->is_string() && value->get_ref<const std::string&>() == "image";
+    };
+    if (const auto it = body.find("render"); it != body.end()) return is_image(&*it) ? CodeRender::image : CodeRender::native;
+    const auto printers = settings.find("printers");
+    if (printers == settings.end() || !printers->is_object()) return CodeRender::native;
+    const auto entry = printers->find(printer_name);
+    if (entry == printers->end() || !entry->is_object()) return CodeRender::native;
+    const auto setting = entry->find("qr_render");
+    return setting != entry->end() && is_image(&*setting) ? CodeRender::image : CodeRender::native;
+}
+
+Bytes print_request_job(const Json& body, const std::string& width, const std::string& printer_name,
+                        const Json& settings) {
+    if (member_text(body, "type", "receipt") == "raw") {
+        const Json& text = body["text"];
+        if (!text.is_string()) throw std::invalid_argument("'text' doit être un texte");
+        return safe_encode_french(text.get<std::string>(), "ascii", printer_name);
+    }
+    // A reference, not a copy: copying a value costs a call per level of nesting.
+    static const Json no_data = Json::object();
+    const auto data = body.find("data");
+    const Json& receipt_data = data == body.end() ? no_data : *data;
+    return format_receipt(receipt_data, member_text(body, "receipt_type", "standard"), width, "ascii", printer_name,
+                          qr_render_of(body, printer_name, settings));
+}
+
+}  // namespace vellora::jobs
