@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/paper.h"
 #include "preview/escpos_render.h"
 #include "preview/png_writer.h"
 #include "receipt/receipt_composer.h"
@@ -29,7 +30,7 @@ void BM_PreviewPng(benchmark::State& state, const char* width) {
     std::size_t png_bytes = 0;
     int height = 0;
     for (auto _ : state) {
-        const vellora::ReceiptPicture picture = vellora::render_escpos(job, vellora::paper_dots(width));
+        const vellora::ReceiptPicture picture = vellora::render_escpos(job, vellora::paper_geometry(vellora::paper_of(width)).dots);
         const std::string png = vellora::encode_png(picture.image);
         png_bytes = png.size();
         height = picture.image.height;
@@ -43,13 +44,13 @@ void BM_PreviewPng(benchmark::State& state, const char* width) {
 void BM_DrawOnly(benchmark::State& state, const char* width) {
     const vellora::Bytes job = standard_job(width);
     for (auto _ : state) {
-        const vellora::ReceiptPicture picture = vellora::render_escpos(job, vellora::paper_dots(width));
+        const vellora::ReceiptPicture picture = vellora::render_escpos(job, vellora::paper_geometry(vellora::paper_of(width)).dots);
         benchmark::DoNotOptimize(picture.image.dots.data());
     }
 }
 
 void BM_PngOnly(benchmark::State& state, const char* width) {
-    const vellora::ReceiptPicture picture = vellora::render_escpos(standard_job(width), vellora::paper_dots(width));
+    const vellora::ReceiptPicture picture = vellora::render_escpos(standard_job(width), vellora::paper_geometry(vellora::paper_of(width)).dots);
     for (auto _ : state) {
         const std::string png = vellora::encode_png(picture.image);
         benchmark::DoNotOptimize(png.data());

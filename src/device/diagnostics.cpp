@@ -100,14 +100,14 @@ std::string format_ticket_time(const std::tm& local) {
 Bytes compose_test_ticket(const std::string& printer_name, const std::tm& now) {
     TicketWriter ticket{printer_name, {}};
     ticket.raw(get_robust_init_command(printer_name)).raw(get_codepage_command("ascii"));
-    const std::string width = detect_printer_width(printer_name);
-    ticket.columns = width == "80mm" ? 48 : 32;
+    const Paper width = detect_printer_width(printer_name);
+    ticket.columns = paper_geometry(width).columns;
     ticket.raw(ESC_CENTER).raw(ESC_BOLD_ON).raw(ESC_DOUBLE_HEIGHT_ON);
     ticket.line("TEST D'IMPRESSION");
     ticket.raw(ESC_DOUBLE_HEIGHT_OFF).raw(ESC_BOLD_OFF).raw("\n");
     ticket.raw(ESC_LEFT);
     ticket.line("Imprimante: " + printer_name);
-    ticket.line("Type: " + width);
+    ticket.line("Type: " + std::string(paper_name(width)));
     ticket.line("Encodage: ascii (ASCII universel)");
     ticket.line("Date: " + format_ticket_time(now)).raw("\n");
     ticket.line("=== TEST FRANÇAIS → ASCII ===");

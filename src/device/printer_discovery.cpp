@@ -93,7 +93,7 @@ Json to_json(const PrinterRecord& record) {
                 {"port", record.port},
                 {"driver", record.driver},
                 {"is_default", record.is_default},
-                {"width", record.width},
+                {"width", paper_name(record.width)},
                 {"encoding", record.encoding}};
     if (record.connection_type) out["connection_type"] = *record.connection_type;
     if (record.com_port) out["com_port"] = *record.com_port;
@@ -120,7 +120,7 @@ bool is_bluetooth_serial_port(std::string_view description, std::string_view har
     return contains(d, "bluetooth") || contains(ascii_lower(hardware_id), "bth") || contains(d, "rfcomm");
 }
 
-std::string detect_printer_width(const std::string& printer_name) {
+Paper detect_printer_width(const std::string& printer_name) {
     const std::string found_58 = "Détection: " + printer_name + " identifiée comme imprimante 58mm";
     try {
         auto& spooler = platform::spooler();
@@ -130,33 +130,33 @@ std::string detect_printer_width(const std::string& printer_name) {
 
         if (contains(text, "tm-t20mini") || contains(text, "tmt20mini")) {
             logger().info(found_58);
-            return "58mm";
+            return Paper::mm58;
         }
         for (const char* keyword : keywords_80mm) {
             if (contains(text, keyword)) {
                 logger().info("Détection: " + printer_name + " identifiée comme imprimante 80mm");
-                return "80mm";
+                return Paper::mm80;
             }
         }
         for (const char* keyword : keywords_58mm) {
             if (contains(text, keyword)) {
                 logger().info(found_58);
-                return "58mm";
+                return Paper::mm58;
             }
         }
         try {
             const auto sizes = spooler.paper_sizes(printer_name, port);
             auto any = [&](auto condition) { return std::any_of(sizes.begin(), sizes.end(), condition); };
-            if (any([](const auto& s) { return s.width > 700; })) return "80mm";
-            if (any([](const auto& s) { return s.width >= 500 && s.width <= 700; })) return "58mm";
+            if (any([](const auto& s) { return s.width > 700; })) return Paper::mm80;
+            if (any([](const auto& s) { return s.width >= 500 && s.width <= 700; })) return Paper::mm58;
         } catch (const std::exception&) {
             // Paper sizes are only a hint.
         }
         logger().info("Impossible de détecter la largeur pour " + printer_name + ", utilisation de 58mm par défaut");
-        return "58mm";
+        return Paper::mm58;
     } catch (const std::exception& e) {
         logger().error("Erreur lors de la détection de la largeur pour " + printer_name + ": " + e.what());
-        return "58mm";
+        return Paper::mm58;
     }
 }
 

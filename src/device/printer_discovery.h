@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/paper.h"
 
 namespace vellora {
 
@@ -17,7 +18,7 @@ struct PrinterRecord {
     std::string port;
     std::string driver;
     bool is_default = false;
-    std::string width = "58mm";
+    Paper width = DEFAULT_PAPER;
     std::string encoding = "ascii";
     // Absent only in records a caller builds itself; print_target_of then uses "usb".
     std::optional<std::string> connection_type;
@@ -40,9 +41,9 @@ inline constexpr const char* keywords_58mm[] = {"58mm",   "58 mm",  "pos58", "tm
 // spooler printer covers. Never fails: problems are logged.
 std::vector<PrinterRecord> get_printers();
 
-// "58mm" or "80mm" from the name, driver and port keywords, else the driver's
-// paper sizes, else "58mm". Never fails.
-std::string detect_printer_width(const std::string& printer_name);
+// The width from the name, driver and port keywords, else the driver's paper
+// sizes, else the default. Never fails.
+Paper detect_printer_width(const std::string& printer_name);
 
 // "usb", "bluetooth_com", "network", "parallel" or "unknown" for a port or description text.
 std::string _detect_connection_type(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/paper.h"
 #include "base/text_excerpt.h"
 #include "escpos/text_encoding.h"
 #include "jobs/request_job.h"
@@ -21,7 +22,7 @@ DeviceJob compose_device_job(const Json& body, std::optional<std::string_view> p
         return {safe_encode_french(member_text(body, "text", ""), "ascii"), {}};
     }
     if (type != "receipt") return {std::nullopt, "Type '" + excerpt(type) + "' non supporte"};
-    std::optional<std::string> width = setting_text(settings, "default_printer_width", "58mm");
+    std::optional<std::string> width = setting_text(settings, "default_printer_width", paper_name(DEFAULT_PAPER));
     if (auto it = body.find("printer_width"); it != body.end()) {
         width = it->is_null() ? std::nullopt : std::optional(member_text(body, "printer_width", ""));
     }

@@ -18,7 +18,7 @@ struct DeviceJob {
 // The job of a network or Bluetooth print request, from the envelope of
 // /print read without validation. Type "receipt" composes `data` with
 // `receipt_type`, the width (`printer_width`, else the setting
-// default_printer_width, else "58mm") and "ascii"; type "raw" encodes `text`
+// default_printer_width, else 58 mm) and "ascii"; type "raw" encodes `text`
 // alone, with no opening or cut. Any other type is refused with
 // "Type '{type}' non supporte". Composition failures and a `text` that is not
 // text are thrown.

@@ -38,7 +38,7 @@ std::variant<PrinterJob, Answer> printer_job(const Json& body, const Json& setti
     if (!printer) return error_answer(404, printer_not_found(std::to_string(*printer_id)));
     PrinterJob job{std::move(*printer), "", "", {}};
     job.connection = job.printer.connection_type.value_or("usb");
-    job.width = member_text(body, "printer_width", job.printer.width);
+    job.width = member_text(body, "printer_width", std::string(paper_name(job.printer.width)));
     logger().info("Impression sur " + job.printer.name + " (" + job.connection + "), largeur: " + job.width);
     job.bytes = print_request_job(body, job.width, job.printer.name, settings);
     return job;

@@ -291,10 +291,6 @@ ReceiptPicture Renderer::finish() {
 
 }  // namespace
 
-int paper_dots(std::string_view printer_width) {
-    return printer_width == "80mm" ? PAPER_80MM_DOTS : PAPER_58MM_DOTS;
-}
-
 ReceiptPicture render_escpos(std::string_view job, int paper_width_dots) {
     Renderer measure(paper_width_dots, std::nullopt);
     measure.run(job);

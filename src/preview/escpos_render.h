@@ -6,14 +6,6 @@
 
 namespace vellora {
 
-// Printable width at 8 dots per mm.
-inline constexpr int PAPER_58MM_DOTS = 384;
-inline constexpr int PAPER_80MM_DOTS = 576;
-
-// The printable width for a paper width text: exactly "80mm" is 80 mm paper,
-// every other text 58 mm, as for the receipt's line width.
-int paper_dots(std::string_view printer_width);
-
 // Longest picture drawn: 12.5 m of paper. A job that feeds further (a large
 // raw text, thousands of feed commands) stops there, so its picture stays a
 // few megabytes whatever the job holds.

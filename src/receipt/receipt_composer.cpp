@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "base/paper.h"
 #include "receipt/body_lines.h"
 #include "receipt/receipt_codes.h"
 #include "receipt/encode_text.h"
@@ -30,7 +31,7 @@ struct Settled {
     std::string printer_name;  // empty when none was given
     std::string currency;
     int decimals = 0;
-    PaperLayout layout{32, 13};
+    Paper paper = DEFAULT_PAPER;
 };
 
 std::string settle_encoding(std::optional<std::string_view> encoding, const std::string& printer_name) {
@@ -237,7 +238,7 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
         throw ReceiptError("Les données du reçu doivent être un objet JSON (reçu: " + shown_value(receipt_data) + ")");
 
     Settled s;
-    s.printer_width = printer_width ? std::string(*printer_width) : config_text("default_printer_width", "58mm");
+    s.printer_width = printer_width ? std::string(*printer_width) : config_text("default_printer_width", paper_name(DEFAULT_PAPER));
     s.printer_name = printer_name ? std::string(*printer_name) : std::string();
     s.encoding = settle_encoding(encoding, s.printer_name);
     logger().info("Formatage re\u00e7u: type=" + excerpt(receipt_type) + ", largeur=" + excerpt(s.printer_width) +
@@ -246,19 +247,20 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
 
     s.currency = settle_currency(receipt_data);
     s.decimals = settle_decimals(receipt_data);
-    s.layout = paper_layout(s.printer_width);
+    s.paper = paper_of(s.printer_width);
+    const PaperGeometry geometry = paper_geometry(s.paper);
 
     const std::optional<std::string_view> name_arg =
         s.printer_name.empty() ? std::nullopt : std::optional<std::string_view>(s.printer_name);
     const EncodeText encode_text(s.encoding, s.printer_name);
     Bytes commands;
-    commands.reserve(expected_size(receipt_data, s.layout.max_width));
+    commands.reserve(expected_size(receipt_data, geometry.columns));
     commands += get_robust_init_command(name_arg);
     commands += get_codepage_command(s.encoding);
 
     if (const Json* sections = member(receipt_data, "sections")) {
-        const SectionContext context{commands, s.layout.max_width, encode_text, s.currency, s.decimals,
-                                     s.printer_width, qr_render};
+        const SectionContext context{commands, geometry.columns, encode_text, s.currency, s.decimals, s.paper,
+                                     qr_render};
         format_dynamic_content(receipt_data, context);
         if (has_cut_section(*sections)) {
             append_lf(commands);
@@ -274,12 +276,12 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
     const Json* header = given_object(receipt_data, "header");
     const Json* footer = given_object(receipt_data, "footer");
     const Json* change_info = given_object(receipt_data, "change_info");
-    FixedLayout fixed(commands, s.layout.max_width, encode_text);
+    FixedLayout fixed(commands, geometry.columns, encode_text);
     if (header) fixed.header(receipt_data, *header, receipt_type);
     if (const std::string* room_info = given_text(receipt_data, "room_info")) fixed.room_lines(*room_info);
 
-    const int max_width = s.layout.max_width;
-    const int article_width = s.layout.article_width;
+    const int max_width = geometry.columns;
+    const int article_width = geometry.article_width;
     if (receipt_type == "hotel") {
         format_hotel_content(commands, receipt_data, max_width, article_width, s.currency, encode_text, s.decimals);
     } else if (receipt_type == "mixed") {
@@ -293,8 +295,7 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
     }
 
     // The QR code follows the totals.
-    append_receipt_qr(receipt_data, {commands, max_width, encode_text, s.currency, s.decimals, s.printer_width,
-                                     qr_render});
+    append_receipt_qr(receipt_data, {commands, max_width, encode_text, s.currency, s.decimals, s.paper, qr_render});
     if (footer) fixed.payment_lines(*footer);
     if (change_info) fixed.change_block(*change_info);
     if (footer) fixed.closing_lines(*footer);
@@ -304,10 +305,6 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
 }
 
 }  // namespace
-
-PaperLayout paper_layout(std::string_view printer_width) {
-    return printer_width == "80mm" ? PaperLayout{48, 24} : PaperLayout{32, 13};
-}
 
 Bytes format_receipt(const Json& receipt_data, std::string_view receipt_type,
                      std::optional<std::string_view> printer_width, std::optional<std::string_view> encoding,

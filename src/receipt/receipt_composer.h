@@ -9,15 +9,6 @@
 
 namespace vellora {
 
-// Characters per line and article column width for a paper width: exactly
-// "80mm" gives 48 and 24, anything else 32 and 13 (an item line takes the
-// article column and 19 more, so 13 is what fits 32).
-struct PaperLayout {
-    int max_width;
-    int article_width;
-};
-PaperLayout paper_layout(std::string_view printer_width);
-
 // One complete ESC/POS job for a receipt description: the fixed layout
 // (header, body by receipt type, payment, change and closing lines) or, when
 // `receipt_data` has `sections`, the free layout. Absent arguments are

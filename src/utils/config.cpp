@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/paper.h"
 #include "platform/console.h"
 #include "platform/local_time.h"
 #include "platform/replace_file.h"
@@ -80,7 +81,7 @@ Json default_config() {
     Json c = Json::object();
     c["default_printer_id"] = nullptr;
     c["default_printer_name"] = nullptr;
-    c["default_printer_width"] = "58mm";
+    c["default_printer_width"] = paper_name(DEFAULT_PAPER);
     c["autostart"] = true;
     c["port"] = PORT;
     c["default_encoding"] = "ascii";

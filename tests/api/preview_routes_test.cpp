@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "base/paper.h"
 #include "platform/fake/spooler_fake.h"
 #include "preview/escpos_render.h"
 #include "preview/png_writer.h"
@@ -22,7 +23,7 @@ namespace {
 using testing::SettingGuard;
 
 std::string expected_png(const Bytes& job, const char* width) {
-    return encode_png(render_escpos(job, paper_dots(width)).image);
+    return encode_png(render_escpos(job, paper_geometry(paper_of(width)).dots).image);
 }
 
 class PreviewRoute : public ::testing::Test {

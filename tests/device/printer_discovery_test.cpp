@@ -48,7 +48,7 @@ TEST_P(DetectPrinterWidth, UsesKeywordsThenPaperSizes) {
     const WidthCase& c = GetParam();
     spooler.add_printer(c.printer);
 
-    EXPECT_EQ(detect_printer_width(c.printer.name), c.expected);
+    EXPECT_EQ(paper_name(detect_printer_width(c.printer.name)), c.expected);
 
     const int width_lines = log.count_containing(c.printer.name);
     if (c.log_line) {
@@ -87,10 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PrinterIoTest, WidthOfAnUnreadablePrinterIsTheDefaultWithTheErrorLogged) {
     spooler.add_printer({"Verrouillee", "", "USB001", "", {}, true});
-    EXPECT_EQ(detect_printer_width("Verrouillee"), "58mm");
+    EXPECT_EQ(paper_name(detect_printer_width("Verrouillee")), "58mm");
     EXPECT_TRUE(log.has("ERROR", "Erreur lors de la détection de la largeur pour Verrouillee: GetPrinter (5, 'Accès refusé')"));
 
-    EXPECT_EQ(detect_printer_width("Inconnue"), "58mm");
+    EXPECT_EQ(paper_name(detect_printer_width("Inconnue")), "58mm");
     EXPECT_EQ(log.count_containing("Erreur lors de la détection de la largeur pour Inconnue: OpenPrinter"), 1);
 }
 

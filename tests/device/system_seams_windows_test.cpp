@@ -79,7 +79,7 @@ TEST(Win32Seams, UnknownPrinterAndPortFail) {
     testing::LogCapture log;
     EXPECT_FALSE(print_raw("Imprimante Vellora absente", "x"));
     EXPECT_EQ(log.count_containing("Erreur impression spouleur Imprimante Vellora absente: OpenPrinter ("), 1);
-    EXPECT_EQ(detect_printer_width("Imprimante Vellora absente"), "58mm");
+    EXPECT_EQ(paper_name(detect_printer_width("Imprimante Vellora absente")), "58mm");
     EXPECT_FALSE(print_raw_com("COM199", "x"));
     EXPECT_EQ(log.count_containing("Erreur impression COM COM199: ouverture de COM199"), 1);
     // Names that are no COM port are refused before CreateFile: the file exists.

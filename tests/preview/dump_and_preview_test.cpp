@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/paper.h"
 #include "escpos/escpos_dump.h"
 #include "picture_checks.h"
 #include "preview/escpos_render.h"
@@ -42,7 +43,7 @@ TEST(DumpAndPreview, SeeTheSameCommandsAndTheTextAroundThem) {
         const std::string job = "A\n" + c.commands + "B\n";
         EXPECT_EQ(escpos_dump(job), "A[LF]\n" + c.dump + "B[LF]\n");
 
-        const ReceiptPicture p = render_escpos(job, PAPER_58MM_DOTS);
+        const ReceiptPicture p = render_escpos(job, paper_geometry(Paper::mm58).dots);
         EXPECT_EQ(p.skipped_commands, c.skipped);
         const int b_line = 30 + c.drawn_rows;
         EXPECT_EQ(p.image.height, b_line + 30);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/json.h"
+#include "base/paper.h"
 #include "picture_checks.h"
 #include "receipt/receipt_composer.h"
 
@@ -23,7 +24,7 @@ std::string bytes(std::initializer_list<int> values) {
     return s;
 }
 
-ReceiptPicture render58(const std::string& job) { return render_escpos(job, PAPER_58MM_DOTS); }
+ReceiptPicture render58(const std::string& job) { return render_escpos(job, paper_geometry(Paper::mm58).dots); }
 
 TEST(EscposRender, PlacesALineByItsJustification) {
     const std::pair<std::string, int> cases[] = {
@@ -105,7 +106,7 @@ TEST(EscposRender, ALineWiderThanThePaperGoesOnTheNextLine) {
     EXPECT_EQ(rows_at(p.image, 0, 30, 24), glyph('B'));
     EXPECT_EQ(p.image.height, 60);
     EXPECT_EQ(p.wrapped_lines, 1);
-    p = render_escpos(std::string(48, 'A') + "\n", PAPER_80MM_DOTS);
+    p = render_escpos(std::string(48, 'A') + "\n", paper_geometry(Paper::mm80).dots);
     EXPECT_EQ(p.image.width, 576);
     EXPECT_EQ(p.image.height, 30);
     EXPECT_EQ(p.wrapped_lines, 0);
@@ -328,7 +329,7 @@ TEST(EscposRender, FontBHasSmallerCellsAndMoreColumns) {
         EXPECT_GE(ink_box(p.image).right, 41 * 9) << ::testing::PrintToString(select);
         EXPECT_LT(ink_box(p.image).right, 42 * 9) << ::testing::PrintToString(select);
         EXPECT_EQ(render58(select + std::string(43, 'H') + "\n").wrapped_lines, 1);
-        EXPECT_EQ(render_escpos(select + std::string(64, 'H') + "\n", PAPER_80MM_DOTS).wrapped_lines, 0);
+        EXPECT_EQ(render_escpos(select + std::string(64, 'H') + "\n", paper_geometry(Paper::mm80).dots).wrapped_lines, 0);
         // 17 dots tall: the text stays within its cell, on the line's bottom
         // beside Font A.
         p = render58(select + "H" + bytes({0x1B, 'M', 0}) + "H\n");

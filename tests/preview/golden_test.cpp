@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/json.h"
+#include "base/paper.h"
 #include "preview/escpos_render.h"
 #include "preview/png_writer.h"
 #include "receipt/receipt_composer.h"
@@ -31,7 +32,7 @@ TEST_P(GoldenPicture, MatchesTheGoldenPng) {
     const Json data = Json::parse(
         read_file(testing::source_tree_path(VELLORA_RECEIPT_GOLDEN_DIR) / (std::string(c.input) + ".json")));
     const ReceiptPicture picture =
-        render_escpos(format_receipt(data, c.receipt_type, c.width, "ascii", "Caisse 1"), paper_dots(c.width));
+        render_escpos(format_receipt(data, c.receipt_type, c.width, "ascii", "Caisse 1"), paper_geometry(paper_of(c.width)).dots);
     // Everything our composer sends is drawn.
     EXPECT_EQ(picture.skipped_commands, 0);
     EXPECT_FALSE(picture.truncated);

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "base/json.h"
+#include "base/paper.h"
 #include "preview/escpos_render.h"
 #include "preview/row_deflate.h"
 #include "receipt/receipt_composer.h"
@@ -90,7 +91,7 @@ TEST(PngWriter, WholeReceiptsDecodeToTheirDots) {
         const Json data = {{"header", {{"business_name", "Le Comptoir"}}},
                            {"items", {{{"name", "Café crème"}, {"price", 3.5}, {"quantity", 2}},
                                       {{"name", "Croissant"}, {"price", 1.2}, {"quantity", 3}}}}};
-        pictures.push_back(render_escpos(format_receipt(data, "standard", width, "ascii"), paper_dots(width)).image);
+        pictures.push_back(render_escpos(format_receipt(data, "standard", width, "ascii"), paper_geometry(paper_of(width)).dots).image);
     }
     std::mt19937 random(27);
     DotImage noise{384, 300, 50, std::vector<std::uint8_t>(300 * 50)};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/json.h"
+#include "base/paper.h"
 #include "preview/escpos_render.h"
 #include "receipt/receipt_composer.h"
 
@@ -106,7 +107,7 @@ TEST(ComposedLines, NoLineIsWiderThanThePaper) {
                         const Json data = free ? free_receipt(s, decimals, currency)
                                                : fixed_receipt(s, decimals, currency);
                         const Bytes job = format_receipt(data, free ? "standard" : type, width, "ascii", "Caisse 1");
-                        const ReceiptPicture picture = render_escpos(job, paper_dots(width));
+                        const ReceiptPicture picture = render_escpos(job, paper_geometry(paper_of(width)).dots);
                         EXPECT_EQ(picture.wrapped_lines, 0)
                             << type << " " << width << ", " << decimals << " decimals, " << currency << ", '"
                             << s.name << "' at " << s.price;

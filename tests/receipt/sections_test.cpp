@@ -22,7 +22,7 @@ using testing::LogCapture;
 std::string render(const Json& sections, int max_width = 32, int decimals = 0, std::string_view paper = "58mm") {
     Bytes commands;
     const EncodeText& encode_text = ascii_text();
-    format_dynamic_content({{"sections", sections}}, {commands, max_width, encode_text, "FCFA", decimals, paper});
+    format_dynamic_content({{"sections", sections}}, {commands, max_width, encode_text, "FCFA", decimals, paper_of(paper)});
     return dump(commands);
 }
 
@@ -220,7 +220,7 @@ TEST(Sections, RenderersReportFaultsWithoutThrowing) {
             Json section = Json::parse(members);
             section["type"] = type.name;
             Bytes commands;
-            const SectionContext context{commands, 32, ascii_text(), "FCFA", 0, "58mm"};
+            const SectionContext context{commands, 32, ascii_text(), "FCFA", 0, Paper::mm58};
             EXPECT_NO_THROW(faulted |= !type.render(section, context).empty()) << section.dump();
         }
         EXPECT_TRUE(faulted) << members;

@@ -6,6 +6,7 @@
 #include "api/http/json_io.h"
 #include "api/routes/printer_from_path.h"
 #include "api/services.h"
+#include "base/paper.h"
 #include "device/diagnostics.h"
 #include "device/printer_discovery.h"
 #include "utils/config.h"
@@ -27,7 +28,7 @@ void list_printers(const Json& settings, Response& res) {
               {{"status", "success"},
                {"printers", list},
                {"default_printer_id", setting_value(settings, "default_printer_id", nullptr)},
-               {"default_printer_width", setting_value(settings, "default_printer_width", "58mm")},
+               {"default_printer_width", setting_value(settings, "default_printer_width", paper_name(DEFAULT_PAPER))},
                {"default_encoding", "ascii"},
                {"count", printers.size()},
                {"encoding_info",
@@ -48,7 +49,7 @@ void test_printer_endpoint(const RouteParams& params, Response& res) {
     send_json(res, 200,
               {{"status", "success"},
                {"message", "Test d'impression ASCII envoyé à " + printer->name},
-               {"printer_width", printer->width},
+               {"printer_width", paper_name(printer->width)},
                {"printer_encoding", "ascii"},
                {"universal_ascii", true},
                {"french_conversion", true},

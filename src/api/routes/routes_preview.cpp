@@ -15,6 +15,7 @@
 #include "api/routes/print_exchange.h"
 #include "api/services.h"
 #include "base/base64.h"
+#include "base/paper.h"
 #include "escpos/logo_budget.h"
 #include "escpos/raster_logo.h"
 #include "jobs/print_request.h"
@@ -127,9 +128,9 @@ void preview_endpoint(const httplib::Request& req, httplib::Response& res, const
         if (!body) return;
         // Without a printer, the width is the request's or the default one;
         // the request's own must be one we draw.
-        std::string width = setting_text(settings, "default_printer_width", "58mm");
+        std::string width = setting_text(settings, "default_printer_width", paper_name(DEFAULT_PAPER));
         if (const auto given = body->find("printer_width"); given != body->end() && !given->is_null()) {
-            if (!given->is_string() || (*given != "58mm" && *given != "80mm")) {
+            if (!given->is_string() || !paper_named(given->get_ref<const std::string&>())) {
                 return send_json_error(res, 400, "'printer_width' doit être \"58mm\" ou \"80mm\" (reçu: " +
                                                      jobs::member_text(*body, "printer_width", "") + ")");
             }
@@ -142,7 +143,7 @@ void preview_endpoint(const httplib::Request& req, httplib::Response& res, const
         const Bytes job = jobs::print_request_job(*body, width, "", settings);
         logo_failures(*body, positions, logo_log, warnings);
 
-        const ReceiptPicture picture = render_escpos(job, paper_dots(width));
+        const ReceiptPicture picture = render_escpos(job, paper_geometry(paper_of(width)).dots);
         if (picture.truncated) {
             return send_json_error(res, 400,
                                    "Aperçu impossible: le ticket dépasse " + std::to_string(MAX_PICTURE_HEIGHT) +

@@ -1,5 +1,6 @@
 #include "gui/model/dashboard_model.h"
 
+#include "base/paper.h"
 #include "gui/model/setting_values.h"
 
 namespace vellora::gui {
@@ -9,7 +10,7 @@ std::vector<StatCard> stat_cards(const Json& settings, std::size_t printer_count
     const Json* name = find_setting(settings, "default_printer_name");
     const bool has_name = name != nullptr && !name->is_null() && !(name->is_string() && name->get_ref<const std::string&>().empty());
     const std::string default_line = (has_name ? display_value(*name) : "Non définie") + "\n(" +
-                                     shown_setting(settings, "default_printer_width", "58mm") + ")";
+                                     shown_setting(settings, "default_printer_width", paper_name(DEFAULT_PAPER)) + ")";
 
     std::string encoding;
     if (setting_flag(settings, "force_ascii_for_all", true)) {

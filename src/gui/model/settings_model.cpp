@@ -1,5 +1,6 @@
 #include "gui/model/settings_model.h"
 
+#include "base/paper.h"
 #include "gui/model/setting_values.h"
 #include "gui/model/shell_model.h"
 
@@ -8,7 +9,7 @@ namespace vellora::gui {
 SettingsPageValues settings_page_values(const Json& settings, bool https) {
     return {
         shown_setting(settings, "port", "5789"),
-        shown_setting(settings, "default_printer_width", "58mm"),
+        shown_setting(settings, "default_printer_width", paper_name(DEFAULT_PAPER)),
         shown_setting(settings, "default_encoding", "ascii"),
         setting_flag(settings, "force_ascii_for_all", true) ? "✅ Activé (toutes imprimantes)" : "❌ Désactivé",
         api_url(settings, https),

@@ -62,7 +62,7 @@ SectionFault append_barcode(const Json& object, const SectionContext& context) {
     if (barcode.render != CodeRender::image) {
         commands += barcode_native_commands(*barcode.format, barcode.text, barcode.height, barcode.width, barcode.hri);
     } else {
-        const int paper = paper_width_dots(context.printer_width);
+        const int paper = paper_geometry(context.paper).dots;
         const auto bitmap = barcode_bitmap(*barcode.format, barcode.text, barcode.height, barcode.width, paper);
         if (!bitmap) return "code-barres trop large pour le papier (" + std::to_string(paper) + " points)";
         // The human-readable text prints as a line of text, as the printer would put it.

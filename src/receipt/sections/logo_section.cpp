@@ -17,7 +17,6 @@ namespace vellora {
 
 SectionFault render_logo_section(const Json& section, const SectionContext& context) {
     Bytes& commands = context.commands;
-    const std::string_view printer_width = context.printer_width;
     const Json* image = member(section, "image");
     const Json* source = is_given(image) ? image : member(section, "path");
     if (!is_given(source)) {
@@ -25,7 +24,7 @@ SectionFault render_logo_section(const Json& section, const SectionContext& cont
         return {};
     }
     const std::string_view align = text_or(member(section, "align"), "center");
-    std::int64_t width = printer_width == "80mm" ? 512 : 300;
+    std::int64_t width = paper_geometry(context.paper).logo_dots;
     if (const Json* width_value = member(section, "width")) {
         const auto read = read_whole_number(*width_value);
         if (!read) return not_whole_number_message(*width_value, "width");

@@ -113,6 +113,5 @@ std::optional<CodeRender> read_render(const Json& object, std::vector<std::strin
     return render == "image" ? CodeRender::image : CodeRender::native;
 }
 
-int paper_width_dots(std::string_view printer_width) { return printer_width == "80mm" ? 576 : 384; }
 
 }  // namespace vellora

@@ -40,7 +40,5 @@ std::string_view read_choice(const Json& object, std::string_view key, std::init
 std::string_view read_data(const Json& object, std::vector<std::string>& problems);
 // A code's own "render" member, when it has one.
 std::optional<CodeRender> read_render(const Json& object, std::vector<std::string>& problems);
-// The printable width in dots of a paper width text.
-int paper_width_dots(std::string_view printer_width);
 
 }  // namespace vellora

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/paper.h"
 #include "escpos/escpos_commands.h"
 #include "receipt/encode_text.h"
 #include "base/json.h"
@@ -22,7 +23,7 @@ struct SectionContext {
     const EncodeText& encode_text;
     std::string_view currency;
     int decimals;
-    std::string_view printer_width;
+    Paper paper;
     CodeRender qr_render = CodeRender::native;
 };
 

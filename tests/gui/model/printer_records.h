@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "base/paper.h"
 #include "device/printer_discovery.h"
 
 namespace vellora::gui {
@@ -16,7 +17,7 @@ inline PrinterRecord printer(int id, std::string name, bool system_default = fal
     p.name = std::move(name);
     p.port = "USB00" + std::to_string(id + 1);
     p.is_default = system_default;
-    p.width = std::move(width);
+    p.width = paper_of(width);
     p.encoding = std::move(encoding);
     return p;
 }
