@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "base/ascii_case.h"
+#include "base/encoding_names.h"
 #include "base/json.h"
 #include "platform/bluetooth.h"
 #include "platform/local_time.h"
@@ -123,9 +124,9 @@ Bytes build_test_ticket(std::string_view display_name, std::string_view connecti
 }
 
 Bytes build_test_ticket(std::string_view display_name, std::string_view connection_type, const std::tm& now) {
-    const auto line = [](std::string_view text) { return safe_encode_french(text, "ascii") + "\n"; };
+    const auto line = [](std::string_view text) { return safe_encode_french(text, ASCII_ENCODING) + "\n"; };
     Bytes ticket = get_robust_init_command();
-    ticket += get_codepage_command("ascii");
+    ticket += get_codepage_command(ASCII_ENCODING);
     ticket.append(ESC_CENTER).append(ESC_BOLD_ON).append(ESC_DOUBLE_HEIGHT_ON);
     ticket += line("TEST BLUETOOTH");
     ticket.append(ESC_DOUBLE_HEIGHT_OFF).append(ESC_BOLD_OFF) += "\n";

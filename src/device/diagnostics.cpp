@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "base/encoding_names.h"
 #include "base/json.h"
 #include "platform/local_time.h"
 #include "device/print_transports.h"
@@ -45,7 +46,7 @@ struct TicketWriter {
     std::size_t columns = 32;
 
     TicketWriter& line(std::string_view text) {
-        const Bytes encoded = safe_encode_french(text, "ascii", printer_name);
+        const Bytes encoded = safe_encode_french(text, ASCII_ENCODING, printer_name);
         std::string_view rest = encoded;
         while (rest.size() > columns) {
             const auto [length, blank] = line_break(rest, columns);
@@ -99,7 +100,7 @@ std::string format_ticket_time(const std::tm& local) {
 
 Bytes compose_test_ticket(const std::string& printer_name, const std::tm& now) {
     TicketWriter ticket{printer_name, {}};
-    ticket.raw(get_robust_init_command(printer_name)).raw(get_codepage_command("ascii"));
+    ticket.raw(get_robust_init_command(printer_name)).raw(get_codepage_command(ASCII_ENCODING));
     const Paper width = detect_printer_width(printer_name);
     ticket.columns = paper_geometry(width).columns;
     ticket.raw(ESC_CENTER).raw(ESC_BOLD_ON).raw(ESC_DOUBLE_HEIGHT_ON);
@@ -121,7 +122,7 @@ Bytes compose_test_ticket(const std::string& printer_name, const std::tm& now) {
 
 Bytes compose_cut_test(const std::string& printer_name, const std::tm& now) {
     TicketWriter ticket{printer_name, {}};
-    ticket.raw(get_robust_init_command(printer_name)).raw(get_codepage_command("ascii"));
+    ticket.raw(get_robust_init_command(printer_name)).raw(get_codepage_command(ASCII_ENCODING));
     ticket.raw(ESC_CENTER).raw(ESC_BOLD_ON);
     ticket.line("TEST COUPE IMMÉDIATE");
     ticket.raw(ESC_BOLD_OFF).raw("\n");
@@ -159,7 +160,7 @@ Json test_all_encodings_on_printer(const std::string& printer_name) {
     logger().info("Test de tous les encodages sur " + printer_name + " (ASCII recommandé)");
     Json report = Json::object();
     for (const char* encoding : TESTED_ENCODINGS) {
-        const bool recommended = std::string_view(encoding) == "ascii";
+        const bool recommended = std::string_view(encoding) == ASCII_ENCODING;
         try {
             const Bytes encoded = safe_encode_french(ENCODING_TEST_PHRASE, encoding, printer_name);
             report[encoding] = {{"success", true},

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/ascii_case.h"
+#include "base/encoding_names.h"
 #include "base/json.h"
 #include "platform/serial_port.h"
 #include "platform/spooler.h"
@@ -163,7 +164,7 @@ Paper detect_printer_width(const std::string& printer_name) {
 std::string detect_printer_encoding(const std::string& printer_name) {
     logger().info("Configuration ASCII universelle: " + printer_name +
                   " → Encodage ASCII (pour toutes les imprimantes)");
-    return "ascii";
+    return ASCII_ENCODING;
 }
 
 std::vector<PrinterRecord> get_printers() {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/encoding_names.h"
 #include "base/json.h"
 #include "base/paper.h"
 
@@ -19,7 +20,7 @@ struct PrinterRecord {
     std::string driver;
     bool is_default = false;
     Paper width = DEFAULT_PAPER;
-    std::string encoding = "ascii";
+    std::string encoding = ASCII_ENCODING;
     // Absent only in records a caller builds itself; print_target_of then uses "usb".
     std::optional<std::string> connection_type;
     std::optional<std::string> com_port;  // Bluetooth COM ports only

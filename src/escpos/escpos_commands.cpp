@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "base/encoding_names.h"
 #include "utils/log.h"
 #include "base/hex_text.h"
 
@@ -14,7 +15,7 @@ namespace {
 // Encoding name -> ESC t n. Every name the system's own jobs use selects
 // table 14 (code page 858), which is what the text encoder writes.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 8> codepage_commands{{
-    {"ascii", ESC_SET_CODEPAGE_PC858},
+    {ASCII_ENCODING, ESC_SET_CODEPAGE_PC858},
     {"cp437", ESC_SET_CODEPAGE_PC437},
     {"cp1252", ESC_SET_CODEPAGE_PC858},
     {"cp850", ESC_SET_CODEPAGE_PC850},

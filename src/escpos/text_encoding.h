@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/encoding_names.h"
 #include "escpos/escpos_commands.h"
 #include "base/utf8.h"
 
@@ -14,7 +15,7 @@ namespace vellora {
 // every character has a code there, otherwise the whole text folded to ASCII,
 // with "?" for whatever is still outside ASCII. The encoding and printer names
 // never change the bytes.
-Bytes safe_encode_french(std::string_view text, std::string_view encoding = "ascii",
+Bytes safe_encode_french(std::string_view text, std::string_view encoding = ASCII_ENCODING,
                          std::string_view printer_name = {});
 
 // The same bytes appended to a job buffer, without a temporary string when the

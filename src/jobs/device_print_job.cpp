@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/encoding_names.h"
 #include "base/paper.h"
 #include "base/text_excerpt.h"
 #include "escpos/text_encoding.h"
@@ -19,7 +20,7 @@ DeviceJob compose_device_job(const Json& body, std::optional<std::string_view> p
         if (text != body.end() && !text->is_null() && !text->is_string()) {
             throw std::invalid_argument("'text' doit etre un texte");
         }
-        return {safe_encode_french(member_text(body, "text", ""), "ascii"), {}};
+        return {safe_encode_french(member_text(body, "text", ""), ASCII_ENCODING), {}};
     }
     if (type != "receipt") return {std::nullopt, "Type '" + excerpt(type) + "' non supporte"};
     std::optional<std::string> width = setting_text(settings, "default_printer_width", paper_name(DEFAULT_PAPER));
@@ -30,7 +31,7 @@ DeviceJob compose_device_job(const Json& body, std::optional<std::string_view> p
     const auto data = body.find("data");
     const Json& receipt_data = data == body.end() ? no_data : *data;
     return {format_receipt(receipt_data, member_text(body, "receipt_type", "standard"),
-                           width ? std::optional<std::string_view>(*width) : std::nullopt, "ascii", printer_name,
+                           width ? std::optional<std::string_view>(*width) : std::nullopt, ASCII_ENCODING, printer_name,
                            qr_render_of(body, std::string(printer_name.value_or("")), settings)),
             {}};
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "base/encoding_names.h"
 #include "device/print_transports.h"
 #include "jobs/delivery_answer.h"
 #include "jobs/printer_lookup.h"
@@ -51,7 +52,7 @@ Answer print_now(const Json& body, const PrinterJob& job) {
         {{"status", "success"},
          {"message", "Donnees imprimees sur " + job.printer.name},
          {"printer_width", job.width},
-         {"encoding_used", "ascii"},
+         {"encoding_used", ASCII_ENCODING},
          {"connection_type", job.connection},
          {"universal_ascii", true},
          {"conversion_applied", true}});

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "base/encoding_names.h"
 #include "escpos/text_encoding.h"
 #include "jobs/request_members.h"
 #include "receipt/receipt_composer.h"
@@ -26,13 +27,13 @@ Bytes print_request_job(const Json& body, const std::string& width, const std::s
     if (member_text(body, "type", "receipt") == "raw") {
         const Json& text = body["text"];
         if (!text.is_string()) throw std::invalid_argument("'text' doit être un texte");
-        return safe_encode_french(text.get<std::string>(), "ascii", printer_name);
+        return safe_encode_french(text.get<std::string>(), ASCII_ENCODING, printer_name);
     }
     // A reference, not a copy: copying a value costs a call per level of nesting.
     static const Json no_data = Json::object();
     const auto data = body.find("data");
     const Json& receipt_data = data == body.end() ? no_data : *data;
-    return format_receipt(receipt_data, member_text(body, "receipt_type", "standard"), width, "ascii", printer_name,
+    return format_receipt(receipt_data, member_text(body, "receipt_type", "standard"), width, ASCII_ENCODING, printer_name,
                           qr_render_of(body, printer_name, settings));
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "base/encoding_names.h"
 #include "base/paper.h"
 #include "receipt/body_lines.h"
 #include "receipt/receipt_codes.h"
@@ -37,7 +38,7 @@ struct Settled {
 std::string settle_encoding(std::optional<std::string_view> encoding, const std::string& printer_name) {
     if (encoding && *encoding != "auto") return std::string(*encoding);
     if (!printer_name.empty()) {
-        return is_pos58_printer(printer_name) ? config_text("pos58_encoding", "ascii")
+        return is_pos58_printer(printer_name) ? config_text("pos58_encoding", ASCII_ENCODING)
                                               : config_text("standard_encoding", "cp1252");
     }
     return config_text("default_encoding", "cp1252");

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/encoding_names.h"
 #include "base/paper.h"
 #include "platform/console.h"
 #include "platform/local_time.h"
@@ -84,15 +85,15 @@ Json default_config() {
     c["default_printer_width"] = paper_name(DEFAULT_PAPER);
     c["autostart"] = true;
     c["port"] = PORT;
-    c["default_encoding"] = "ascii";
-    c["pos58_encoding"] = "ascii";
-    c["standard_encoding"] = "ascii";
+    c["default_encoding"] = ASCII_ENCODING;
+    c["pos58_encoding"] = ASCII_ENCODING;
+    c["standard_encoding"] = ASCII_ENCODING;
     c["force_ascii_for_all"] = true;
     c["force_ascii_for_pos58"] = true;
     c["allow_encoding_override"] = true;
     c["smart_fallback"] = true;
     c["printer_codepage"] = "WPC1252";
-    c["fallback_encodings"] = Json::array({"ascii", "cp1252", "cp850", "latin1", "cp437"});
+    c["fallback_encodings"] = Json::array({ASCII_ENCODING, "cp1252", "cp850", "latin1", "cp437"});
     c["ascii_conversion_mode"] = "smart";
     c["preserve_euro_symbol"] = true;
     c["preserve_ligatures"] = true;
@@ -209,11 +210,11 @@ void migrate_config_if_needed() {
         return false;
     };
     if (is_one_of(cfg.value("default_encoding", Json()), {"utf-8", "cp1252", "cp850", "auto"})) {
-        cfg["default_encoding"] = "ascii";
+        cfg["default_encoding"] = ASCII_ENCODING;
         logger().info("Migration: default_encoding → ascii");
     }
     if (is_one_of(cfg.value("standard_encoding", Json()), {"cp1252", "cp850", "utf-8"})) {
-        cfg["standard_encoding"] = "ascii";
+        cfg["standard_encoding"] = ASCII_ENCODING;
         logger().info("Migration: standard_encoding → ascii");
     }
 }
@@ -224,9 +225,9 @@ void validate_config() {
         for (const char* key : {"default_encoding", "standard_encoding", "pos58_encoding"}) {
             auto it = cfg.find(key);
             const Json old = it == cfg.end() ? Json() : *it;
-            if (old.is_string() && old.get_ref<const std::string&>() == "ascii") continue;
+            if (old.is_string() && old.get_ref<const std::string&>() == ASCII_ENCODING) continue;
             logger().info(std::string("Force ASCII: ") + key + " " + display_value(old) + " → ascii");
-            cfg[key] = "ascii";
+            cfg[key] = ASCII_ENCODING;
         }
     }
     const Json port = cfg.value("port", Json());

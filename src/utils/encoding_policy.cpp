@@ -3,6 +3,7 @@
 #include <array>
 #include <iomanip>
 
+#include "base/encoding_names.h"
 #include "platform/console.h"
 #include "utils/config.h"
 
@@ -10,14 +11,14 @@ namespace vellora {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kAcceptedEncodings{"ascii", "cp1252", "cp850", "latin1", "cp437", "utf-8"};
+constexpr std::array<std::string_view, 6> kAcceptedEncodings{ASCII_ENCODING, "cp1252", "cp850", "latin1", "cp437", "utf-8"};
 
 // Report members that come straight from the settings, with their fallbacks.
 const std::array<std::pair<const char*, Json>, 7>& reported_settings() {
     static const std::array<std::pair<const char*, Json>, 7> members{{
-        {"default_encoding", "ascii"},
-        {"pos58_encoding", "ascii"},
-        {"standard_encoding", "ascii"},
+        {"default_encoding", ASCII_ENCODING},
+        {"pos58_encoding", ASCII_ENCODING},
+        {"standard_encoding", ASCII_ENCODING},
         {"force_ascii_for_all", true},
         {"force_ascii_for_pos58", true},
         {"smart_fallback", true},
@@ -29,15 +30,15 @@ const std::array<std::pair<const char*, Json>, 7>& reported_settings() {
 }  // namespace
 
 std::string get_optimal_encoding_for_printer(std::string_view printer_name) {
-    if (printer_name.empty()) return "ascii";
+    if (printer_name.empty()) return ASCII_ENCODING;
     const std::string name(printer_name);
     if (config_flag("force_ascii_for_all", true)) {
         if (config_flag("log_encoding_decisions", true)) {
             logger().info("Force ASCII pour toutes imprimantes: " + name + " → ascii");
         }
-        return "ascii";
+        return ASCII_ENCODING;
     }
-    const std::string encoding = config_text("default_encoding", "ascii");
+    const std::string encoding = config_text("default_encoding", ASCII_ENCODING);
     if (config_flag("log_encoding_decisions", true)) {
         logger().info("Encodage pour " + name + ": " + encoding);
     }
@@ -57,7 +58,7 @@ bool set_printer_encoding(std::string_view printer_name, std::string_view encodi
         logger().error("Encodage invalide: " + enc);
         return false;
     }
-    if (config_flag("force_ascii_for_all", true) && encoding != "ascii") {
+    if (config_flag("force_ascii_for_all", true) && encoding != ASCII_ENCODING) {
         logger().warning("Attention: Changement d'encodage de ASCII vers " + enc + " pour " + name);
     }
     config()["default_encoding"] = enc;
@@ -73,9 +74,9 @@ Json get_encoding_info() {
         auto it = cfg.find(key);
         info[key] = it == cfg.end() ? fallback : *it;
     }
-    info["available_encodings"] = Json::array({"ascii", "cp1252", "cp850", "latin1", "cp437"});
-    info["recommended"] = Json{{"ALL", "ascii"}, {"POS-58", "ascii"}, {"Epson", "ascii"}, {"Star", "ascii"},
-                               {"Generic", "ascii"}};
+    info["available_encodings"] = Json::array({ASCII_ENCODING, "cp1252", "cp850", "latin1", "cp437"});
+    info["recommended"] = Json{{"ALL", ASCII_ENCODING}, {"POS-58", ASCII_ENCODING}, {"Epson", ASCII_ENCODING}, {"Star", ASCII_ENCODING},
+                               {"Generic", ASCII_ENCODING}};
     return info;
 }
 

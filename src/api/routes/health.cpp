@@ -1,6 +1,7 @@
 #include "api/routes/health.h"
 
 #include "api/http/local_time_text.h"
+#include "base/encoding_names.h"
 #include "base/paper.h"
 #include "utils/config.h"
 
@@ -13,7 +14,7 @@ Json health_payload(const Json& settings) {
     body["time"] = local_time_text();
     body["default_printer"] = setting_value(settings, "default_printer_name", nullptr);
     body["default_printer_width"] = setting_value(settings, "default_printer_width", paper_name(DEFAULT_PAPER));
-    body["default_encoding"] = "ascii";
+    body["default_encoding"] = ASCII_ENCODING;
     body["universal_ascii"] = true;
     body["ascii_support"] = true;
     body["french_conversion"] = true;

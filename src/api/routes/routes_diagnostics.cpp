@@ -6,6 +6,7 @@
 #include "api/http/json_io.h"
 #include "api/routes/printer_from_path.h"
 #include "api/services.h"
+#include "base/encoding_names.h"
 #include "base/paper.h"
 #include "device/diagnostics.h"
 #include "device/printer_discovery.h"
@@ -29,12 +30,12 @@ void list_printers(const Json& settings, Response& res) {
                {"printers", list},
                {"default_printer_id", setting_value(settings, "default_printer_id", nullptr)},
                {"default_printer_width", setting_value(settings, "default_printer_width", paper_name(DEFAULT_PAPER))},
-               {"default_encoding", "ascii"},
+               {"default_encoding", ASCII_ENCODING},
                {"count", printers.size()},
                {"encoding_info",
-                {{"universal_encoding", "ascii"},
-                 {"pos58_encoding", "ascii"},
-                 {"standard_encoding", "ascii"},
+                {{"universal_encoding", ASCII_ENCODING},
+                 {"pos58_encoding", ASCII_ENCODING},
+                 {"standard_encoding", ASCII_ENCODING},
                  {"force_ascii_for_all", true},
                  {"french_conversion", true},
                  {"description", ASCII_DESCRIPTION}}}});
@@ -50,7 +51,7 @@ void test_printer_endpoint(const RouteParams& params, Response& res) {
               {{"status", "success"},
                {"message", "Test d'impression ASCII envoyé à " + printer->name},
                {"printer_width", paper_name(printer->width)},
-               {"printer_encoding", "ascii"},
+               {"printer_encoding", ASCII_ENCODING},
                {"universal_ascii", true},
                {"french_conversion", true},
                {"test_type", "ascii_french_conversion"}});
@@ -64,7 +65,7 @@ void encoding_test_endpoint(const RouteParams& params, Response& res) {
                   {{"status", "success"},
                    {"printer_name", printer->name},
                    {"encoding_test_results", test_all_encodings_on_printer(printer->name)},
-                   {"recommended_encoding", "ascii"},
+                   {"recommended_encoding", ASCII_ENCODING},
                    {"universal_ascii", true},
                    {"note", "ASCII est maintenant l'encodage universel recommandé pour toutes les imprimantes"}});
     } catch (const std::exception& e) {
@@ -76,7 +77,7 @@ void encoding_info_endpoint(const Json& settings, Response& res) {
     send_json(res, 200,
               {{"status", "success"},
                {"encoding_configuration",
-                {{"universal_encoding", "ascii"},
+                {{"universal_encoding", ASCII_ENCODING},
                  {"description", ASCII_DESCRIPTION},
                  {"benefits", Json::array({"Compatibilité maximale avec toutes les imprimantes",
                                            "Conversion française intelligente: café → cafe",

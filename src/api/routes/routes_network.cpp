@@ -7,6 +7,7 @@
 #include "api/http/query_values.h"
 #include "api/routes/print_exchange.h"
 #include "api/services.h"
+#include "base/encoding_names.h"
 #include "base/json.h"
 #include "device/print_transports.h"
 #include "escpos/text_encoding.h"
@@ -28,7 +29,7 @@ Bytes network_test_ticket(const std::string& ip, int tcp_port) {
     for (const std::string& line : {std::string("=== TEST RESEAU ==="), "IP: " + ip + ":" + std::to_string(tcp_port),
                                     std::string("Cafe francais"), std::string("Hotel de luxe"),
                                     std::string("15,50 EUR"), std::string(18, '=')}) {
-        ticket += safe_encode_french(line, "ascii") + "\n";
+        ticket += safe_encode_french(line, ASCII_ENCODING) + "\n";
     }
     ticket += get_robust_cut_command(name);
     return ticket;

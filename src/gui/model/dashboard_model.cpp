@@ -1,5 +1,6 @@
 #include "gui/model/dashboard_model.h"
 
+#include "base/encoding_names.h"
 #include "base/paper.h"
 #include "gui/model/setting_values.h"
 
@@ -16,8 +17,8 @@ std::vector<StatCard> stat_cards(const Json& settings, std::size_t printer_count
     if (setting_flag(settings, "force_ascii_for_all", true)) {
         encoding = "ASCII pour toutes";
     } else {
-        const std::string name_of = shown_setting(settings, "default_encoding", "ascii");
-        encoding = name_of == "ascii" ? "ASCII (universel)" : name_of + " → ASCII";
+        const std::string name_of = shown_setting(settings, "default_encoding", ASCII_ENCODING);
+        encoding = name_of == ASCII_ENCODING ? "ASCII (universel)" : name_of + " → ASCII";
     }
     return {
         {"Imprimantes", spooler_error ? "Spouleur\ninjoignable" : std::to_string(printer_count)},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/encoding_names.h"
 #include "gui/model/setting_values.h"
 #include "platform/spooler.h"
 
@@ -36,7 +37,7 @@ std::vector<PrinterRow> printer_rows(const std::vector<PrinterRecord>& printers,
     rows.reserve(printers.size());
     for (const auto& p : printers) {
         rows.push_back({{p.name, printer_status(p, settings), std::string(paper_name(p.width)),
-                         p.encoding.empty() ? "ascii" : p.encoding, p.port, std::to_string(p.id)}});
+                         p.encoding.empty() ? ASCII_ENCODING : p.encoding, p.port, std::to_string(p.id)}});
     }
     return rows;
 }
@@ -96,7 +97,7 @@ ActionOutcome set_default_printer(const Json&, const std::vector<PrinterRecord>&
     const PrinterRecord* p = find_printer(printers, *selected_id);
     if (p == nullptr || p->name.empty()) return {printer_not_found_dialog(), nullptr};
     const std::string width(paper_name(p->width));
-    const std::string encoding = p->encoding.empty() ? "ascii" : p->encoding;
+    const std::string encoding = p->encoding.empty() ? ASCII_ENCODING : p->encoding;
     return {information_dialog("Imprimante par défaut",
                                p->name + " définie comme imprimante par défaut.\nLargeur détectée: " + width +
                                    "\nEncodage: " + encoding +

@@ -1,5 +1,6 @@
 #include "gui/model/settings_model.h"
 
+#include "base/encoding_names.h"
 #include "base/paper.h"
 #include "gui/model/setting_values.h"
 #include "gui/model/shell_model.h"
@@ -10,7 +11,7 @@ SettingsPageValues settings_page_values(const Json& settings, bool https) {
     return {
         shown_setting(settings, "port", "5789"),
         shown_setting(settings, "default_printer_width", paper_name(DEFAULT_PAPER)),
-        shown_setting(settings, "default_encoding", "ascii"),
+        shown_setting(settings, "default_encoding", ASCII_ENCODING),
         setting_flag(settings, "force_ascii_for_all", true) ? "✅ Activé (toutes imprimantes)" : "❌ Désactivé",
         api_url(settings, https),
     };
@@ -28,10 +29,10 @@ ActionOutcome apply_port_setting(std::string_view port_text) {
 
 ActionOutcome save_all_settings(const std::string& encoding) {
     Json changes = {{"default_encoding", encoding}};
-    if (encoding == "ascii") {
+    if (encoding == ASCII_ENCODING) {
         changes["force_ascii_for_all"] = true;
-        changes["pos58_encoding"] = "ascii";
-        changes["standard_encoding"] = "ascii";
+        changes["pos58_encoding"] = ASCII_ENCODING;
+        changes["standard_encoding"] = ASCII_ENCODING;
     }
     return {information_dialog("Paramètres enregistrés",
                                "Tous les paramètres ont été enregistrés.\nASCII universel avec conversion française activé."),
