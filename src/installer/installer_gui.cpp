@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "installer/lanczos_resize.h"
+#include "platform/windows/owned_handle.h"
 #include "platform/windows/wide_string.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -77,14 +78,15 @@ std::wstring folder_text() { return widen(std::string("Dossier : ") + INSTALL_DI
 // The logo decoded, scaled to 72 x 72 with the Lanczos filter, and laid over
 // the window's background; nothing when the file is missing or unreadable.
 HBITMAP load_logo(const std::string& path) {
-    HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return nullptr;
     std::string bytes;
-    char buffer[1 << 14];
-    DWORD n = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
-    CloseHandle(file);
+    {
+        platform::KernelHandle file(CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) return nullptr;
+        char buffer[1 << 14];
+        DWORD n = 0;
+        while (ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
+    }
     int w = 0, h = 0, channels = 0;
     std::unique_ptr<stbi_uc, void (*)(void*)> decoded(
         stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h,
@@ -421,19 +423,18 @@ void InstallerGUI::open_config_gui() {
     if (!CreateProcessW(widen(CONFIG_EXE).c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                         widen(INSTALL_DIR).c_str(), &si, &pi)) {
         const DWORD code = GetLastError();
-        wchar_t* message = nullptr;
+        platform::OwnedHandle<wchar_t*, &LocalFree> message;
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-        std::wstring reason = message ? message : L"";
-        if (message) LocalFree(message);
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(message.out()), 0, nullptr);
+        std::wstring reason = message ? message.get() : L"";
         while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r')) reason.pop_back();
         const std::wstring text = L"Impossible d'ouvrir la configuration :\n[WinError " + std::to_wstring(code) +
                                   L"] " + reason;
         MessageBoxW(root_, text.c_str(), L"Erreur", MB_OK | MB_ICONERROR);
         return;
     }
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    // Started and left to run on its own.
+    platform::KernelHandle thread(pi.hThread), process(pi.hProcess);
 }
 
 }  // namespace vellora::installer
