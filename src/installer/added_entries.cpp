@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "installer/install_steps.h"
+#include "installer/installation.h"
 
 namespace vellora::installer {
 
@@ -32,12 +32,12 @@ std::string line_of(const AddedEntry& entry) {
 
 }  // namespace
 
-std::vector<AddedEntry> read_added(platform::InstallerSystem& sys) {
+std::vector<AddedEntry> read_added(platform::Files& files) {
     std::vector<AddedEntry> entries;
     std::string text;
     try {
-        if (!sys.exists(ADDED_FILE)) return entries;
-        text = sys.read_file(ADDED_FILE);
+        if (!files.exists(ADDED_FILE)) return entries;
+        text = files.read_file(ADDED_FILE);
     } catch (const std::exception&) {
         return entries;
     }
@@ -52,19 +52,19 @@ std::vector<AddedEntry> read_added(platform::InstallerSystem& sys) {
     return entries;
 }
 
-void record_added(platform::InstallerSystem& sys, const AddedEntry& entry) {
-    const auto entries = read_added(sys);
+void record_added(platform::Files& files, const AddedEntry& entry) {
+    const auto entries = read_added(files);
     if (std::find(entries.begin(), entries.end(), entry) != entries.end()) return;
-    sys.create_directories(INSTALL_DIR, true);
-    sys.append_file(ADDED_FILE, line_of(entry));
+    files.create_directories(INSTALL_DIR, true);
+    files.append_file(ADDED_FILE, line_of(entry));
 }
 
-void forget_added(platform::InstallerSystem& sys, const std::vector<AddedEntry>& gone) {
+void forget_added(platform::Files& files, const std::vector<AddedEntry>& gone) {
     if (gone.empty()) return;
     std::string text;
-    for (const auto& entry : read_added(sys))
+    for (const auto& entry : read_added(files))
         if (std::find(gone.begin(), gone.end(), entry) == gone.end()) text += line_of(entry);
-    sys.write_file(ADDED_FILE, text);
+    files.write_file(ADDED_FILE, text);
 }
 
 }  // namespace vellora::installer

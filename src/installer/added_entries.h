@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/installer_system.h"
+#include "platform/installer_system/files.h"
 
 namespace vellora::installer {
 
@@ -21,10 +21,10 @@ struct AddedEntry {
 };
 
 // Entries of ADDED_FILE; none when it does not exist or cannot be read.
-std::vector<AddedEntry> read_added(platform::InstallerSystem& sys);
+std::vector<AddedEntry> read_added(platform::Files& files);
 // Adds one entry unless it is recorded already.
-void record_added(platform::InstallerSystem& sys, const AddedEntry& entry);
+void record_added(platform::Files& files, const AddedEntry& entry);
 // Takes these entries out of ADDED_FILE (once removed from the machine).
-void forget_added(platform::InstallerSystem& sys, const std::vector<AddedEntry>& gone);
+void forget_added(platform::Files& files, const std::vector<AddedEntry>& gone);
 
 }  // namespace vellora::installer

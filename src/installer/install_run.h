@@ -17,8 +17,9 @@ struct InstallStep {
     std::function<bool(const LogFn&)> run;
 };
 
-// The steps over one machine, in the order they run.
-std::vector<InstallStep> installation_steps(platform::InstallerSystem& sys, const InstallPlan& plan);
+// The steps over one machine, in the order they run. The facilities of sys
+// must outlive the steps.
+std::vector<InstallStep> installation_steps(platform::InstallerSystem sys, const InstallPlan& plan);
 
 // The worker's body: every step runs whatever happened before it; a step
 // that reports failure or lets an error escape makes the whole run a failure.
@@ -37,13 +38,8 @@ InstallSummary install_summary(bool success, const InstallReport& report = {});
 
 // The log callback that also appends every line to a file (CR LF after each);
 // a line the file cannot take is still shown.
-LogFn logging_to_file(platform::InstallerSystem& sys, std::string path, LogFn log);
+LogFn logging_to_file(platform::Files& files, std::string path, LogFn log);
 // %PROGRAMDATA%\Vellora\logs\install_<date>.log, its folder made.
-std::string install_log_path(platform::InstallerSystem& sys, const std::string& date_yyyymmdd);
-
-// Removes the installation: the service stopped and deleted, the policy values
-// and trusted root it added, the shortcuts, the installed-programs entry and
-// the program folder; the data folder too with purge. True when all went.
-bool run_uninstall(platform::InstallerSystem& sys, bool purge, const LogFn& log);
+std::string install_log_path(platform::Processes& processes, platform::Files& files, const std::string& date_yyyymmdd);
 
 }  // namespace vellora::installer

@@ -12,7 +12,9 @@
 #include "installer/install_run.h"
 #include "installer/installer_gui.h"
 #include "installer/payload_archive.h"
+#include "installer/uninstall.h"
 #include "platform/local_time.h"
+#include "platform/windows/owned_handle.h"
 #include "platform/windows/wide_string.h"
 
 namespace {
@@ -23,7 +25,7 @@ using vellora::platform::widen;
 // The payload folder of this run: made afresh, removed when the installer ends.
 class PayloadFolder {
 public:
-    explicit PayloadFolder(vellora::platform::InstallerSystem& sys) : sys_(sys) {
+    explicit PayloadFolder(vellora::platform::Files& files) : files_(files) {
         wchar_t temp[MAX_PATH + 1];
         const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
         const std::wstring base = (n ? std::wstring(temp, n) : std::wstring(L".\\")) + L"Vellora_Setup-" +
@@ -37,7 +39,7 @@ public:
     ~PayloadFolder() {
         if (path_.empty()) return;
         try {
-            sys_.remove_tree(path_);
+            files_.remove_tree(path_);
         } catch (const std::exception&) {
         }
     }
@@ -46,7 +48,7 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    vellora::platform::InstallerSystem& sys_;
+    vellora::platform::Files& files_;
     std::string path_;
 };
 
@@ -122,26 +124,27 @@ int uninstall_from_a_copy(const Options& options) {
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(copy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, temp, &si, &pi)) return 1;
-    WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    {
+        const vellora::platform::KernelHandle thread(pi.hThread), process(pi.hProcess);
+        WaitForSingleObject(process.get(), INFINITE);
+        GetExitCodeProcess(process.get(), &code);
+    }
     // This process still runs from the moved file: it goes at the next restart.
     if (!DeleteFileW(copy.c_str())) MoveFileExW(copy.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return static_cast<int>(code);
 }
 
-int uninstall(vellora::platform::InstallerSystem& sys, const Options& options) {
+int uninstall(vellora::platform::InstallerSystem sys, const Options& options) {
     using namespace vellora::installer;
     if (inside_install_dir(own_program())) return uninstall_from_a_copy(options);
-    const LogFn log = logging_to_file(sys, install_log_path(sys, today()), console_log());
+    const std::string log_path = install_log_path(sys.processes, sys.files, today());
+    const LogFn log = logging_to_file(sys.files, log_path, console_log());
     const bool ok = run_uninstall(sys, options.purge, log);
     if (!options.silent)
         MessageBoxW(nullptr,
                     ok ? L"Vellora a ete desinstalle."
-                       : widen("La desinstallation est incomplete.\nDetails dans " + install_log_path(sys, today()))
-                             .c_str(),
+                       : widen("La desinstallation est incomplete.\nDetails dans " + log_path).c_str(),
                     L"Desinstallation de Vellora", MB_OK | (ok ? MB_ICONINFORMATION : MB_ICONWARNING));
     return ok ? 0 : 1;
 }
@@ -154,21 +157,22 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     using namespace vellora::installer;
     const Options options = read_options();
-    auto sys = vellora::platform::make_system_installer_system();
-    if (!sys->is_admin()) {
+    const auto machine = vellora::platform::make_system_installer_system();
+    const vellora::platform::InstallerSystem sys = machine.system();
+    if (!sys.processes.is_admin()) {
         // A silent run has nobody to answer the elevation prompt.
         if (options.silent) {
             console_log()("Erreur : Vellora_Setup doit etre lance en administrateur.");
             ExitProcess(1);
         }
-        sys->relaunch_elevated(options.given);
+        sys.processes.relaunch_elevated(options.given);
         return 0;
     }
-    if (options.uninstall) ExitProcess(static_cast<UINT>(uninstall(*sys, options)));
+    if (options.uninstall) ExitProcess(static_cast<UINT>(uninstall(sys, options)));
 
     int status = 0;
     {
-        PayloadFolder payload(*sys);
+        PayloadFolder payload(sys.files);
         try {
             if (payload.path().empty()) throw PayloadError("dossier temporaire impossible a creer");
             extract_payload(std::filesystem::path(widen(own_program())), std::filesystem::path(widen(payload.path())));
@@ -185,14 +189,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
             InstallPlan plan;
             plan.source_dir = payload.path();
             plan.setup_program = own_program();
-            const LogFn to_file = logging_to_file(*sys, install_log_path(*sys, today()), [](const std::string&) {});
+            const std::string log_path = install_log_path(sys.processes, sys.files, today());
+            const LogFn to_file = logging_to_file(sys.files, log_path, [](const std::string&) {});
             if (options.silent) {
-                const LogFn log = logging_to_file(*sys, install_log_path(*sys, today()), console_log());
-                const bool ok = run_installation(installation_steps(*sys, plan), log, [](int) {});
+                const LogFn log = logging_to_file(sys.files, log_path, console_log());
+                const bool ok = run_installation(installation_steps(sys, plan), log, [](int) {});
                 for (const auto& line : install_summary(ok, *plan.report).lines) log(line);
                 status = ok ? 0 : 1;
             } else {
-                InstallerGUI gui(installation_steps(*sys, plan), payload.path() + "\\logo.png", plan.report, to_file);
+                InstallerGUI gui(installation_steps(sys, plan), payload.path() + "\\logo.png", plan.report, to_file);
                 gui.run();
             }
         }

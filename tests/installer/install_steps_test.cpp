@@ -9,6 +9,7 @@
 
 #include "installer/install_run.h"
 #include "installer/install_steps.h"
+#include "installer/uninstall.h"
 #include "platform/fake/installer_system_fake.h"
 
 namespace vellora::installer {
@@ -31,6 +32,29 @@ bool has(const Lines& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// Each step over the recording machine, handed the facilities the installer gives it.
+bool copy_files(FakeInstallerSystem& m, const InstallPlan& plan, const LogFn& log) {
+    return step_copy_files(m.processes, m.files, plan, log);
+}
+bool setup_https(FakeInstallerSystem& m, const InstallPlan& plan, const LogFn& log) {
+    return step_setup_https(m.processes, m.files, m.web, m.certificates, plan, log);
+}
+bool setup_chrome_policy(FakeInstallerSystem& m, const InstallPlan&, const LogFn& log) {
+    return step_setup_chrome_policy(m.registry, m.files, log);
+}
+bool register_service(FakeInstallerSystem& m, const InstallPlan&, const LogFn& log) {
+    return step_register_service(m.processes, m.files, m.services, log);
+}
+bool start_service(FakeInstallerSystem& m, const InstallPlan&, const LogFn& log) {
+    return step_start_service(m.processes, log);
+}
+bool create_shortcut(FakeInstallerSystem& m, const InstallPlan&, const LogFn& log) {
+    return step_create_shortcut(m.processes, m.files, m.shell, log);
+}
+bool check_api(FakeInstallerSystem& m, const InstallPlan& plan, const LogFn& log) {
+    return step_check_api(m.processes, m.files, m.web, plan, log);
+}
+
 // The service as the service manager shows it to sc: absent until created,
 // STOPPED until started, then the scripted states; sc stop stops it.
 struct FakeService {
@@ -48,20 +72,20 @@ struct FakeService {
 // sc, icacls and mkcert answering as they do there; /health answers once the
 // service runs.
 void stage_machine(FakeInstallerSystem& sys, FakeService& service) {
-    sys.set_environment("PROGRAMDATA", "C:\\ProgramData");
-    sys.put_file(PAYLOAD + "\\Vellora.exe", "MZ-service");
-    sys.put_file(PAYLOAD + "\\Vellora_Config.exe", "MZ-config");
-    sys.put_file(PAYLOAD + "\\logo.png", "PNG");
-    sys.put_file(PAYLOAD + "\\icon.ico", "ICO");
-    sys.put_file(PAYLOAD + "\\README.md", "# Vellora");
-    sys.put_file(PAYLOAD + "\\mkcert.exe", "MZ-mkcert");
-    sys.set_short_path(DIR + "\\Vellora.exe", "C:\\PROGRA~1\\Vellora\\Vellora.exe");
-    sys.on_command("sc query", [&sys, &service](const std::string&) {
+    sys.processes.set_environment("PROGRAMDATA", "C:\\ProgramData");
+    sys.files.put_file(PAYLOAD + "\\Vellora.exe", "MZ-service");
+    sys.files.put_file(PAYLOAD + "\\Vellora_Config.exe", "MZ-config");
+    sys.files.put_file(PAYLOAD + "\\logo.png", "PNG");
+    sys.files.put_file(PAYLOAD + "\\icon.ico", "ICO");
+    sys.files.put_file(PAYLOAD + "\\README.md", "# Vellora");
+    sys.files.put_file(PAYLOAD + "\\mkcert.exe", "MZ-mkcert");
+    sys.files.set_short_path(DIR + "\\Vellora.exe", "C:\\PROGRA~1\\Vellora\\Vellora.exe");
+    sys.processes.on_command("sc query", [&sys, &service](const std::string&) {
         ++service.queries;
         if (!service.exists)
             return CommandResult{1060, "[SC] EnumQueryServicesStatus:OpenService FAILED 1060:\r\n", ""};
         // After each sc start, the queries show the scripted states in turn.
-        const std::size_t starts = sys.calls_starting_with("start sc start").size();
+        const std::size_t starts = sys.log.calls_starting_with("start sc start").size();
         if (starts > service.starts) {
             service.starts = starts;
             service.next = 0;
@@ -71,34 +95,34 @@ void stage_machine(FakeInstallerSystem& sys, FakeService& service) {
             service.state = service.after_start[std::min(service.next++, service.after_start.size() - 1)];
         return CommandResult{0, "SERVICE_NAME: Vellora\r\n        STATE              : " + service.state + "\r\n", ""};
     });
-    sys.on_command("sc create", [&service](const std::string&) {
+    sys.processes.on_command("sc create", [&service](const std::string&) {
         service.exists = true;
         return CommandResult{0, "[SC] CreateService SUCCESS\r\n", ""};
     });
-    sys.on_command("sc stop", [&service](const std::string&) {
+    sys.processes.on_command("sc stop", [&service](const std::string&) {
         if (service.stoppable) {
             service.state = "1  STOPPED";
             service.starting = false;
         }
         return CommandResult{0, "", ""};
     });
-    sys.on_command("taskkill", [](const std::string&) {
+    sys.processes.on_command("taskkill", [](const std::string&) {
         return CommandResult{128, "", "ERREUR : le processus \"Vellora_Config.exe\" est introuvable.\r\n"};
     });
-    sys.on_command(MKCERT + " -cert-file", [&sys](const std::string&) {
-        sys.write_file(sys.working_directory() + "\\cert.pem", "CERT");
-        sys.write_file(sys.working_directory() + "\\key.pem", "KEY");
-        sys.write_file(DIR + "\\ca\\rootCA.pem", "ROOT");
+    sys.processes.on_command(MKCERT + " -cert-file", [&sys](const std::string&) {
+        sys.files.write_file(sys.processes.working_directory() + "\\cert.pem", "CERT");
+        sys.files.write_file(sys.processes.working_directory() + "\\key.pem", "KEY");
+        sys.files.write_file(DIR + "\\ca\\rootCA.pem", "ROOT");
         return CommandResult{0, "Created a new certificate valid for the following names", ""};
     });
-    sys.on_http(HEALTH_HTTPS, [&service] { return service.state == "4  RUNNING" ? 200 : 0; });
+    sys.web.on_http(HEALTH_HTTPS, [&service] { return service.state == "4  RUNNING" ? 200 : 0; });
 }
 
 class InstallSteps : public ::testing::Test {
 protected:
     void SetUp() override {
         stage_machine(sys, service);
-        sys.put_file(plan.setup_program, "MZ-setup");
+        sys.files.put_file(plan.setup_program, "MZ-setup");
     }
 
     template <class Step>
@@ -109,7 +133,7 @@ protected:
     }
 
     bool install(Lines& log) {
-        return run_installation(installation_steps(sys, plan), [&](const std::string& l) { log.push_back(l); },
+        return run_installation(installation_steps(sys.system(), plan), [&](const std::string& l) { log.push_back(l); },
                                 [&](int value) { progress.push_back(value); });
     }
 
@@ -175,7 +199,7 @@ TEST_F(InstallSteps, CleanFirstInstallationRunsEveryStepInOrder) {
 
     // Every outside command, its time-out, and the waits between them, in order.
     Lines timeline;
-    for (const auto& call : sys.calls())
+    for (const auto& call : sys.log.calls())
         if (call.rfind("run ", 0) == 0 || call.rfind("sleep ", 0) == 0 || call.rfind("start ", 0) == 0 ||
             call.rfind("cwd ", 0) == 0 || call.rfind("http ", 0) == 0 || call.rfind("root ", 0) == 0)
             timeline.push_back(call);
@@ -207,16 +231,16 @@ TEST_F(InstallSteps, CleanFirstInstallationRunsEveryStepInOrder) {
                             "http 5 https://127.0.0.1:5789/health",
                         }));
 
-    const auto files = sys.files();
+    const auto files = sys.files.all();
     for (const char* name : {"Vellora.exe", "Vellora_Config.exe", "logo.png", "icon.ico", "README.md", "mkcert.exe",
                              "cert.pem", "key.pem", "start.bat", "uninstall.bat", "Vellora_Setup.exe"})
         EXPECT_TRUE(files.count(DIR + "\\" + name)) << name;
     EXPECT_FALSE(files.count(DIR + "\\printer_config.json"));
     EXPECT_EQ(files.at(DIR + "\\Vellora.exe"), "MZ-service");
-    EXPECT_FALSE(sys.has_directory(DIR + "\\_nouveau"));
-    EXPECT_FALSE(sys.has_directory(DIR + "\\_ancien"));
-    EXPECT_TRUE(sys.has_directory(DIR + "\\static"));
-    EXPECT_TRUE(sys.has_directory(DATA + "\\logs"));
+    EXPECT_FALSE(sys.files.has_directory(DIR + "\\_nouveau"));
+    EXPECT_FALSE(sys.files.has_directory(DIR + "\\_ancien"));
+    EXPECT_TRUE(sys.files.has_directory(DIR + "\\static"));
+    EXPECT_TRUE(sys.files.has_directory(DATA + "\\logs"));
     EXPECT_EQ(files.at(DIR + "\\start.bat"),
               "@echo off\r\necho Demarrage de Vellora...\r\n\"C:\\Program Files\\Vellora\\Vellora.exe\"\r\n");
     EXPECT_EQ(files.at(DIR + "\\uninstall.bat"),
@@ -230,29 +254,29 @@ TEST_F(InstallSteps, CleanFirstInstallationRunsEveryStepInOrder) {
     for (const char* root : {"SOFTWARE\\Policies\\Google\\Chrome", "SOFTWARE\\Policies\\Google\\Chrome\\Beta",
                              "SOFTWARE\\Policies\\Microsoft\\Edge", "SOFTWARE\\Policies\\Microsoft\\Edge\\Beta"}) {
         for (const char* list : {"\\LoopbackNetworkAllowedForUrls", "\\LocalNetworkAccessAllowedForUrls"})
-            EXPECT_EQ(sys.registry_values(std::string(root) + list),
+            EXPECT_EQ(sys.registry.strings(std::string(root) + list),
                       (std::map<std::string, std::string>{{"1", "https://orvanta.app"}}))
                 << root << list;
-        EXPECT_FALSE(sys.has_registry_key(std::string(root) + "\\InsecurePrivateNetworkRequestsAllowedForUrls"));
+        EXPECT_FALSE(sys.registry.has_key(std::string(root) + "\\InsecurePrivateNetworkRequestsAllowedForUrls"));
     }
-    EXPECT_EQ(sys.registry_values(FIREFOX_SKIP_DOMAINS), (std::map<std::string, std::string>{{"1", "orvanta.app"}}));
-    EXPECT_EQ(sys.registry_dwords(FIREFOX_CERTIFICATES),
+    EXPECT_EQ(sys.registry.strings(FIREFOX_SKIP_DOMAINS), (std::map<std::string, std::string>{{"1", "orvanta.app"}}));
+    EXPECT_EQ(sys.registry.dwords(FIREFOX_CERTIFICATES),
               (std::map<std::string, std::uint32_t>{{"ImportEnterpriseRoots", 1}}));
-    EXPECT_EQ(sys.root_certificates(), (std::set<std::string>{"sha1:ROOT"}));
+    EXPECT_EQ(sys.certificates.roots(), (std::set<std::string>{"sha1:ROOT"}));
 
-    const auto entry = sys.registry_values(UNINSTALL_KEY);
+    const auto entry = sys.registry.strings(UNINSTALL_KEY);
     EXPECT_EQ(entry.at("DisplayName"), "Vellora");
     EXPECT_EQ(entry.at("DisplayVersion"), "1.0.0");
     EXPECT_EQ(entry.at("InstallLocation"), DIR);
     EXPECT_EQ(entry.at("UninstallString"), "\"C:\\Program Files\\Vellora\\Vellora_Setup.exe\" /uninstall");
     EXPECT_EQ(entry.at("QuietUninstallString"), "\"C:\\Program Files\\Vellora\\Vellora_Setup.exe\" /uninstall /S");
-    const auto dwords = sys.registry_dwords(UNINSTALL_KEY);
+    const auto dwords = sys.registry.dwords(UNINSTALL_KEY);
     EXPECT_EQ(dwords.at("NoModify"), 1u);
     EXPECT_EQ(dwords.at("EstimatedSize"), 1u);  // a few bytes round up to one KB
 
     const std::string menu = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Vellora\\";
     const std::string icon = DIR + "\\icon.ico";
-    const auto links = sys.shortcuts();
+    const auto links = sys.shell.shortcuts();
     ASSERT_EQ(links.size(), 3u);
     const std::vector<platform::ShortcutSpec> expected{
         {menu + "Tavilo Orvanta v1.0.0.lnk", DIR + "\\Vellora_Config.exe", DIR,
@@ -279,15 +303,15 @@ TEST_F(InstallSteps, CleanFirstInstallationRunsEveryStepInOrder) {
 TEST_F(InstallSteps, UpgradeOverARunningInstallationReplacesTheProgramsOnly) {
     install_once();
     ASSERT_EQ(service.state, "4  RUNNING");
-    sys.put_file(DIR + "\\printer_config.json", "{\"port\": 6000}");
-    sys.put_file(DATA + "\\printer_config.json", "{\"default_printer_id\": 2}");
-    sys.put_file(DIR + "\\logs\\service_error.log", "old entries");
-    for (const char* name : PAYLOAD_FILES) sys.put_file(PAYLOAD + "\\" + name, std::string("new ") + name);
-    const auto before = sys.calls().size();
+    sys.files.put_file(DIR + "\\printer_config.json", "{\"port\": 6000}");
+    sys.files.put_file(DATA + "\\printer_config.json", "{\"default_printer_id\": 2}");
+    sys.files.put_file(DIR + "\\logs\\service_error.log", "old entries");
+    for (const char* name : PAYLOAD_FILES) sys.files.put_file(PAYLOAD + "\\" + name, std::string("new ") + name);
+    const auto before = sys.log.calls().size();
 
     Lines log;
     EXPECT_TRUE(install(log)) << ::testing::PrintToString(log);
-    const Lines all = sys.calls();
+    const Lines all = sys.log.calls();
     const Lines calls(all.begin() + static_cast<long>(before), all.end());
     // Stopped and waited for before any file is touched.
     const auto first_file = std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
@@ -298,13 +322,13 @@ TEST_F(InstallSteps, UpgradeOverARunningInstallationReplacesTheProgramsOnly) {
                      "run 15 taskkill /F /IM Vellora_Config.exe"}));
     EXPECT_GE(first_file - calls.begin(), 5);
     EXPECT_TRUE(has(log, "Arret du service Vellora..."));
-    EXPECT_TRUE(sys.calls_starting_with("run 10 sc delete").empty());
-    EXPECT_EQ(sys.calls_starting_with("run 30 sc create").size(), 1u);  // the first installation's
-    EXPECT_EQ(sys.calls_starting_with("service config Vellora").size(), 1u);
-    EXPECT_EQ(sys.calls_starting_with("service config Vellora").at(0),
+    EXPECT_TRUE(sys.log.calls_starting_with("run 10 sc delete").empty());
+    EXPECT_EQ(sys.log.calls_starting_with("run 30 sc create").size(), 1u);  // the first installation's
+    EXPECT_EQ(sys.log.calls_starting_with("service config Vellora").size(), 1u);
+    EXPECT_EQ(sys.log.calls_starting_with("service config Vellora").at(0),
               "service config Vellora image=C:\\PROGRA~1\\Vellora\\Vellora.exe display=Vellora - Orvanta");
 
-    const auto files = sys.files();
+    const auto files = sys.files.all();
     for (const char* name : PAYLOAD_FILES) EXPECT_EQ(files.at(DIR + "\\" + name), std::string("new ") + name);
     EXPECT_EQ(files.at(DIR + "\\printer_config.json"), "{\"port\": 6000}");
     EXPECT_EQ(files.at(DATA + "\\printer_config.json"), "{\"default_printer_id\": 2}");
@@ -312,56 +336,56 @@ TEST_F(InstallSteps, UpgradeOverARunningInstallationReplacesTheProgramsOnly) {
     EXPECT_EQ(files.at(DIR + "\\cert.pem"), "CERT");
     EXPECT_EQ(service.state, "4  RUNNING");
     // Nothing is added twice to the browsers' lists.
-    EXPECT_EQ(sys.registry_values(CHROME_LOOPBACK).size(), 1u);
+    EXPECT_EQ(sys.registry.strings(CHROME_LOOPBACK).size(), 1u);
 }
 
 // A file that cannot be replaced (held by a program that did not end): the
 // files moved so far go back, and the run fails naming the file.
 TEST_F(InstallSteps, FileThatCannotBeReplacedPutsThePreviousFilesBack) {
     install_once();
-    for (const char* name : PAYLOAD_FILES) sys.put_file(PAYLOAD + "\\" + name, std::string("new ") + name);
-    sys.lock_file(DIR + "\\icon.ico");
-    const auto before = sys.files();
+    for (const char* name : PAYLOAD_FILES) sys.files.put_file(PAYLOAD + "\\" + name, std::string("new ") + name);
+    sys.files.lock_file(DIR + "\\icon.ico");
+    const auto before = sys.files.all();
 
-    const Lines lines = run_step(step_copy_files, false);
+    const Lines lines = run_step(copy_files, false);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2],
               "Erreur : impossible de remplacer icon.ico ([WinError 32] Le processus ne peut pas acceder au fichier "
               "car ce fichier est utilise par un autre processus: 'C:\\Program Files\\Vellora\\icon.ico').");
     EXPECT_EQ(lines.back(), "Les fichiers precedents ont ete remis en place.");
-    EXPECT_EQ(sys.files(), before);
-    EXPECT_FALSE(sys.has_directory(DIR + "\\_nouveau"));
+    EXPECT_EQ(sys.files.all(), before);
+    EXPECT_FALSE(sys.files.has_directory(DIR + "\\_nouveau"));
 }
 
 TEST_F(InstallSteps, ServiceThatWillNotStopLeavesEveryFileAlone) {
     install_once();
     service.stoppable = false;
-    sys.put_file(PAYLOAD + "\\Vellora.exe", "new");
-    const auto before = sys.files();
-    const int slept = sys.slept_seconds();
-    const Lines lines = run_step(step_copy_files, false);
+    sys.files.put_file(PAYLOAD + "\\Vellora.exe", "new");
+    const auto before = sys.files.all();
+    const int slept = sys.processes.slept_seconds();
+    const Lines lines = run_step(copy_files, false);
     EXPECT_EQ(lines.back(), "Erreur : le service Vellora ne s'arrete pas ; aucun fichier n'a ete modifie.");
-    EXPECT_EQ(sys.slept_seconds() - slept, 30);
-    EXPECT_EQ(sys.files(), before);
+    EXPECT_EQ(sys.processes.slept_seconds() - slept, 30);
+    EXPECT_EQ(sys.files.all(), before);
 }
 
 // Grants name well-known SIDs (the names differ by language); a grant that
 // fails fails the step instead of passing unseen.
 TEST_F(InstallSteps, RefusedGrantFailsTheCopyStep) {
-    sys.on_command("icacls", [](const std::string&) {
+    sys.processes.on_command("icacls", [](const std::string&) {
         return CommandResult{1332, "", "Le mappage entre les noms de compte et les ID de securite n'a pas ete effectue."};
     });
-    const Lines lines = run_step(step_copy_files, false);
+    const Lines lines = run_step(copy_files, false);
     EXPECT_TRUE(has(lines, "Erreur droits (code 1332) : Le mappage entre les noms de compte et les ID de securite n'a "
                            "pas ete effectue."));
     EXPECT_EQ(lines.back(), "Fichiers copies.");
 }
 
 TEST_F(InstallSteps, ExistingSettingsFileIsNeverRewritten) {
-    sys.put_file(DATA + "\\printer_config.json", "{\n    \"host\": \"0.0.0.0\",\n    \"api_key\": \"s\"\n}");
-    const Lines lines = run_step(step_copy_files);
+    sys.files.put_file(DATA + "\\printer_config.json", "{\n    \"host\": \"0.0.0.0\",\n    \"api_key\": \"s\"\n}");
+    const Lines lines = run_step(copy_files);
     EXPECT_EQ(lines, (Lines{"Copie des fichiers...", "Fichiers copies."}));
-    EXPECT_EQ(sys.files().at(DATA + "\\printer_config.json"),
+    EXPECT_EQ(sys.files.all().at(DATA + "\\printer_config.json"),
               "{\n    \"host\": \"0.0.0.0\",\n    \"api_key\": \"s\"\n}");
 }
 
@@ -397,26 +421,27 @@ TEST(InstallHttps, DownloadedMkcertIsUsedOnlyWithTheConfiguredDigest) {
         FakeService service;
         FakeInstallerSystem sys;
         stage_machine(sys, service);
-        sys.remove_file(PAYLOAD + "\\mkcert.exe");
-        sys.create_directories(DIR, true);
+        sys.files.remove_file(PAYLOAD + "\\mkcert.exe");
+        sys.files.create_directories(DIR, true);
         if (c.network)
-            sys.on_download([&](const std::string&, const std::string& path) { sys.write_file(path, "MZ-download"); });
-        sys.set_digest("MZ-download", c.digest);
+            sys.web.on_download(
+                [&](const std::string&, const std::string& path) { sys.files.write_file(path, "MZ-download"); });
+        sys.files.set_digest("MZ-download", c.digest);
         const InstallPlan plan{PAYLOAD, "https://downloads.example/mkcert.exe", c.configured, ""};
 
         Lines expected{"Configuration HTTPS (certificat local)...", "Telechargement de mkcert..."};
         expected.insert(expected.end(), c.middle.begin(), c.middle.end());
         Lines lines;
-        EXPECT_TRUE(step_setup_https(sys, plan, [&](const std::string& l) { lines.push_back(l); }));
+        EXPECT_TRUE(setup_https(sys, plan, [&](const std::string& l) { lines.push_back(l); }));
         EXPECT_EQ(lines, expected);
 
         const bool trusted = c.middle.front() == "mkcert telecharge.";
         EXPECT_EQ(plan.report->https, trusted);
-        EXPECT_EQ(sys.files().count(mkcert), trusted ? 1u : 0u);
-        EXPECT_EQ(sys.files().count(DIR + "\\cert.pem"), trusted ? 1u : 0u);
+        EXPECT_EQ(sys.files.all().count(mkcert), trusted ? 1u : 0u);
+        EXPECT_EQ(sys.files.all().count(DIR + "\\cert.pem"), trusted ? 1u : 0u);
         // A file that was not trusted is never run.
-        EXPECT_EQ(sys.calls_starting_with("run 120 " + MKCERT).size(), trusted ? 1u : 0u);
-        EXPECT_EQ(sys.calls_starting_with("download ").size(), c.configured.empty() ? 0u : 1u);
+        EXPECT_EQ(sys.log.calls_starting_with("run 120 " + MKCERT).size(), trusted ? 1u : 0u);
+        EXPECT_EQ(sys.log.calls_starting_with("download ").size(), c.configured.empty() ? 0u : 1u);
     }
 }
 
@@ -424,25 +449,25 @@ TEST(InstallHttps, DownloadedMkcertIsUsedOnlyWithTheConfiguredDigest) {
 // new one only when a file of it, or the authority that made it, is missing.
 TEST_F(InstallSteps, UpgradeKeepsTheCertificatePair) {
     install_once();
-    sys.put_file(DIR + "\\cert.pem", "CERT-OLD");
-    const std::size_t made = sys.calls_starting_with("run 120 " + MKCERT).size();
-    const Lines lines = run_step(step_setup_https);
+    sys.files.put_file(DIR + "\\cert.pem", "CERT-OLD");
+    const std::size_t made = sys.log.calls_starting_with("run 120 " + MKCERT).size();
+    const Lines lines = run_step(setup_https);
     EXPECT_TRUE(has(lines, "Certificat SSL existant conserve : cert.pem / key.pem"));
-    EXPECT_EQ(sys.calls_starting_with("run 120 " + MKCERT).size(), made);
-    EXPECT_EQ(sys.files().at(DIR + "\\cert.pem"), "CERT-OLD");
+    EXPECT_EQ(sys.log.calls_starting_with("run 120 " + MKCERT).size(), made);
+    EXPECT_EQ(sys.files.all().at(DIR + "\\cert.pem"), "CERT-OLD");
     EXPECT_TRUE(plan.report->https);
 
-    sys.remove_file(DIR + "\\ca\\rootCA.pem");
-    EXPECT_TRUE(has(run_step(step_setup_https), "Certificat SSL genere : cert.pem / key.pem"));
-    EXPECT_EQ(sys.files().at(DIR + "\\cert.pem"), "CERT");
+    sys.files.remove_file(DIR + "\\ca\\rootCA.pem");
+    EXPECT_TRUE(has(run_step(setup_https), "Certificat SSL genere : cert.pem / key.pem"));
+    EXPECT_EQ(sys.files.all().at(DIR + "\\cert.pem"), "CERT");
 }
 
 // A certificate that was not made, or an authority the machine would not
 // take, leaves the API working: warnings, named again in the summary.
 TEST_F(InstallSteps, CertificateAndAuthorityFailuresAreWarnings) {
-    sys.create_directories(DIR, true);
-    sys.fail_root_store("Acces refuse. (5)");
-    EXPECT_EQ(run_step(step_setup_https).at(5), "Avertissement CA : Acces refuse. (5)");
+    sys.files.create_directories(DIR, true);
+    sys.certificates.fail_store("Acces refuse. (5)");
+    EXPECT_EQ(run_step(setup_https).at(5), "Avertissement CA : Acces refuse. (5)");
     EXPECT_TRUE(plan.report->https);
     EXPECT_EQ(plan.report->warnings,
               (Lines{"autorite locale non approuvee : les navigateurs refuseront le certificat"}));
@@ -453,11 +478,11 @@ TEST_F(InstallSteps, CertificateAndAuthorityFailuresAreWarnings) {
                      "Raccourci cree sur le bureau."}));
 
     plan.report = std::make_shared<InstallReport>();
-    sys.on_command(MKCERT + " -cert-file", [](const std::string&) {
+    sys.processes.on_command(MKCERT + " -cert-file", [](const std::string&) {
         return CommandResult{1, "ignored", "ERROR: failed to save certificate: acces refuse"};
     });
-    sys.remove_file(DIR + "\\cert.pem");
-    const Lines lines = run_step(step_setup_https);
+    sys.files.remove_file(DIR + "\\cert.pem");
+    const Lines lines = run_step(setup_https);
     EXPECT_EQ(Lines(lines.end() - 2, lines.end()),
               (Lines{"Avertissement cert : ERROR: failed to save certificate: acces refuse", HTTPS_OFF}));
     EXPECT_FALSE(plan.report->https);
@@ -465,37 +490,37 @@ TEST_F(InstallSteps, CertificateAndAuthorityFailuresAreWarnings) {
 }
 
 TEST_F(InstallSteps, RegisteringTheServiceReportsItsFailures) {
-    sys.create_directories(DIR, true);
-    sys.put_file(DIR + "\\Vellora.exe", "MZ");
-    sys.on_command("sc create", [](const std::string&) {
+    sys.files.create_directories(DIR, true);
+    sys.files.put_file(DIR + "\\Vellora.exe", "MZ");
+    sys.processes.on_command("sc create", [](const std::string&) {
         return CommandResult{1072, "[SC] CreateService FAILED 1072:\r\n\r\nLe service specifie a ete marque pour "
                                    "suppression.\r\n", ""};
     });
-    EXPECT_EQ(run_step(step_register_service, false),
+    EXPECT_EQ(run_step(register_service, false),
               (Lines{"Enregistrement du service Windows...", "Binaire : C:\\PROGRA~1\\Vellora\\Vellora.exe",
                      "Erreur creation service (code 1072) : [SC] CreateService FAILED 1072:\r\n\r\nLe service "
                      "specifie a ete marque pour suppression.\r\n"}));
-    EXPECT_TRUE(sys.calls_starting_with("run 30 sc description").empty());
+    EXPECT_TRUE(sys.log.calls_starting_with("run 30 sc description").empty());
 
     // An existing service that cannot be changed in place.
     service.exists = true;
-    sys.fail_service_config("[WinError 5] Acces refuse.");
-    EXPECT_EQ(run_step(step_register_service, false).back(),
+    sys.services.fail_config("[WinError 5] Acces refuse.");
+    EXPECT_EQ(run_step(register_service, false).back(),
               "Erreur configuration service : [WinError 5] Acces refuse.");
 
-    sys.remove_file(DIR + "\\Vellora.exe");
-    EXPECT_EQ(run_step(step_register_service, false),
+    sys.files.remove_file(DIR + "\\Vellora.exe");
+    EXPECT_EQ(run_step(register_service, false),
               (Lines{"Enregistrement du service Windows...",
                      "Erreur : Vellora.exe introuvable dans C:\\Program Files\\Vellora"}));
 }
 
 TEST_F(InstallSteps, ImagePathWithoutShortFormIsQuotedInsideTheArgument) {
-    sys.create_directories(DIR, true);
-    sys.put_file(DIR + "\\Vellora.exe", "MZ");
-    sys.set_short_path(DIR + "\\Vellora.exe", "");
-    const Lines lines = run_step(step_register_service);
+    sys.files.create_directories(DIR, true);
+    sys.files.put_file(DIR + "\\Vellora.exe", "MZ");
+    sys.files.set_short_path(DIR + "\\Vellora.exe", "");
+    const Lines lines = run_step(register_service);
     EXPECT_EQ(lines[1], "Binaire : C:\\Program Files\\Vellora\\Vellora.exe");
-    EXPECT_EQ(sys.calls_starting_with("run 30 sc create").at(0),
+    EXPECT_EQ(sys.log.calls_starting_with("run 30 sc create").at(0),
               "run 30 sc create \"Vellora\" binPath= \"\\\"C:\\Program Files\\Vellora\\Vellora.exe\\\"\" "
               "DisplayName= \"Vellora - Orvanta\" start= auto obj= LocalSystem");
 }
@@ -508,25 +533,25 @@ TEST_F(InstallSteps, ServiceThatNeverRunsIsQueriedNineteenTimesThenLeftToTheNext
     expected.insert(expected.end(), {"Avertissement : le service est lent a demarrer.",
                                      "Il demarrera automatiquement au prochain redemarrage Windows.",
                                      "Logs disponibles dans : C:\\Program Files\\Vellora\\logs\\"});
-    EXPECT_EQ(run_step(step_start_service), expected);
-    EXPECT_EQ(sys.slept_seconds(), 90);
+    EXPECT_EQ(run_step(start_service), expected);
+    EXPECT_EQ(sys.processes.slept_seconds(), 90);
     EXPECT_EQ(service.queries, 19);
-    EXPECT_EQ(sys.calls().front(), "start sc start \"Vellora\"");
+    EXPECT_EQ(sys.log.calls().front(), "start sc start \"Vellora\"");
 }
 
 // Success means the API answers: when it does not, the reason the service
 // wrote last is shown, and the window ends with warnings.
 TEST_F(InstallSteps, ApiThatDoesNotAnswerFailsWithTheServiceReason) {
-    sys.put_file(DATA + "\\printer_config.json", "{\"port\": 6100, \"host\": \"127.0.0.1\"}");
-    sys.put_file(DIR + "\\logs\\service_error.log",
+    sys.files.put_file(DATA + "\\printer_config.json", "{\"port\": 6100, \"host\": \"127.0.0.1\"}");
+    sys.files.put_file(DIR + "\\logs\\service_error.log",
                  "\n[2026-12-17 02:00:00] Erreur critique du serveur web (cpp-httplib) : ancien\nTrace\n"
                  "\n[2026-12-17 02:10:00] Erreur critique du serveur web (cpp-httplib) : impossible d'ecouter sur "
                  "127.0.0.1:6100 (adresse deja utilisee)\nTrace (de l'etape en cours a la cause) :\n  etape : x\n");
-    EXPECT_EQ(run_step(step_check_api, false),
+    EXPECT_EQ(run_step(check_api, false),
               (Lines{"Verification de l'API...", "Erreur : l'API ne repond pas sur http://127.0.0.1:6100/health",
                      "Raison : [2026-12-17 02:10:00] Erreur critique du serveur web (cpp-httplib) : impossible "
                      "d'ecouter sur 127.0.0.1:6100 (adresse deja utilisee)"}));
-    EXPECT_EQ(sys.calls_starting_with("http 5 http://127.0.0.1:6100/health").size(), 6u);
+    EXPECT_EQ(sys.log.calls_starting_with("http 5 http://127.0.0.1:6100/health").size(), 6u);
     EXPECT_FALSE(plan.report->https);
     EXPECT_EQ(plan.report->port, 6100);
     EXPECT_EQ(install_summary(false, *plan.report).lines,
@@ -534,36 +559,36 @@ TEST_F(InstallSteps, ApiThatDoesNotAnswerFailsWithTheServiceReason) {
 
     // Answering on the last try is in time.
     int tries = 0;
-    sys.on_http("http://127.0.0.1:6100/health", [&] { return ++tries == 6 ? 200 : 0; });
-    EXPECT_EQ(run_step(step_check_api).back(), "L'API repond sur http://127.0.0.1:6100/health");
+    sys.web.on_http("http://127.0.0.1:6100/health", [&] { return ++tries == 6 ? 200 : 0; });
+    EXPECT_EQ(run_step(check_api).back(), "L'API repond sur http://127.0.0.1:6100/health");
     EXPECT_EQ(install_summary(true, *plan.report).lines.at(2), "API disponible sur http://localhost:6100");
 }
 
 // Entries that IT manages in the browsers' lists stay; ours is appended once
 // and uninstalling takes away exactly ours.
 TEST_F(InstallSteps, PoliciesAppendAndUninstallRemovesOnlyWhatWasAdded) {
-    sys.put_registry_string(CHROME_LOOPBACK, "1", "https://intranet.example");
-    sys.put_registry_string(CHROME_LOOPBACK, "7", "https://caisse.example");
+    sys.registry.put_string(CHROME_LOOPBACK, "1", "https://intranet.example");
+    sys.registry.put_string(CHROME_LOOPBACK, "7", "https://caisse.example");
     const std::string edge_lna = "SOFTWARE\\Policies\\Microsoft\\Edge\\LocalNetworkAccessAllowedForUrls";
-    sys.put_registry_string(edge_lna, "1", "https://orvanta.app");  // IT's own, before us
-    sys.set_registry_dword(FIREFOX_CERTIFICATES, "ImportEnterpriseRoots", 1);
-    sys.create_directories(DIR, true);
-    run_step(step_setup_chrome_policy);
+    sys.registry.put_string(edge_lna, "1", "https://orvanta.app");  // IT's own, before us
+    sys.registry.set_dword(FIREFOX_CERTIFICATES, "ImportEnterpriseRoots", 1);
+    sys.files.create_directories(DIR, true);
+    run_step(setup_chrome_policy);
     const std::map<std::string, std::string> with_ours{
         {"1", "https://intranet.example"}, {"7", "https://caisse.example"}, {"8", "https://orvanta.app"}};
-    EXPECT_EQ(sys.registry_values(CHROME_LOOPBACK), with_ours);
-    EXPECT_EQ(sys.registry_values(edge_lna).size(), 1u);
-    run_step(step_setup_chrome_policy);
-    EXPECT_EQ(sys.registry_values(CHROME_LOOPBACK), with_ours);
+    EXPECT_EQ(sys.registry.strings(CHROME_LOOPBACK), with_ours);
+    EXPECT_EQ(sys.registry.strings(edge_lna).size(), 1u);
+    run_step(setup_chrome_policy);
+    EXPECT_EQ(sys.registry.strings(CHROME_LOOPBACK), with_ours);
 
-    run_uninstall(sys, false, [](const std::string&) {});
-    EXPECT_EQ(sys.registry_values(CHROME_LOOPBACK),
+    run_uninstall(sys.system(), false, [](const std::string&) {});
+    EXPECT_EQ(sys.registry.strings(CHROME_LOOPBACK),
               (std::map<std::string, std::string>{{"1", "https://intranet.example"}, {"7", "https://caisse.example"}}));
     // Present before us, so not ours to take away.
-    EXPECT_EQ(sys.registry_values(edge_lna), (std::map<std::string, std::string>{{"1", "https://orvanta.app"}}));
-    EXPECT_EQ(sys.registry_dwords(FIREFOX_CERTIFICATES),
+    EXPECT_EQ(sys.registry.strings(edge_lna), (std::map<std::string, std::string>{{"1", "https://orvanta.app"}}));
+    EXPECT_EQ(sys.registry.dwords(FIREFOX_CERTIFICATES),
               (std::map<std::string, std::uint32_t>{{"ImportEnterpriseRoots", 1}}));
-    EXPECT_TRUE(sys.registry_values(FIREFOX_SKIP_DOMAINS).empty());
+    EXPECT_TRUE(sys.registry.strings(FIREFOX_SKIP_DOMAINS).empty());
 }
 
 // An upgrade over a version that wrote the insecure-context list and [*.]
@@ -571,21 +596,21 @@ TEST_F(InstallSteps, PoliciesAppendAndUninstallRemovesOnlyWhatWasAdded) {
 // record then names only what is still ours.
 TEST_F(InstallSteps, UpgradeTakesBackTheWiderPoliciesOfEarlierVersions) {
     const std::string chrome_lna = "SOFTWARE\\Policies\\Google\\Chrome\\LocalNetworkAccessAllowedForUrls";
-    sys.put_registry_string(CHROME_PNA, "1", "https://[*.]orvanta.app");
-    sys.put_registry_string(CHROME_PNA, "2", "https://orvanta.app");
-    sys.put_registry_string(chrome_lna, "1", "https://[*.]orvanta.app");
-    sys.put_registry_string(chrome_lna, "2", "https://intranet.example");  // reused by IT after us
-    sys.put_file(DIR + "\\elements_ajoutes.txt",
+    sys.registry.put_string(CHROME_PNA, "1", "https://[*.]orvanta.app");
+    sys.registry.put_string(CHROME_PNA, "2", "https://orvanta.app");
+    sys.registry.put_string(chrome_lna, "1", "https://[*.]orvanta.app");
+    sys.registry.put_string(chrome_lna, "2", "https://intranet.example");  // reused by IT after us
+    sys.files.put_file(DIR + "\\elements_ajoutes.txt",
                  "politique\t" + CHROME_PNA + "\t1\thttps://[*.]orvanta.app\r\n"
                  "politique\t" + CHROME_PNA + "\t2\thttps://orvanta.app\r\n"
                  "politique\t" + chrome_lna + "\t1\thttps://[*.]orvanta.app\r\n"
                  "politique\t" + chrome_lna + "\t2\thttps://orvanta.app\r\n"
                  "racine\tsha1:OLD\r\n");
-    run_step(step_setup_chrome_policy);
-    EXPECT_TRUE(sys.registry_values(CHROME_PNA).empty());
-    EXPECT_EQ(sys.registry_values(chrome_lna),
+    run_step(setup_chrome_policy);
+    EXPECT_TRUE(sys.registry.strings(CHROME_PNA).empty());
+    EXPECT_EQ(sys.registry.strings(chrome_lna),
               (std::map<std::string, std::string>{{"2", "https://intranet.example"}, {"3", "https://orvanta.app"}}));
-    const std::string record = sys.files().at(DIR + "\\elements_ajoutes.txt");
+    const std::string record = sys.files.all().at(DIR + "\\elements_ajoutes.txt");
     EXPECT_EQ(record.find("[*.]"), std::string::npos) << record;
     EXPECT_EQ(record.find("InsecurePrivateNetwork"), std::string::npos) << record;
     EXPECT_NE(record.find("racine\tsha1:OLD\r\n"), std::string::npos) << record;
@@ -595,41 +620,41 @@ TEST_F(InstallSteps, UpgradeTakesBackTheWiderPoliciesOfEarlierVersions) {
 TEST_F(InstallSteps, UninstallRemovesTheInstallationAndKeepsTheDataUnlessPurged) {
     install_once();
     Lines log;
-    EXPECT_TRUE(run_uninstall(sys, false, [&](const std::string& l) { log.push_back(l); }));
-    EXPECT_EQ(sys.calls_starting_with("run 30 sc delete \"Vellora\"").size(), 1u);
+    EXPECT_TRUE(run_uninstall(sys.system(), false, [&](const std::string& l) { log.push_back(l); }));
+    EXPECT_EQ(sys.log.calls_starting_with("run 30 sc delete \"Vellora\"").size(), 1u);
     EXPECT_EQ(log.back(), "Desinstallation terminee.");
-    EXPECT_FALSE(sys.exists(DIR));
-    EXPECT_TRUE(sys.root_certificates().empty());
-    EXPECT_FALSE(sys.has_registry_key(UNINSTALL_KEY));
-    EXPECT_TRUE(sys.shortcuts().size() == 3u);
-    for (const auto& [path, bytes] : sys.files()) EXPECT_EQ(path.find(".lnk"), std::string::npos) << path;
-    EXPECT_TRUE(sys.registry_values(CHROME_LOOPBACK).empty());
-    EXPECT_TRUE(sys.registry_dwords(FIREFOX_CERTIFICATES).empty());
-    EXPECT_TRUE(sys.exists(DATA + "\\printer_config.json"));
+    EXPECT_FALSE(sys.files.exists(DIR));
+    EXPECT_TRUE(sys.certificates.roots().empty());
+    EXPECT_FALSE(sys.registry.has_key(UNINSTALL_KEY));
+    EXPECT_TRUE(sys.shell.shortcuts().size() == 3u);
+    for (const auto& [path, bytes] : sys.files.all()) EXPECT_EQ(path.find(".lnk"), std::string::npos) << path;
+    EXPECT_TRUE(sys.registry.strings(CHROME_LOOPBACK).empty());
+    EXPECT_TRUE(sys.registry.dwords(FIREFOX_CERTIFICATES).empty());
+    EXPECT_TRUE(sys.files.exists(DATA + "\\printer_config.json"));
 
-    EXPECT_TRUE(run_uninstall(sys, true, [](const std::string&) {}));
-    EXPECT_FALSE(sys.exists(DATA));
+    EXPECT_TRUE(run_uninstall(sys.system(), true, [](const std::string&) {}));
+    EXPECT_FALSE(sys.files.exists(DATA));
 }
 
 TEST_F(InstallSteps, ShortcutFailuresAreOnlyLogged) {
-    sys.put_file(DIR + "\\Vellora_Config.exe", "MZ");
+    sys.files.put_file(DIR + "\\Vellora_Config.exe", "MZ");
     // No icon.ico installed: the links keep their targets' icons.
-    EXPECT_EQ(run_step(step_create_shortcut).back(), "Raccourcis crees (menu Demarrer + bureau).");
-    for (const auto& link : sys.shortcuts()) EXPECT_EQ(link.icon, "") << link.link_path;
+    EXPECT_EQ(run_step(create_shortcut).back(), "Raccourcis crees (menu Demarrer + bureau).");
+    for (const auto& link : sys.shell.shortcuts()) EXPECT_EQ(link.icon, "") << link.link_path;
 
     FakeInstallerSystem broken;
-    broken.fail_shell_link_after(1, "Element introuvable. (0x80070490)");
+    broken.shell.fail_link_after(1, "Element introuvable. (0x80070490)");
     Lines lines;
-    EXPECT_TRUE(step_create_shortcut(broken, plan, [&](const std::string& l) { lines.push_back(l); }));
+    EXPECT_TRUE(create_shortcut(broken, plan, [&](const std::string& l) { lines.push_back(l); }));
     EXPECT_EQ(lines, (Lines{"Creation des raccourcis...",
                             "Raccourcis non crees (Element introuvable. (0x80070490)) \xE2\x80\x94 ignore."}));
-    EXPECT_EQ(broken.shortcuts().size(), 1u);
+    EXPECT_EQ(broken.shell.shortcuts().size(), 1u);
 }
 
 // Only step 4 fails (no service program in the payload): the rest still runs,
 // the bar ends at 100 and the window ends with warnings and no dialog.
 TEST_F(InstallSteps, OnlyRegisteringFailingStillRunsTheRest) {
-    sys.remove_file(PAYLOAD + "\\Vellora.exe");
+    sys.files.remove_file(PAYLOAD + "\\Vellora.exe");
     Lines log;
     EXPECT_FALSE(install(log));
     EXPECT_EQ(progress.back(), 100);
@@ -661,7 +686,7 @@ TEST(InstallSummary, SuccessOffersTheDashboard) {
 
 TEST(InstallRunner, EscapingErrorIsLoggedAndTheNextStepRunsAndEveryLineReachesTheLogFile) {
     FakeInstallerSystem sys;
-    const std::string path = install_log_path(sys, "20261217");
+    const std::string path = install_log_path(sys.processes, sys.files, "20261217");
     EXPECT_EQ(path, "C:\\ProgramData\\Vellora\\logs\\install_20261217.log");
     std::vector<InstallStep> steps{
         {10, "Un", [&](const LogFn&) -> bool { throw std::runtime_error("disque plein"); }},
@@ -669,11 +694,12 @@ TEST(InstallRunner, EscapingErrorIsLoggedAndTheNextStepRunsAndEveryLineReachesTh
     };
     Lines log;
     std::vector<int> progress;
-    EXPECT_FALSE(run_installation(steps, logging_to_file(sys, path, [&](const std::string& l) { log.push_back(l); }),
+    EXPECT_FALSE(run_installation(steps,
+                                  logging_to_file(sys.files, path, [&](const std::string& l) { log.push_back(l); }),
                                   [&](int v) { progress.push_back(v); }));
     EXPECT_EQ(log, (Lines{">>> Un...", "Erreur : disque plein", ">>> Deux...", "deux"}));
     EXPECT_EQ(progress, (std::vector<int>{10, 20, 100}));
-    EXPECT_EQ(sys.files().at(path), ">>> Un...\r\nErreur : disque plein\r\n>>> Deux...\r\ndeux\r\n");
+    EXPECT_EQ(sys.files.all().at(path), ">>> Un...\r\nErreur : disque plein\r\n>>> Deux...\r\ndeux\r\n");
 }
 
 }  // namespace

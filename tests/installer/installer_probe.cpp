@@ -30,14 +30,14 @@ InstallPlan plan_for(const std::string& payload) {
 }
 
 int run_steps(const std::string& payload) {
-    auto sys = vellora::platform::make_system_installer_system();
+    const auto machine = vellora::platform::make_system_installer_system();
     auto print = [](const std::string& text) {
         std::fputs(text.c_str(), stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
     };
     const bool ok = run_installation(
-        installation_steps(*sys, plan_for(payload)), [&](const std::string& line) { print("LOG " + line); },
+        installation_steps(machine.system(), plan_for(payload)), [&](const std::string& line) { print("LOG " + line); },
         [&](int value) { print("PROGRESS " + std::to_string(value)); });
     print(std::string("RESULT ") + (ok ? "1" : "0"));
     return 0;
@@ -47,20 +47,20 @@ int run_steps(const std::string& payload) {
 // the service program out of the payload, so registering it fails.
 void stage(FakeInstallerSystem& sys, bool with_service) {
     const std::string payload = "C:\\payload";
-    if (with_service) sys.put_file(payload + "\\Vellora.exe", "MZ");
-    sys.put_file(payload + "\\Vellora_Config.exe", "MZ");
-    sys.put_file(payload + "\\icon.ico", "ICO");
-    sys.put_file(payload + "\\mkcert.exe", "MZ");
-    sys.set_short_path("C:\\Program Files\\Vellora\\Vellora.exe", "C:\\PROGRA~1\\Vellora\\Vellora.exe");
-    sys.on_command("set \"CAROOT=", [&sys](const std::string&) {
-        sys.write_file("C:\\Program Files\\Vellora\\cert.pem", "CERT");
-        sys.write_file("C:\\Program Files\\Vellora\\key.pem", "KEY");
-        sys.write_file("C:\\Program Files\\Vellora\\ca\\rootCA.pem", "ROOT");
+    if (with_service) sys.files.put_file(payload + "\\Vellora.exe", "MZ");
+    sys.files.put_file(payload + "\\Vellora_Config.exe", "MZ");
+    sys.files.put_file(payload + "\\icon.ico", "ICO");
+    sys.files.put_file(payload + "\\mkcert.exe", "MZ");
+    sys.files.set_short_path("C:\\Program Files\\Vellora\\Vellora.exe", "C:\\PROGRA~1\\Vellora\\Vellora.exe");
+    sys.processes.on_command("set \"CAROOT=", [&sys](const std::string&) {
+        sys.files.write_file("C:\\Program Files\\Vellora\\cert.pem", "CERT");
+        sys.files.write_file("C:\\Program Files\\Vellora\\key.pem", "KEY");
+        sys.files.write_file("C:\\Program Files\\Vellora\\ca\\rootCA.pem", "ROOT");
         return CommandResult{0, "", ""};
     });
     // "warnings": no service program, so nothing answers on /health either.
-    if (with_service) sys.on_http("https://127.0.0.1:5789/health", [] { return 200; });
-    sys.on_command("sc query", [n = 0](const std::string&) mutable {
+    if (with_service) sys.web.on_http("https://127.0.0.1:5789/health", [] { return 200; });
+    sys.processes.on_command("sc query", [n = 0](const std::string&) mutable {
         return CommandResult{0, ++n < 3 ? "STATE : 2  START_PENDING" : "STATE : 4  RUNNING", ""};
     });
 }
@@ -68,7 +68,7 @@ void stage(FakeInstallerSystem& sys, bool with_service) {
 int show_window(const std::string& state, const std::string& logo) {
     FakeInstallerSystem sys;
     stage(sys, state != "warnings");
-    auto steps = installation_steps(sys, plan_for("C:\\payload"));
+    auto steps = installation_steps(sys.system(), plan_for("C:\\payload"));
     if (state == "installing") {
         // Holds the worker inside step 4 for as long as the window lives.
         steps[3].run = [](const LogFn& log) {

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "platform/installer_system/error.h"
+
+namespace vellora::platform {
+
+// The service manager, for what sc cannot do in place. (Creating, starting
+// and querying go through sc, as an administrator would type them.)
+class Services {
+public:
+    virtual ~Services() = default;
+
+    // Changes an existing own-process service in place: image path, display
+    // name, automatic start, LocalSystem. Throws InstallerSystemError.
+    virtual void reconfigure(const std::string& name, const std::string& image_path,
+                             const std::string& display_name) = 0;
+};
+
+}  // namespace vellora::platform
