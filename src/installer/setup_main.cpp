@@ -68,9 +68,9 @@ struct Options {
 Options read_options() {
     Options options;
     int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    const vellora::platform::OwnedHandle<wchar_t**, &LocalFree> argv(CommandLineToArgvW(GetCommandLineW(), &argc));
     for (int i = 1; argv && i < argc; ++i) {
-        const std::wstring arg = argv[i];
+        const std::wstring arg = argv.get()[i];
         if (_wcsicmp(arg.c_str(), L"/S") == 0 || _wcsicmp(arg.c_str(), L"/quiet") == 0) options.silent = true;
         else if (_wcsicmp(arg.c_str(), L"/uninstall") == 0) options.uninstall = true;
         else if (_wcsicmp(arg.c_str(), L"/purge") == 0) options.purge = true;
@@ -78,7 +78,6 @@ Options read_options() {
         if (!options.given.empty()) options.given += ' ';
         options.given += narrow(arg);
     }
-    LocalFree(argv);
     return options;
 }
 

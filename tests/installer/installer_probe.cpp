@@ -15,6 +15,7 @@
 #include "installer/install_run.h"
 #include "installer/installer_gui.h"
 #include "platform/fake/installer_system_fake.h"
+#include "platform/windows/owned_handle.h"
 #include "platform/windows/wide_string.h"
 
 namespace {
@@ -87,10 +88,9 @@ int show_window(const std::string& state, const std::string& logo) {
 
 int main() {
     int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    const vellora::platform::OwnedHandle<wchar_t**, &LocalFree> argv(CommandLineToArgvW(GetCommandLineW(), &argc));
     std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) args.push_back(vellora::platform::narrow(argv[i]));
-    LocalFree(argv);
+    for (int i = 0; i < argc; ++i) args.push_back(vellora::platform::narrow(argv.get()[i]));
     if (args.size() == 3 && args[1] == "steps") return run_steps(args[2]);
     if (args.size() == 4 && args[1] == "window") return show_window(args[2], args[3]);
     std::fputs("usage: installer_probe steps PAYLOAD_DIR | window STATE LOGO\n", stderr);

@@ -6,14 +6,15 @@
 
 namespace vellora::platform {
 
-// The service manager, for what sc cannot do in place. (Creating, starting
-// and querying go through sc, as an administrator would type them.)
+// The service manager, where the steps call it directly; creating, starting
+// and querying go through sc, as an administrator would type them.
 class Services {
 public:
     virtual ~Services() = default;
 
-    // Changes an existing own-process service in place: image path, display
-    // name, automatic start, LocalSystem. Throws InstallerSystemError.
+    // Changes an existing own-process service in place (ChangeServiceConfigW):
+    // image path, display name, automatic start, LocalSystem. Throws
+    // InstallerSystemError.
     virtual void reconfigure(const std::string& name, const std::string& image_path,
                              const std::string& display_name) = 0;
 };
