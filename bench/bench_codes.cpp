@@ -12,12 +12,13 @@ namespace {
 using vellora::Json;
 
 Json codes_receipt(const char* render) {
-    return {{"sections",
-             {{{"type", "header"}, {"text", "Residence Akwaba"}},
-              {{"type", "text"}, {"text", "Reservation RES-2024-0042"}},
-              {{"type", "qr"}, {"data", "https://pay.example.ci/r?ref=RES-2024-0042&montant=15000"}, {"render", render}},
-              {{"type", "barcode"}, {"format", "code128"}, {"data", "BK-2024-0042"}, {"render", render}},
-              {{"type", "drawer"}}}}};
+    return {
+        {"sections",
+         {{{"type", "header"}, {"text", "Residence Akwaba"}},
+          {{"type", "text"}, {"text", "Reservation RES-2024-0042"}},
+          {{"type", "qr"}, {"data", "https://pay.example.ci/r?ref=RES-2024-0042&montant=15000"}, {"render", render}},
+          {{"type", "barcode"}, {"format", "code128"}, {"data", "BK-2024-0042"}, {"render", render}},
+          {{"type", "drawer"}}}}};
 }
 
 void compose(benchmark::State& state, const char* render, const char* width) {

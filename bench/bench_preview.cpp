@@ -30,7 +30,8 @@ void BM_PreviewPng(benchmark::State& state, const char* width) {
     std::size_t png_bytes = 0;
     int height = 0;
     for (auto _ : state) {
-        const vellora::ReceiptPicture picture = vellora::render_escpos(job, vellora::paper_geometry(vellora::paper_of(width)).dots);
+        const vellora::ReceiptPicture picture =
+            vellora::render_escpos(job, vellora::paper_geometry(vellora::paper_of(width)).dots);
         const std::string png = vellora::encode_png(picture.image);
         png_bytes = png.size();
         height = picture.image.height;
@@ -44,24 +45,38 @@ void BM_PreviewPng(benchmark::State& state, const char* width) {
 void BM_DrawOnly(benchmark::State& state, const char* width) {
     const vellora::Bytes job = standard_job(width);
     for (auto _ : state) {
-        const vellora::ReceiptPicture picture = vellora::render_escpos(job, vellora::paper_geometry(vellora::paper_of(width)).dots);
+        const vellora::ReceiptPicture picture =
+            vellora::render_escpos(job, vellora::paper_geometry(vellora::paper_of(width)).dots);
         benchmark::DoNotOptimize(picture.image.dots.data());
     }
 }
 
 void BM_PngOnly(benchmark::State& state, const char* width) {
-    const vellora::ReceiptPicture picture = vellora::render_escpos(standard_job(width), vellora::paper_geometry(vellora::paper_of(width)).dots);
+    const vellora::ReceiptPicture picture =
+        vellora::render_escpos(standard_job(width), vellora::paper_geometry(vellora::paper_of(width)).dots);
     for (auto _ : state) {
         const std::string png = vellora::encode_png(picture.image);
         benchmark::DoNotOptimize(png.data());
     }
 }
 
-BENCHMARK_CAPTURE(BM_PreviewPng, standard_100_items_58mm, "58mm")->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
-BENCHMARK_CAPTURE(BM_PreviewPng, standard_100_items_80mm, "80mm")->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
-BENCHMARK_CAPTURE(BM_DrawOnly, standard_100_items_58mm, "58mm")->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
-BENCHMARK_CAPTURE(BM_DrawOnly, standard_100_items_80mm, "80mm")->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
-BENCHMARK_CAPTURE(BM_PngOnly, standard_100_items_58mm, "58mm")->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
-BENCHMARK_CAPTURE(BM_PngOnly, standard_100_items_80mm, "80mm")->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", least);
+BENCHMARK_CAPTURE(BM_PreviewPng, standard_100_items_58mm, "58mm")
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", least);
+BENCHMARK_CAPTURE(BM_PreviewPng, standard_100_items_80mm, "80mm")
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", least);
+BENCHMARK_CAPTURE(BM_DrawOnly, standard_100_items_58mm, "58mm")
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", least);
+BENCHMARK_CAPTURE(BM_DrawOnly, standard_100_items_80mm, "80mm")
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", least);
+BENCHMARK_CAPTURE(BM_PngOnly, standard_100_items_58mm, "58mm")
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", least);
+BENCHMARK_CAPTURE(BM_PngOnly, standard_100_items_80mm, "80mm")
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", least);
 
 }  // namespace

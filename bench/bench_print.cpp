@@ -10,10 +10,10 @@
 #include "base/json.h"
 #include "cups/private_cupsd.h"
 #include "cups/vellora_service.h"
-#include "fake_printer_server.h"
-#include "platform/environment.h"
 #include "device/printer_discovery.h"
 #include "escpos/text_encoding.h"
+#include "fake_printer_server.h"
+#include "platform/environment.h"
 #include "support/temp_dir.h"
 
 namespace {

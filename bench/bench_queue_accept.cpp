@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "platform/sha256.h"
-#include "queue/job_store.h"
 #include "queue/dispatcher.h"
+#include "queue/job_store.h"
 #include "receipt/receipt_composer.h"
 #include "receipt_samples.h"
 #include "utils/config.h"

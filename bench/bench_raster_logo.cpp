@@ -17,7 +17,8 @@ const std::string& logo_png() {
         const bool disc = dx * dx + dy * dy < 200.0 * 200.0;
         const bool letters = x > 500 && x < 960 && ((y / 40) % 2 == 1) && y > 120 && y < 380 && (x / 23) % 3 != 0;
         if (disc)
-            return std::vector<std::uint8_t>{static_cast<std::uint8_t>(x / 4), 80, static_cast<std::uint8_t>(y / 2), 255};
+            return std::vector<std::uint8_t>{static_cast<std::uint8_t>(x / 4), 80, static_cast<std::uint8_t>(y / 2),
+                                             255};
         if (letters) return std::vector<std::uint8_t>{20, 20, 20, 255};
         return std::vector<std::uint8_t>{255, 255, 255, 0};
     });

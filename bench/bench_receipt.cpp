@@ -14,11 +14,15 @@ using vellora::bench::standard_receipt;
 
 Json mixed_receipt() {
     Json items = Json::array();
-    items.push_back({{"name", "Suite Junior Premium Lagune Balcon panoramique"}, {"type", "accommodation"},
-                     {"quantity", 3}, {"price", 45000}});
+    items.push_back({{"name", "Suite Junior Premium Lagune Balcon panoramique"},
+                     {"type", "accommodation"},
+                     {"quantity", 3},
+                     {"price", 45000}});
     for (int i = 0; i < 10; ++i) {
-        items.push_back({{"name", "Plat du jour " + std::to_string(i)}, {"type", "food"}, {"quantity", 1}, {"price", 6500}});
-        items.push_back({{"name", "Biere " + std::to_string(i)}, {"type", "drink"}, {"quantity", 2}, {"price", "1 000"}});
+        items.push_back(
+            {{"name", "Plat du jour " + std::to_string(i)}, {"type", "food"}, {"quantity", 1}, {"price", 6500}});
+        items.push_back(
+            {{"name", "Biere " + std::to_string(i)}, {"type", "drink"}, {"quantity", 2}, {"price", "1 000"}});
     }
     items.push_back({{"name", "Blanchisserie express du soir"}, {"type", "service"}, {"price", 6000}});
     items.push_back({{"name", "Remise fidelite"}, {"type", "discount"}, {"price", -5000}});

@@ -57,7 +57,8 @@ bool run_once(const std::string& program, const char* kind, Sample& out) {
     long long painted = 0;
     long rss = 0;
     const auto at = output.find("first_paint_ns=");
-    if (at == std::string::npos || std::sscanf(output.c_str() + at, "first_paint_ns=%lld rss_kib=%ld", &painted, &rss) != 2)
+    if (at == std::string::npos ||
+        std::sscanf(output.c_str() + at, "first_paint_ns=%lld rss_kib=%ld", &painted, &rss) != 2)
         return false;
     out.start_ms = static_cast<double>(painted - started) / 1e6;
     out.rss_kib = rss;
@@ -74,8 +75,7 @@ T median(std::vector<T> values) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-    const std::string program =
-        (std::filesystem::path(argv[0]).parent_path() / "bench_dashboard_window").string();
+    const std::string program = (std::filesystem::path(argv[0]).parent_path() / "bench_dashboard_window").string();
     // Settings and logs in a folder of their own, not the machine's.
     const auto data = std::filesystem::temp_directory_path() / ("vellora-bench-dashboard-" + std::to_string(getpid()));
     std::filesystem::create_directories(data);
@@ -102,9 +102,10 @@ int main(int argc, char** argv) {
     std::printf("platform: %s, %d rounds each, medians\n", platform ? platform : "(default)", rounds);
     std::printf("start to first painted frame: dashboard %.1f ms, bare window %.1f ms, ratio %.2f (target <= 1.50)\n",
                 dm, bm, dm / bm);
-    std::printf("resident memory once shown: dashboard %.1f MiB, bare window %.1f MiB, difference %.1f MiB "
-                "(target <= 20)\n",
-                dk / 1024.0, bk / 1024.0, (dk - bk) / 1024.0);
+    std::printf(
+        "resident memory once shown: dashboard %.1f MiB, bare window %.1f MiB, difference %.1f MiB "
+        "(target <= 20)\n",
+        dk / 1024.0, bk / 1024.0, (dk - bk) / 1024.0);
     std::printf("min start: dashboard %.1f ms, bare %.1f ms\n", *std::min_element(dash_ms.begin(), dash_ms.end()),
                 *std::min_element(bare_ms.begin(), bare_ms.end()));
     return 0;

@@ -35,8 +35,6 @@ constexpr std::optional<Paper> paper_named(std::string_view text) {
 
 // A width text as the layouts read it: exactly "80mm" is 80 mm paper, any
 // other text 58 mm.
-constexpr Paper paper_of(std::string_view text) {
-    return text == paper_name(Paper::mm80) ? Paper::mm80 : Paper::mm58;
-}
+constexpr Paper paper_of(std::string_view text) { return text == paper_name(Paper::mm80) ? Paper::mm80 : Paper::mm58; }
 
 }  // namespace vellora

@@ -5,14 +5,14 @@
 #include "base/ascii_case.h"
 #include "base/encoding_names.h"
 #include "base/json.h"
-#include "platform/bluetooth.h"
-#include "platform/local_time.h"
-#include "platform/serial_port.h"
 #include "device/bluetooth_address.h"
 #include "device/diagnostics.h"
 #include "device/print_transports.h"
 #include "device/printer_discovery.h"
 #include "escpos/text_encoding.h"
+#include "platform/bluetooth.h"
+#include "platform/local_time.h"
+#include "platform/serial_port.h"
 #include "utils/log.h"
 
 namespace vellora {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
 #include "device/status_types.h"
 #include "escpos/escpos_commands.h"
-#include "base/json.h"
 
 namespace vellora {
 

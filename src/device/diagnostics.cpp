@@ -8,10 +8,10 @@
 
 #include "base/encoding_names.h"
 #include "base/json.h"
-#include "platform/local_time.h"
 #include "device/print_transports.h"
 #include "device/printer_discovery.h"
 #include "escpos/text_encoding.h"
+#include "platform/local_time.h"
 #include "utils/log.h"
 
 namespace vellora {
@@ -64,10 +64,10 @@ struct TicketWriter {
     }
 };
 
-constexpr const char* FRENCH_SAMPLES[] = {
-    "Café français → Cafe francais", "Hôtel de luxe → Hotel de luxe", "Réservation → Reservation",
-    "À bientôt → A bientot",         "François → Francois",           "15,50€ → 15,50 EUR",
-    "Crème brûlée → Creme brulee"};
+constexpr const char* FRENCH_SAMPLES[] = {"Café français → Cafe francais", "Hôtel de luxe → Hotel de luxe",
+                                          "Réservation → Reservation",     "À bientôt → A bientot",
+                                          "François → Francois",           "15,50€ → 15,50 EUR",
+                                          "Crème brûlée → Creme brulee"};
 
 constexpr const char* ENCODING_TEST_PHRASE = "Café français: éèàùç € 15,50";
 constexpr const char* TESTED_ENCODINGS[] = {"ascii", "cp1252", "cp850", "cp437", "latin1"};
@@ -182,9 +182,8 @@ Json print_encoding_test_results(const std::string& printer_name, std::ostream& 
     for (const auto& [encoding, result] : report.items()) {
         if (result.value("success", false)) {
             console << "✅ " << left_aligned(encoding, 8) << " → "
-                    << left_aligned(result.value("actual_encoding", ""), 8) << " ("
-                    << result.value("encoded_length", 0) << " bytes)"
-                    << (result.value("recommended", false) ? " ⭐ RECOMMANDÉ" : "") << '\n'
+                    << left_aligned(result.value("actual_encoding", ""), 8) << " (" << result.value("encoded_length", 0)
+                    << " bytes)" << (result.value("recommended", false) ? " ⭐ RECOMMANDÉ" : "") << '\n'
                     << "   Aperçu: " << result.value("sample", "") << '\n';
         } else {
             console << "❌ " << left_aligned(encoding, 8) << " → ÉCHEC: " << result.value("error", "") << '\n';

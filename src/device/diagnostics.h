@@ -4,9 +4,9 @@
 #include <iostream>
 #include <string>
 
+#include "base/json.h"
 #include "device/delivery.h"
 #include "escpos/escpos_commands.h"
-#include "base/json.h"
 
 namespace vellora {
 

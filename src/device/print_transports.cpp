@@ -31,8 +31,8 @@ bool send_to_target(const PrintTarget& target, const Bytes& data, DeliveryOutcom
         return send_logged(target, data, confirmation, own_texts ? transport.addressed_texts : transport.texts);
     }
     // A spooler printer's line says which connection type sent it there.
-    const std::string device = transport.spooled ? "(" + target.connection_type + "): " + target.address
-                                                 : device_name(target);
+    const std::string device =
+        transport.spooled ? "(" + target.connection_type + "): " + target.address : device_name(target);
     logger().info("Routage impression → " + std::string(transport.routing) + " " + device);
     return send_logged(target, data, confirmation, transport.texts);
 }

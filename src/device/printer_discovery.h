@@ -33,10 +33,10 @@ struct PrinterRecord {
 // The record as a JSON object, fields in the list's order.
 Json to_json(const PrinterRecord& record);
 
-inline constexpr const char* keywords_80mm[] = {"80mm",  "80 mm", "pos80", "tm-t88", "tmt88",  "tm88",  "t88", "tm-t20",
-                                                "tmt20", "t20",   "3inch", "3 inch", "80",     "large", "wide"};
-inline constexpr const char* keywords_58mm[] = {"58mm",   "58 mm",  "pos58", "tm-t20mini", "tmt20mini", "2inch",
-                                                "2 inch", "58",     "mini",  "compact",    "narrow"};
+inline constexpr const char* keywords_80mm[] = {"80mm",  "80 mm", "pos80", "tm-t88", "tmt88", "tm88",  "t88", "tm-t20",
+                                                "tmt20", "t20",   "3inch", "3 inch", "80",    "large", "wide"};
+inline constexpr const char* keywords_58mm[] = {"58mm",   "58 mm", "pos58", "tm-t20mini", "tmt20mini", "2inch",
+                                                "2 inch", "58",    "mini",  "compact",    "narrow"};
 
 // Spooler printers in the spooler's order, then the Bluetooth COM ports no
 // spooler printer covers. Never fails: problems are logged.

@@ -40,50 +40,46 @@ constexpr std::array GENERIC_TABLES{
 // the TM-T20III's 0, 2, 16 and 19 were checked on a unit, the TM-m30III's
 // database file was tested on one). On these, 14 is Greek.
 constexpr std::array EPSON_TABLES{
-    CodePageNumber{CodePage::pc437, 0},       CodePageNumber{CodePage::pc850, 2},
-    CodePageNumber{CodePage::pc857, 13},      CodePageNumber{CodePage::pc737, 14},
-    CodePageNumber{CodePage::wpc1252, 16},    CodePageNumber{CodePage::pc866, 17},
-    CodePageNumber{CodePage::pc852, 18},      CodePageNumber{CodePage::pc858, 19},
-    CodePageNumber{CodePage::iso8859_2, 39},  CodePageNumber{CodePage::iso8859_15, 40},
-    CodePageNumber{CodePage::wpc1250, 45},    CodePageNumber{CodePage::wpc1251, 46},
-    CodePageNumber{CodePage::wpc1253, 47},    CodePageNumber{CodePage::wpc1254, 48},
-    CodePageNumber{CodePage::wpc1255, 49},    CodePageNumber{CodePage::wpc1256, 50},
-    CodePageNumber{CodePage::wpc1257, 51},    CodePageNumber{CodePage::wpc1258, 52},
+    CodePageNumber{CodePage::pc437, 0},      CodePageNumber{CodePage::pc850, 2},
+    CodePageNumber{CodePage::pc857, 13},     CodePageNumber{CodePage::pc737, 14},
+    CodePageNumber{CodePage::wpc1252, 16},   CodePageNumber{CodePage::pc866, 17},
+    CodePageNumber{CodePage::pc852, 18},     CodePageNumber{CodePage::pc858, 19},
+    CodePageNumber{CodePage::iso8859_2, 39}, CodePageNumber{CodePage::iso8859_15, 40},
+    CodePageNumber{CodePage::wpc1250, 45},   CodePageNumber{CodePage::wpc1251, 46},
+    CodePageNumber{CodePage::wpc1253, 47},   CodePageNumber{CodePage::wpc1254, 48},
+    CodePageNumber{CodePage::wpc1255, 49},   CodePageNumber{CodePage::wpc1256, 50},
+    CodePageNumber{CodePage::wpc1257, 51},   CodePageNumber{CodePage::wpc1258, 52},
 };
 
 // The pages every one of the TM-T88III, IV and V has (database): the III
 // stops at 19, and its 18 is listed as PC862, which is doubtful, so PC852 is
 // left out. The Epson models this row takes in without facts have these too.
 constexpr std::array EPSON_42_TABLES{
-    CodePageNumber{CodePage::pc437, 0},    CodePageNumber{CodePage::pc850, 2},
-    CodePageNumber{CodePage::wpc1252, 16}, CodePageNumber{CodePage::pc866, 17},
-    CodePageNumber{CodePage::pc858, 19},
+    CodePageNumber{CodePage::pc437, 0},  CodePageNumber{CodePage::pc850, 2},  CodePageNumber{CodePage::wpc1252, 16},
+    CodePageNumber{CodePage::pc866, 17}, CodePageNumber{CodePage::pc858, 19},
 };
 
 // Star's ESC GS t numbering (Line Mode manual; the database gives StarPRNT's
 // mC-Print the same). Star has no PC850: 4 (PC858) serves for it.
 constexpr std::array STAR_TABLES{
-    CodePageNumber{CodePage::pc437, 1},    CodePageNumber{CodePage::pc858, 4},
-    CodePageNumber{CodePage::pc852, 5},    CodePageNumber{CodePage::pc866, 10},
-    CodePageNumber{CodePage::pc857, 12},   CodePageNumber{CodePage::pc737, 15},
-    CodePageNumber{CodePage::wpc1252, 32}, CodePageNumber{CodePage::wpc1250, 33},
-    CodePageNumber{CodePage::wpc1251, 34},
+    CodePageNumber{CodePage::pc437, 1},    CodePageNumber{CodePage::pc858, 4},    CodePageNumber{CodePage::pc852, 5},
+    CodePageNumber{CodePage::pc866, 10},   CodePageNumber{CodePage::pc857, 12},   CodePageNumber{CodePage::pc737, 15},
+    CodePageNumber{CodePage::wpc1252, 32}, CodePageNumber{CodePage::wpc1250, 33}, CodePageNumber{CodePage::wpc1251, 34},
 };
 
 // Above 19 Bixolon's older numbering leaves Epson's (on an SRP-500, 21 is
 // PC862): only 0-5 and 16-19 agree across the SRP-S300 (database), SRP-500
 // and SRP-275 (manuals). The SRP-350 family's table was not found.
 constexpr std::array BIXOLON_TABLES{
-    CodePageNumber{CodePage::pc437, 0},    CodePageNumber{CodePage::pc850, 2},
-    CodePageNumber{CodePage::wpc1252, 16}, CodePageNumber{CodePage::pc866, 17},
-    CodePageNumber{CodePage::pc852, 18},   CodePageNumber{CodePage::pc858, 19},
+    CodePageNumber{CodePage::pc437, 0},  CodePageNumber{CodePage::pc850, 2},  CodePageNumber{CodePage::wpc1252, 16},
+    CodePageNumber{CodePage::pc866, 17}, CodePageNumber{CodePage::pc852, 18}, CodePageNumber{CodePage::pc858, 19},
 };
 
 // The CT-S651's numbers 0-9 (database), in the order of the CT-S310II's own
 // list of pages (manual; its numbers are inferred from that order). The
 // CT-S310II lists no PC858, so French goes through WPC1252 at 9.
 constexpr std::array CITIZEN_TABLES{
-    CodePageNumber{CodePage::pc437, 0}, CodePageNumber{CodePage::pc850, 2},  CodePageNumber{CodePage::pc852, 6},
+    CodePageNumber{CodePage::pc437, 0}, CodePageNumber{CodePage::pc850, 2}, CodePageNumber{CodePage::pc852, 6},
     CodePageNumber{CodePage::pc866, 7}, CodePageNumber{CodePage::pc857, 8}, CodePageNumber{CodePage::wpc1252, 9},
 };
 
@@ -91,9 +87,8 @@ constexpr std::array CITIZEN_TABLES{
 // stops at 18, so PC858 (19 on the POS-5890) is left out and French goes
 // through WPC1252 at 16.
 constexpr std::array CLONE_58_TABLES{
-    CodePageNumber{CodePage::pc437, 0},    CodePageNumber{CodePage::pc850, 2},
-    CodePageNumber{CodePage::wpc1252, 16}, CodePageNumber{CodePage::pc866, 17},
-    CodePageNumber{CodePage::pc852, 18},
+    CodePageNumber{CodePage::pc437, 0},  CodePageNumber{CodePage::pc850, 2},  CodePageNumber{CodePage::wpc1252, 16},
+    CodePageNumber{CodePage::pc866, 17}, CodePageNumber{CodePage::pc852, 18},
 };
 
 constexpr std::array PROFILES{

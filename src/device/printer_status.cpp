@@ -52,8 +52,7 @@ std::string joined_errors(const PrinterStatus& status) {
 }
 
 bool blocks_printing(const PrinterStatus& status) {
-    return status.fault || status.paper == "out" || status.cover_open.value_or(false) ||
-           !status.online.value_or(true);
+    return status.fault || status.paper == "out" || status.cover_open.value_or(false) || !status.online.value_or(true);
 }
 
 std::string realtime_status_request(int n) { return std::string{DLE, EOT, static_cast<char>(n)}; }

@@ -24,8 +24,9 @@ protected:
         }
         const auto device = parse_bluetooth_address(target_.address);
         if (!device) {
-            throw platform::BluetoothError("adresse Bluetooth invalide, attendu six octets hexadécimaux "
-                                           "séparés par deux-points (AA:BB:CC:DD:EE:FF)");
+            throw platform::BluetoothError(
+                "adresse Bluetooth invalide, attendu six octets hexadécimaux "
+                "séparés par deux-points (AA:BB:CC:DD:EE:FF)");
         }
         if (target_.port < 1 || target_.port > RFCOMM_CHANNEL_MAX) {
             throw platform::BluetoothError("canal RFCOMM invalide: " + std::to_string(target_.port) + " (1 à 30)");
@@ -39,6 +40,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PrinterLink> make_rfcomm_link(const PrintTarget& target) { return std::make_unique<RfcommLink>(target); }
+std::unique_ptr<PrinterLink> make_rfcomm_link(const PrintTarget& target) {
+    return std::make_unique<RfcommLink>(target);
+}
 
 }  // namespace vellora

@@ -1,6 +1,6 @@
 // A COM port (or a Linux tty), opened exclusively at 8N1 without flow control.
-#include "platform/serial_port.h"
 #include "device/stream_link.h"
+#include "platform/serial_port.h"
 
 namespace vellora {
 
@@ -21,6 +21,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PrinterLink> make_serial_link(const PrintTarget& target) { return std::make_unique<SerialLink>(target); }
+std::unique_ptr<PrinterLink> make_serial_link(const PrintTarget& target) {
+    return std::make_unique<SerialLink>(target);
+}
 
 }  // namespace vellora

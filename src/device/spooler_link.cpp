@@ -3,9 +3,9 @@
 // the printer is read apart.
 #include <thread>
 
-#include "platform/spooler.h"
 #include "device/print_transports.h"
 #include "device/printer_link.h"
+#include "platform/spooler.h"
 
 namespace vellora {
 

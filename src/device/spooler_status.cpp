@@ -60,8 +60,8 @@ void watch_spooler_job(const std::string& printer_name, std::optional<int> job_i
         try {
             if (job_id) phase = platform::spooler().job_phase(printer_name, *job_id);
         } catch (const std::exception& e) {
-            logger().warning("État du travail " + std::to_string(*job_id) + " sur " + printer_name + " illisible: " +
-                             e.what());
+            logger().warning("État du travail " + std::to_string(*job_id) + " sur " + printer_name +
+                             " illisible: " + e.what());
         }
         const bool queue_known = status.online.has_value();
         std::string reason;
@@ -76,7 +76,7 @@ void watch_spooler_job(const std::string& printer_name, std::optional<int> job_i
         } else if (phase != platform::SpoolerJobPhase::waiting || std::chrono::steady_clock::now() >= deadline) {
             outcome.state = "unknown";
             reason = phase == platform::SpoolerJobPhase::waiting ? "le travail attend encore dans la file"
-                     : queue_known ? "le spouleur ne renseigne pas l'état du travail"
+                     : queue_known                               ? "le spouleur ne renseigne pas l'état du travail"
                                    : "le spouleur ne renseigne pas l'état de cette imprimante";
         }
         if (!outcome.state.empty()) {

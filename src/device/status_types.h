@@ -23,11 +23,11 @@ struct PrinterStatus {
 
 // What became of one job.
 struct DeliveryOutcome {
-    bool sent = false;       // the transport took every byte
-    std::string error;       // why not, when !sent (the transport's own text)
+    bool sent = false;  // the transport took every byte
+    std::string error;  // why not, when !sent (the transport's own text)
     // Only when confirmation was asked for:
-    std::string state;       // "printed", "failed" or "unknown"
-    std::string reason;      // French
+    std::string state;   // "printed", "failed" or "unknown"
+    std::string reason;  // French
     std::optional<PrinterStatus> status;
 };
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/byte_stream.h"
 #include "device/printer_link.h"
+#include "platform/byte_stream.h"
 
 namespace vellora {
 

@@ -1,8 +1,8 @@
 // Raw TCP (port 9100 on network receipt printers).
 #include <thread>
 
-#include "platform/tcp_client.h"
 #include "device/stream_link.h"
+#include "platform/tcp_client.h"
 
 namespace vellora {
 

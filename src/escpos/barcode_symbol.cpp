@@ -45,12 +45,11 @@ constexpr int CODE128_STOP = 106;
 // Code 39: nine elements (bar, space, ...), 1 for a wide one.
 constexpr std::string_view CODE39_CHARS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%*";
 constexpr std::array<const char*, 44> CODE39 = {
-    "000110100", "100100001", "001100001", "101100000", "000110001", "100110000", "001110000", "000100101",
-    "100100100", "001100100", "100001001", "001001001", "101001000", "000011001", "100011000", "001011000",
-    "000001101", "100001100", "001001100", "000011100", "100000011", "001000011", "101000010", "000010011",
-    "100010010", "001010010", "000000111", "100000110", "001000110", "000010110", "110000001", "011000001",
-    "111000000", "010010001", "110010000", "011010000", "010000101", "110000100", "011000100", "010101000",
-    "010100010", "010001010", "000101010", "010010100"};
+    "000110100", "100100001", "001100001", "101100000", "000110001", "100110000", "001110000", "000100101", "100100100",
+    "001100100", "100001001", "001001001", "101001000", "000011001", "100011000", "001011000", "000001101", "100001100",
+    "001001100", "000011100", "100000011", "001000011", "101000010", "000010011", "100010010", "001010010", "000000111",
+    "100000110", "001000110", "000010110", "110000001", "011000001", "111000000", "010010001", "110010000", "011010000",
+    "010000101", "110000100", "011000100", "010101000", "010100010", "010001010", "000101010", "010010100"};
 
 // ITF: five elements per digit, 1 for a wide one.
 constexpr std::array<const char*, 10> ITF = {"00110", "10001", "01001", "11000", "00101",
@@ -167,17 +166,17 @@ std::optional<std::string> barcode_text(BarcodeFormat format, std::string_view d
             if (data.size() > 255 || !std::all_of(data.begin(), data.end(), [](char c) {
                     return c != '*' && CODE39_CHARS.find(c) != std::string_view::npos;
                 })) {
-                problem = "'data' doit être fait de chiffres, de lettres majuscules, d'espaces et de - . $ / + % "
-                          "(au plus 255) pour code39";
+                problem =
+                    "'data' doit être fait de chiffres, de lettres majuscules, d'espaces et de - . $ / + % "
+                    "(au plus 255) pour code39";
                 return std::nullopt;
             }
             return std::string(data);
         case BarcodeFormat::code128: {
             // Code set B: the printable ASCII characters; "{" is sent doubled.
             const auto braces = static_cast<std::size_t>(std::count(data.begin(), data.end(), '{'));
-            if (data.size() + braces + 2 > 255 || !std::all_of(data.begin(), data.end(), [](char c) {
-                    return c >= 0x20 && c < 0x7F;
-                })) {
+            if (data.size() + braces + 2 > 255 ||
+                !std::all_of(data.begin(), data.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
                 problem = "'data' doit être fait de caractères ASCII imprimables (au plus 253) pour code128";
                 return std::nullopt;
             }
@@ -189,7 +188,7 @@ std::optional<std::string> barcode_text(BarcodeFormat format, std::string_view d
 
 Bytes barcode_native_commands(BarcodeFormat format, std::string_view text, int height, int module_width, int hri) {
     Bytes out{'\x1d', 'h', static_cast<char>(height), '\x1d', 'w', static_cast<char>(module_width),
-              '\x1d', 'H', static_cast<char>(hri), '\x1d', 'k', static_cast<char>(info(format).system)};
+              '\x1d', 'H', static_cast<char>(hri),    '\x1d', 'k', static_cast<char>(info(format).system)};
     std::string data;
     if (format == BarcodeFormat::code128) {
         data = "{B";
@@ -210,16 +209,13 @@ std::vector<int> barcode_runs(BarcodeFormat format, std::string_view text, int m
     const int narrow = module_width;
     const int wide = module_width * 5 / 2;
     switch (format) {
-        case BarcodeFormat::ean13:
-            return ean_runs(text, module_width);
-        case BarcodeFormat::upca:
-        {
+        case BarcodeFormat::ean13: return ean_runs(text, module_width);
+        case BarcodeFormat::upca: {
             std::string ean(1, '0');  // UPC-A is EAN-13 beginning with 0
             ean += text;
             return ean_runs(ean, module_width);
         }
-        case BarcodeFormat::ean8:
-            return ean_runs(text, module_width);
+        case BarcodeFormat::ean8: return ean_runs(text, module_width);
         case BarcodeFormat::code128: {
             std::vector<int> symbols{CODE128_START_B};
             int sum = CODE128_START_B;

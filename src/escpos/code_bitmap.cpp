@@ -35,9 +35,14 @@ void CodeBitmap::repeat_row(int y, int times) {
 
 Bytes raster_command(const CodeBitmap& bitmap) {
     const int row_bytes = bitmap.row_bytes();
-    Bytes out{'\x1d', 'v', '0', '\x00',
-              static_cast<char>(row_bytes & 0xFF), static_cast<char>(row_bytes >> 8),
-              static_cast<char>(bitmap.height & 0xFF), static_cast<char>(bitmap.height >> 8)};
+    Bytes out{'\x1d',
+              'v',
+              '0',
+              '\x00',
+              static_cast<char>(row_bytes & 0xFF),
+              static_cast<char>(row_bytes >> 8),
+              static_cast<char>(bitmap.height & 0xFF),
+              static_cast<char>(bitmap.height >> 8)};
     out.append(reinterpret_cast<const char*>(bitmap.bits.data()), bitmap.bits.size());
     return out;
 }

@@ -19,74 +19,202 @@ using L = CommandLength;
 constexpr CommandRow COMMANDS[] = {
     // What our jobs send: the frame, text modes and sizes, justification,
     // feeds and cuts, the cash drawer, codes and logos.
-    {"\x1b" "@", "ESC @", L::fixed, 0},
-    {"\x1b" "t", "ESC t", L::fixed, 1},
-    {"\x1b" "d", "ESC d", L::fixed, 1},
-    {"\x1b" "E", "ESC E", L::fixed, 1},
-    {"\x1b" "!", "ESC !", L::fixed, 1},
-    {"\x1b" "a", "ESC a", L::fixed, 1},
-    {"\x1b" "p", "ESC p", L::fixed, 3},
-    {"\x1d" "V", "GS V", L::cut},
-    {"\x1d" "a", "GS a", L::fixed, 1},
-    {"\x1d" "!", "GS !", L::fixed, 1},
-    {"\x1d" "(" "k", "GS ( k", L::block},
-    {"\x1d" "k", "GS k", L::barcode},
-    {"\x1d" "h", "GS h", L::fixed, 1},
-    {"\x1d" "w", "GS w", L::fixed, 1},
-    {"\x1d" "H", "GS H", L::fixed, 1},
-    {"\x1d" "v" "0", "GS v 0", L::raster},
+    {"\x1b"
+     "@",
+     "ESC @", L::fixed, 0},
+    {"\x1b"
+     "t",
+     "ESC t", L::fixed, 1},
+    {"\x1b"
+     "d",
+     "ESC d", L::fixed, 1},
+    {"\x1b"
+     "E",
+     "ESC E", L::fixed, 1},
+    {"\x1b"
+     "!",
+     "ESC !", L::fixed, 1},
+    {"\x1b"
+     "a",
+     "ESC a", L::fixed, 1},
+    {"\x1b"
+     "p",
+     "ESC p", L::fixed, 3},
+    {"\x1d"
+     "V",
+     "GS V", L::cut},
+    {"\x1d"
+     "a",
+     "GS a", L::fixed, 1},
+    {"\x1d"
+     "!",
+     "GS !", L::fixed, 1},
+    {"\x1d"
+     "("
+     "k",
+     "GS ( k", L::block},
+    {"\x1d"
+     "k",
+     "GS k", L::barcode},
+    {"\x1d"
+     "h",
+     "GS h", L::fixed, 1},
+    {"\x1d"
+     "w",
+     "GS w", L::fixed, 1},
+    {"\x1d"
+     "H",
+     "GS H", L::fixed, 1},
+    {"\x1d"
+     "v"
+     "0",
+     "GS v 0", L::raster},
     {"\x10\x04", "DLE EOT", L::status},
     // What the preview draws besides: underline, reverse, Font B, line
     // spacing, dot feeds, tab stops.
-    {"\x1b" "-", "ESC -", L::fixed, 1},
-    {"\x1d" "B", "GS B", L::fixed, 1},
-    {"\x1b" "M", "ESC M", L::fixed, 1},
-    {"\x1b" "3", "ESC 3", L::fixed, 1},
-    {"\x1b" "2", "ESC 2", L::fixed, 0},
-    {"\x1b" "J", "ESC J", L::fixed, 1},
-    {"\x1b" "D", "ESC D", L::until_nul, 32},
+    {"\x1b"
+     "-",
+     "ESC -", L::fixed, 1},
+    {"\x1d"
+     "B",
+     "GS B", L::fixed, 1},
+    {"\x1b"
+     "M",
+     "ESC M", L::fixed, 1},
+    {"\x1b"
+     "3",
+     "ESC 3", L::fixed, 1},
+    {"\x1b"
+     "2",
+     "ESC 2", L::fixed, 0},
+    {"\x1b"
+     "J",
+     "ESC J", L::fixed, 1},
+    {"\x1b"
+     "D",
+     "ESC D", L::until_nul, 32},
     // Other common commands, passed over whole.
-    {"\x1b" "G", "ESC G", L::fixed, 1},
-    {"\x1b" "R", "ESC R", L::fixed, 1},
-    {"\x1b" "r", "ESC r", L::fixed, 1},
-    {"\x1b" "V", "ESC V", L::fixed, 1},
-    {"\x1b" "{", "ESC {", L::fixed, 1},
-    {"\x1b" " ", "ESC 0x20", L::fixed, 1},
-    {"\x1b" "U", "ESC U", L::fixed, 1},
-    {"\x1b" "=", "ESC =", L::fixed, 1},
-    {"\x1b" "T", "ESC T", L::fixed, 1},
-    {"\x1b" "e", "ESC e", L::fixed, 1},
-    {"\x1b" "u", "ESC u", L::fixed, 1},
-    {"\x1b" "v", "ESC v", L::fixed, 1},
-    {"\x1b" "%", "ESC %", L::fixed, 1},
-    {"\x1b" "$", "ESC $", L::fixed, 2},
-    {"\x1b" "\\", "ESC \\", L::fixed, 2},
-    {"\x1b" "c", "ESC c", L::fixed, 2},
-    {"\x1b" "*", "ESC *", L::columns},
-    {"\x1b" "(", "ESC (", L::lettered},
-    {"\x1d" "f", "GS f", L::fixed, 1},
-    {"\x1d" "r", "GS r", L::fixed, 1},
-    {"\x1d" "I", "GS I", L::fixed, 1},
-    {"\x1d" "b", "GS b", L::fixed, 1},
-    {"\x1d" "E", "GS E", L::fixed, 1},
-    {"\x1d" "/", "GS /", L::fixed, 1},
-    {"\x1d" "L", "GS L", L::fixed, 2},
-    {"\x1d" "W", "GS W", L::fixed, 2},
-    {"\x1d" "P", "GS P", L::fixed, 2},
-    {"\x1d" "(" "L", "GS ( L", L::block},
-    {"\x1d" "(", "GS (", L::lettered},
-    {"\x1d" "8" "L", "GS 8 L", L::long_block},
-    {"\x1d" "*", "GS *", L::tiles},
+    {"\x1b"
+     "G",
+     "ESC G", L::fixed, 1},
+    {"\x1b"
+     "R",
+     "ESC R", L::fixed, 1},
+    {"\x1b"
+     "r",
+     "ESC r", L::fixed, 1},
+    {"\x1b"
+     "V",
+     "ESC V", L::fixed, 1},
+    {"\x1b"
+     "{",
+     "ESC {", L::fixed, 1},
+    {"\x1b"
+     " ",
+     "ESC 0x20", L::fixed, 1},
+    {"\x1b"
+     "U",
+     "ESC U", L::fixed, 1},
+    {"\x1b"
+     "=",
+     "ESC =", L::fixed, 1},
+    {"\x1b"
+     "T",
+     "ESC T", L::fixed, 1},
+    {"\x1b"
+     "e",
+     "ESC e", L::fixed, 1},
+    {"\x1b"
+     "u",
+     "ESC u", L::fixed, 1},
+    {"\x1b"
+     "v",
+     "ESC v", L::fixed, 1},
+    {"\x1b"
+     "%",
+     "ESC %", L::fixed, 1},
+    {"\x1b"
+     "$",
+     "ESC $", L::fixed, 2},
+    {"\x1b"
+     "\\",
+     "ESC \\", L::fixed, 2},
+    {"\x1b"
+     "c",
+     "ESC c", L::fixed, 2},
+    {"\x1b"
+     "*",
+     "ESC *", L::columns},
+    {"\x1b"
+     "(",
+     "ESC (", L::lettered},
+    {"\x1d"
+     "f",
+     "GS f", L::fixed, 1},
+    {"\x1d"
+     "r",
+     "GS r", L::fixed, 1},
+    {"\x1d"
+     "I",
+     "GS I", L::fixed, 1},
+    {"\x1d"
+     "b",
+     "GS b", L::fixed, 1},
+    {"\x1d"
+     "E",
+     "GS E", L::fixed, 1},
+    {"\x1d"
+     "/",
+     "GS /", L::fixed, 1},
+    {"\x1d"
+     "L",
+     "GS L", L::fixed, 2},
+    {"\x1d"
+     "W",
+     "GS W", L::fixed, 2},
+    {"\x1d"
+     "P",
+     "GS P", L::fixed, 2},
+    {"\x1d"
+     "("
+     "L",
+     "GS ( L", L::block},
+    {"\x1d"
+     "(",
+     "GS (", L::lettered},
+    {"\x1d"
+     "8"
+     "L",
+     "GS 8 L", L::long_block},
+    {"\x1d"
+     "*",
+     "GS *", L::tiles},
     // Chinese mode on and off (FS & and FS .), and the FS commands of the
     // double-byte fonts and NV images.
-    {"\x1c" ".", "FS .", L::fixed, 0},
-    {"\x1c" "&", "FS &", L::fixed, 0},
-    {"\x1c" "!", "FS !", L::fixed, 1},
-    {"\x1c" "C", "FS C", L::fixed, 1},
-    {"\x1c" "-", "FS -", L::fixed, 1},
-    {"\x1c" "W", "FS W", L::fixed, 1},
-    {"\x1c" "S", "FS S", L::fixed, 2},
-    {"\x1c" "p", "FS p", L::fixed, 2},
+    {"\x1c"
+     ".",
+     "FS .", L::fixed, 0},
+    {"\x1c"
+     "&",
+     "FS &", L::fixed, 0},
+    {"\x1c"
+     "!",
+     "FS !", L::fixed, 1},
+    {"\x1c"
+     "C",
+     "FS C", L::fixed, 1},
+    {"\x1c"
+     "-",
+     "FS -", L::fixed, 1},
+    {"\x1c"
+     "W",
+     "FS W", L::fixed, 1},
+    {"\x1c"
+     "S",
+     "FS S", L::fixed, 2},
+    {"\x1c"
+     "p",
+     "FS p", L::fixed, 2},
 };
 
 // The longest row whose bytes start job[at].
@@ -106,7 +234,7 @@ struct Parts {
     std::uint64_t parameters = 0;  // numbers
     std::uint64_t counts = 0;      // the bytes that give the data's length
     std::uint64_t data = 0;
-    std::uint64_t closing = 0;     // the NUL (or last byte) that ends it
+    std::uint64_t closing = 0;  // the NUL (or last byte) that ends it
 };
 
 Parts parts_of(const CommandRow& row, std::string_view job, std::size_t p) {

@@ -8,17 +8,17 @@ namespace vellora {
 
 // How a command's length is read from the bytes after the ones that name it.
 enum class CommandLength {
-    fixed,      // `count` parameter bytes
-    cut,        // GS V m, and n after the feed-and-cut functions m 65 and 66
-    status,     // DLE EOT n: a status request for n 1 to 4; any other n is no command
-    until_nul,  // at most `count` parameters, then one byte that ends them (a NUL, or whatever follows the last)
-    block,      // pL pH, then pL + 256 pH bytes of data
-    lettered,   // a function letter, then pL pH and the data as for `block` (GS ( and ESC ( families)
-    long_block, // p1 p2 p3 p4, then that many bytes of data (least significant first)
-    columns,    // m nL nH, then nL + 256 nH columns of 1 byte (m 0, 1) or 3 (m 32, 33): ESC * bit images
-    tiles,      // x y, then x * y * 8 bytes of data: GS * downloaded images
-    raster,     // m xL xH yL yH, then (xL + 256 xH) * (yL + 256 yH) bytes of rows: GS v 0
-    barcode,    // GS k m: data ended by a NUL (m 0 to 6), a count n and n bytes (m 65 to 79), or none
+    fixed,       // `count` parameter bytes
+    cut,         // GS V m, and n after the feed-and-cut functions m 65 and 66
+    status,      // DLE EOT n: a status request for n 1 to 4; any other n is no command
+    until_nul,   // at most `count` parameters, then one byte that ends them (a NUL, or whatever follows the last)
+    block,       // pL pH, then pL + 256 pH bytes of data
+    lettered,    // a function letter, then pL pH and the data as for `block` (GS ( and ESC ( families)
+    long_block,  // p1 p2 p3 p4, then that many bytes of data (least significant first)
+    columns,     // m nL nH, then nL + 256 nH columns of 1 byte (m 0, 1) or 3 (m 32, 33): ESC * bit images
+    tiles,       // x y, then x * y * 8 bytes of data: GS * downloaded images
+    raster,      // m xL xH yL yH, then (xL + 256 xH) * (yL + 256 yH) bytes of rows: GS v 0
+    barcode,     // GS k m: data ended by a NUL (m 0 to 6), a count n and n bytes (m 65 to 79), or none
 };
 
 // One row of the command table.

@@ -51,8 +51,6 @@ std::optional<unsigned char> cp858_byte(char32_t cp) {
     return std::nullopt;
 }
 
-char32_t cp858_code_point(unsigned char byte) {
-    return byte < 0x80 ? char32_t{byte} : CP858_HIGH_HALF[byte - 0x80];
-}
+char32_t cp858_code_point(unsigned char byte) { return byte < 0x80 ? char32_t{byte} : CP858_HIGH_HALF[byte - 0x80]; }
 
 }  // namespace vellora

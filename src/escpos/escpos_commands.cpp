@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "base/encoding_names.h"
-#include "utils/log.h"
 #include "base/hex_text.h"
+#include "utils/log.h"
 
 namespace vellora {
 namespace {
@@ -54,9 +54,8 @@ Bytes get_codepage_command(std::string_view encoding) {
 bool is_pos58_printer(std::string_view printer_name) {
     if (printer_name.empty()) return false;
     const std::string name = lower_ascii(printer_name);
-    return std::any_of(pos58_keywords.begin(), pos58_keywords.end(), [&](std::string_view keyword) {
-        return name.find(lower_ascii(keyword)) != std::string::npos;
-    });
+    return std::any_of(pos58_keywords.begin(), pos58_keywords.end(),
+                       [&](std::string_view keyword) { return name.find(lower_ascii(keyword)) != std::string::npos; });
 }
 
 Bytes get_robust_init_command(std::optional<std::string_view> printer_name) {

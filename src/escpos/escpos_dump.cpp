@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "escpos/cp858_table.h"
-#include "escpos/command_reader.h"
 #include "base/utf8.h"
+#include "escpos/command_reader.h"
+#include "escpos/cp858_table.h"
 
 namespace vellora {
 
@@ -39,13 +39,20 @@ void append_shown_data(std::string& out, std::string_view data) {
 
 std::string_view barcode_system(unsigned char m) {
     switch (m) {
-        case 0: case 65: return "UPC-A";
-        case 1: case 66: return "UPC-E";
-        case 2: case 67: return "EAN13";
-        case 3: case 68: return "EAN8";
-        case 4: case 69: return "CODE39";
-        case 5: case 70: return "ITF";
-        case 6: case 71: return "CODABAR";
+        case 0:
+        case 65: return "UPC-A";
+        case 1:
+        case 66: return "UPC-E";
+        case 2:
+        case 67: return "EAN13";
+        case 3:
+        case 68: return "EAN8";
+        case 4:
+        case 69: return "CODE39";
+        case 5:
+        case 70: return "ITF";
+        case 6:
+        case 71: return "CODABAR";
         case 72: return "CODE93";
         case 73: return "CODE128";
         default: return "?";
@@ -126,8 +133,8 @@ void append_image(std::string& out, const EscposUnit& unit) {
     const std::size_t size = raster ? width / 8 * height : width * (height / 8);
     char buf[160];
     std::snprintf(buf, sizeof buf, "[%.*s m=%u %zux%zu points, %zu octets, empreinte %s%s]",
-                  static_cast<int>(unit.command->name.size()), unit.command->name.data(), byte_at(p, 0), width,
-                  height, size, shown_digest(unit.data).c_str(), unit.complete ? "" : " <tronqué>");
+                  static_cast<int>(unit.command->name.size()), unit.command->name.data(), byte_at(p, 0), width, height,
+                  size, shown_digest(unit.data).c_str(), unit.complete ? "" : " <tronqué>");
     out += buf;
 }
 
@@ -141,10 +148,9 @@ void append_command(std::string& out, const EscposUnit& unit) {
         out += command_letter(static_cast<unsigned char>(byte_at(unit.head, unit.command->bytes.size())));
     }
     for (const unsigned char n : unit.parameters) out += ' ' + std::to_string(n);
-    const bool has_data = unit.command->length == CommandLength::block ||
-                          unit.command->length == CommandLength::lettered ||
-                          unit.command->length == CommandLength::long_block ||
-                          unit.command->length == CommandLength::tiles;
+    const bool has_data =
+        unit.command->length == CommandLength::block || unit.command->length == CommandLength::lettered ||
+        unit.command->length == CommandLength::long_block || unit.command->length == CommandLength::tiles;
     if (has_data) {
         if (!unit.parameters.empty()) out += ',';
         out += ' ' + std::to_string(unit.data.size()) + " octets, empreinte " + shown_digest(unit.data);

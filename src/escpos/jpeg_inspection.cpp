@@ -81,12 +81,13 @@ JpegScans count_jpeg_scans(std::string_view bytes) {
             continue;
         }
         i += 2;
-        if (marker == 0xD9) break;                                    // EOI
+        if (marker == 0xD9) break;                                           // EOI
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
         if (i + 1 >= n) break;
         const std::size_t length = (std::size_t{b[i]} << 8) | b[i + 1];
         if (length < 2) break;
-        const bool start_of_frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool start_of_frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (start_of_frame && i + 7 < n) {
             found.components = b[i + 7];
             found.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;

@@ -17,8 +17,7 @@ thread_local bool embedded_only = false;
 
 }  // namespace
 
-LogoBudgetScope::LogoBudgetScope(std::int64_t units, std::function<bool()> client_gone)
-    : previous_(current_budget) {
+LogoBudgetScope::LogoBudgetScope(std::int64_t units, std::function<bool()> client_gone) : previous_(current_budget) {
     current_budget = new State{units, std::move(client_gone), previous_};
 }
 

@@ -16,12 +16,12 @@ namespace vellora {
 
 namespace {
 
-constexpr int MAX_WORDS = 3;    // version 40: 177 modules a side
-constexpr int PERIOD = 12;      // every mask repeats every 12 rows and 12 columns
-constexpr long PENALTY_RUN = 3;      // a run of five, plus one per module past five
-constexpr long PENALTY_BLOCK = 3;    // a 2 x 2 block of one colour
-constexpr long PENALTY_FINDER = 40;  // dark-light-dark 1:1:3:1:1 with four light modules on a side
-constexpr long PENALTY_BALANCE = 10; // per 5 % away from half dark
+constexpr int MAX_WORDS = 3;          // version 40: 177 modules a side
+constexpr int PERIOD = 12;            // every mask repeats every 12 rows and 12 columns
+constexpr long PENALTY_RUN = 3;       // a run of five, plus one per module past five
+constexpr long PENALTY_BLOCK = 3;     // a 2 x 2 block of one colour
+constexpr long PENALTY_FINDER = 40;   // dark-light-dark 1:1:3:1:1 with four light modules on a side
+constexpr long PENALTY_BALANCE = 10;  // per 5 % away from half dark
 
 using Line = std::array<std::uint64_t, MAX_WORDS>;
 
@@ -52,8 +52,10 @@ const MaskLines& mask_lines() {
             for (int fixed = 0; fixed < PERIOD; ++fixed)
                 for (int along = 0; along < MAX_WORDS * 64; ++along) {
                     const std::uint64_t bit = std::uint64_t{1} << (along & 63);
-                    if (inverts(mask, along, fixed)) made.rows[mask][fixed][static_cast<std::size_t>(along >> 6)] |= bit;
-                    if (inverts(mask, fixed, along)) made.columns[mask][fixed][static_cast<std::size_t>(along >> 6)] |= bit;
+                    if (inverts(mask, along, fixed))
+                        made.rows[mask][fixed][static_cast<std::size_t>(along >> 6)] |= bit;
+                    if (inverts(mask, fixed, along))
+                        made.columns[mask][fixed][static_cast<std::size_t>(along >> 6)] |= bit;
                 }
         return made;
     }();
@@ -86,7 +88,8 @@ QrBits data_modules(int size) {
             for (int j = 0; j < count; ++j) {
                 const bool on_finder = (i == 0 && j == 0) || (i == 0 && j == count - 1) || (i == count - 1 && j == 0);
                 if (!on_finder)
-                    fill(function, centres[static_cast<std::size_t>(i)] - 2, centres[static_cast<std::size_t>(j)] - 2, 5, 5);
+                    fill(function, centres[static_cast<std::size_t>(i)] - 2, centres[static_cast<std::size_t>(j)] - 2,
+                         5, 5);
             }
     }
     if (version >= 7) {
@@ -196,13 +199,16 @@ long penalty(const QrBits& rows, const QrBits& columns) {
     const int size = rows.size;
     const int words = rows.words;
     long score = 0;
-    for (int i = 0; i < size; ++i) score += line_penalty(rows.row(i), words, size) + line_penalty(columns.row(i), words, size);
+    for (int i = 0; i < size; ++i)
+        score += line_penalty(rows.row(i), words, size) + line_penalty(columns.row(i), words, size);
 
     // 2 x 2 blocks, by their top-left module (x < size - 1).
     Line corner{};
     for (int w = 0; w < words; ++w) {
         const int left = size - 1 - w * 64;
-        corner[static_cast<std::size_t>(w)] = left >= 64 ? ~std::uint64_t{0} : left <= 0 ? 0 : (std::uint64_t{1} << left) - 1;
+        corner[static_cast<std::size_t>(w)] = left >= 64  ? ~std::uint64_t{0}
+                                              : left <= 0 ? 0
+                                                          : (std::uint64_t{1} << left) - 1;
     }
     long blocks = 0;
     for (int y = 0; y + 1 < size; ++y) {
@@ -228,7 +234,8 @@ QrBits transposed(const QrBits& bits) {
     QrBits out(bits.size);
     for (int y = 0; y < bits.size; ++y)
         for (int w = 0; w < bits.words; ++w)
-            for (std::uint64_t set = bits.row(y)[w]; set != 0; set &= set - 1) out.set(y, w * 64 + std::countr_zero(set));
+            for (std::uint64_t set = bits.row(y)[w]; set != 0; set &= set - 1)
+                out.set(y, w * 64 + std::countr_zero(set));
     return out;
 }
 

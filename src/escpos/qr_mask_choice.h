@@ -14,9 +14,12 @@ struct QrBits {
 
     QrBits() = default;
     explicit QrBits(int modules)
-        : size(modules), words((modules + 63) / 64),
+        : size(modules),
+          words((modules + 63) / 64),
           rows(static_cast<std::size_t>(modules) * static_cast<std::size_t>((modules + 63) / 64)) {}
-    const std::uint64_t* row(int y) const { return rows.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(words); }
+    const std::uint64_t* row(int y) const {
+        return rows.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(words);
+    }
     std::uint64_t* row(int y) { return rows.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(words); }
     bool at(int x, int y) const { return ((row(y)[x >> 6] >> (x & 63)) & 1U) != 0; }
     void set(int x, int y) { row(y)[x >> 6] |= std::uint64_t{1} << (x & 63); }

@@ -78,14 +78,14 @@ int qr_capacity(QrLevel level) {
 Bytes qr_native_commands(std::string_view data, int module_size, QrLevel level) {
     Bytes out;
     out.reserve(data.size() + 40);
-    append_function(out, 'A', std::string_view("2\0", 2));                         // 165: model 2
-    append_function(out, 'C', std::string(1, static_cast<char>(module_size)));    // 167: module size
-    const char levels[] = {'0', '1', '2', '3'};                                    // 169: L, M, Q, H
+    append_function(out, 'A', std::string_view("2\0", 2));                      // 165: model 2
+    append_function(out, 'C', std::string(1, static_cast<char>(module_size)));  // 167: module size
+    const char levels[] = {'0', '1', '2', '3'};                                 // 169: L, M, Q, H
     append_function(out, 'E', std::string(1, levels[level == 'L' ? 0 : level == 'Q' ? 2 : level == 'H' ? 3 : 1]));
     std::string store(1, '0');
     store += data;
-    append_function(out, 'P', store);                                              // 180: store
-    append_function(out, 'Q', "0");                                                // 181: print
+    append_function(out, 'P', store);  // 180: store
+    append_function(out, 'Q', "0");    // 181: print
     return out;
 }
 

@@ -17,7 +17,9 @@ using QrLevel = char;
 struct QrMatrix {
     int size = 0;  // modules per side
     std::vector<bool> dark;
-    bool at(int x, int y) const { return dark[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)]; }
+    bool at(int x, int y) const {
+        return dark[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) + static_cast<std::size_t>(x)];
+    }
 };
 std::optional<QrMatrix> qr_matrix(std::string_view data, QrLevel level);
 

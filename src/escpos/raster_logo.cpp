@@ -91,9 +91,7 @@ void check_jpeg_scans(const std::optional<JpegScans>& jpeg) {
                               " au plus)"};
 }
 
-std::uint8_t luma(int r, int g, int b) {
-    return static_cast<std::uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000);
-}
+std::uint8_t luma(int r, int g, int b) { return static_cast<std::uint8_t>((299 * r + 587 * g + 114 * b + 500) / 1000); }
 
 // Over opaque white, through the alpha channel.
 int over_white(int c, int alpha) { return (c * alpha + 255 * (255 - alpha) + 127) / 255; }
@@ -147,8 +145,8 @@ std::optional<GrayImage> decode_gray(std::string_view bytes, int max_width_px, s
     const bool sixteen_bit = stbi_is_16_bit_from_memory(data, length) != 0;
     const std::int64_t units = static_cast<std::int64_t>(width) * height * (sixteen_bit ? 2 : 1);
     if (units > MAX_LOGO_UNITS)
-        throw ConversionError{"image trop grande (" + std::to_string(width) + "x" + std::to_string(height) +
-                              " pixels" + (sixteen_bit ? " en 16 bits" : "") + ")"};
+        throw ConversionError{"image trop grande (" + std::to_string(width) + "x" + std::to_string(height) + " pixels" +
+                              (sixteen_bit ? " en 16 bits" : "") + ")"};
     // The printed size is known from the header: a picture that cannot be
     // printed is refused before its pixels are decoded.
     (void)raster_size(width, height, max_width_px);
@@ -195,7 +193,8 @@ std::optional<GrayImage> decode_gray(std::string_view bytes, int max_width_px, s
                 p[i] = static_cast<stbi_uc>(255 - over_white(p[2 * i], p[2 * i + 1]));
             break;
         case 3:
-            for (std::size_t i = 0; i < count; ++i) p[i] = static_cast<stbi_uc>(255 - luma(p[3 * i], p[3 * i + 1], p[3 * i + 2]));
+            for (std::size_t i = 0; i < count; ++i)
+                p[i] = static_cast<stbi_uc>(255 - luma(p[3 * i], p[3 * i + 1], p[3 * i + 2]));
             break;
         case 4:
             for (std::size_t i = 0; i < count; ++i) {
@@ -206,9 +205,7 @@ std::optional<GrayImage> decode_gray(std::string_view bytes, int max_width_px, s
                 p[i] = static_cast<stbi_uc>(255 - gray);
             }
             break;
-        default:
-            reason = "nombre de canaux inattendu";
-            return std::nullopt;
+        default: reason = "nombre de canaux inattendu"; return std::nullopt;
     }
     image.pixels = std::move(decoded);
     return image;
@@ -224,8 +221,7 @@ std::optional<std::string> read_image_file(std::string_view utf8_path) {
     if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
     if (ec) return std::nullopt;
-    if (size > MAX_LOGO_FILE_BYTES)
-        throw ConversionError{"fichier image trop volumineux: " + std::string(utf8_path)};
+    if (size > MAX_LOGO_FILE_BYTES) throw ConversionError{"fichier image trop volumineux: " + std::string(utf8_path)};
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::string bytes(static_cast<std::size_t>(size), '\0');
@@ -266,16 +262,14 @@ std::optional<GrayImage> decode_text_source(std::string_view text, int max_width
     const std::optional<std::string> file =
         logo_budget::files_allowed() ? read_image_file(text) : std::optional<std::string>();
     if (!file) {
-        if (decoded)
-            throw ConversionError{"les données base64 ne sont pas une image reconnue (" + reason + ")"};
+        if (decoded) throw ConversionError{"les données base64 ne sont pas une image reconnue (" + reason + ")"};
         if (!logo_budget::files_allowed())
             throw ConversionError{"base64 invalide, et un chemin de fichier n'est pas lu ici: " + quoted_excerpt(text)};
         throw ConversionError{"ni du base64 valide ni un fichier lisible: " + quoted_excerpt(text)};
     }
     std::string file_reason;
     if (auto image = decode_gray(*file, max_width_px, file_reason)) return image;
-    throw ConversionError{"le fichier " + quoted_excerpt(text) + " n'est pas une image reconnue (" + file_reason +
-                          ")"};
+    throw ConversionError{"le fichier " + quoted_excerpt(text) + " n'est pas une image reconnue (" + file_reason + ")"};
 }
 
 std::optional<GrayImage> decode_byte_source(std::string_view bytes, int max_width_px) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "escpos/cp858_table.h"
 #include "escpos/unicode_decomposition.h"
-#include "base/utf8.h"
 #include "utils/log.h"
 
 namespace vellora {
@@ -38,30 +38,21 @@ constexpr std::array<Replacement, 9> currency_ascii{{
 }};
 
 constexpr std::array<Replacement, 100> french_conversions{{
-    {U'à', "a"}, {U'á', "a"}, {U'â', "a"}, {U'ã', "a"}, {U'ä', "a"}, {U'å', "a"},
-    {U'À', "A"}, {U'Á', "A"}, {U'Â', "A"}, {U'Ã', "A"}, {U'Ä', "A"}, {U'Å', "A"},
-    {U'è', "e"}, {U'é', "e"}, {U'ê', "e"}, {U'ë', "e"},
-    {U'È', "E"}, {U'É', "E"}, {U'Ê', "E"}, {U'Ë', "E"},
-    {U'ì', "i"}, {U'í', "i"}, {U'î', "i"}, {U'ï', "i"},
-    {U'Ì', "I"}, {U'Í', "I"}, {U'Î', "I"}, {U'Ï', "I"},
-    {U'ò', "o"}, {U'ó', "o"}, {U'ô', "o"}, {U'õ', "o"}, {U'ö', "o"},
-    {U'Ò', "O"}, {U'Ó', "O"}, {U'Ô', "O"}, {U'Õ', "O"}, {U'Ö', "O"},
-    {U'ù', "u"}, {U'ú', "u"}, {U'û', "u"}, {U'ü', "u"}, {U'ū', "u"},
-    {U'Ù', "U"}, {U'Ú', "U"}, {U'Û', "U"}, {U'Ü', "U"}, {U'Ū', "U"},
-    {U'ç', "c"}, {U'Ç', "C"}, {U'ñ', "n"}, {U'Ñ', "N"}, {U'ÿ', "y"}, {U'Ý', "Y"},
-    {U'œ', "oe"}, {U'Œ', "OE"}, {U'æ', "ae"}, {U'Æ', "AE"},
-    {U'€', "EUR"}, {U'£', "GBP"}, {U'¢', "c"},
-    {U'°', "deg"}, {U'²', "2"}, {U'³', "3"},
-    {U'½', "1/2"}, {U'¼', "1/4"}, {U'¾', "3/4"},
-    {U'±', "+/-"}, {U'×', "x"}, {U'÷', "/"},
-    {U'„', "\""}, {U'‚', "'"}, {U'«', "\""}, {U'»', "\""},
-    {U'–', "-"}, {U'—', "-"}, {U'―', "-"}, {U'…', "..."},
-    {U'•', "*"}, {U'◦', "-"},
-    {U'→', "->"}, {U'←', "<-"}, {U'↑', "^"}, {U'↓', "v"},
-    {U'⇒', "=>"}, {U'⇐', "<="}, {U'⟶', "->"}, {U'⟵', "<-"},
-    {U'∞', "infini"}, {U'≤', "<="}, {U'≥', ">="}, {U'≠', "!="}, {U'≈', "~="},
-    {U'™', "TM"}, {U'®', "(R)"}, {U'©', "(C)"},
-    {U'§', "sect."}, {U'¶', "par."}, {U'†', "+"}, {U'‡', "++"},
+    {U'à', "a"},   {U'á', "a"},   {U'â', "a"},   {U'ã', "a"},   {U'ä', "a"},      {U'å', "a"},     {U'À', "A"},
+    {U'Á', "A"},   {U'Â', "A"},   {U'Ã', "A"},   {U'Ä', "A"},   {U'Å', "A"},      {U'è', "e"},     {U'é', "e"},
+    {U'ê', "e"},   {U'ë', "e"},   {U'È', "E"},   {U'É', "E"},   {U'Ê', "E"},      {U'Ë', "E"},     {U'ì', "i"},
+    {U'í', "i"},   {U'î', "i"},   {U'ï', "i"},   {U'Ì', "I"},   {U'Í', "I"},      {U'Î', "I"},     {U'Ï', "I"},
+    {U'ò', "o"},   {U'ó', "o"},   {U'ô', "o"},   {U'õ', "o"},   {U'ö', "o"},      {U'Ò', "O"},     {U'Ó', "O"},
+    {U'Ô', "O"},   {U'Õ', "O"},   {U'Ö', "O"},   {U'ù', "u"},   {U'ú', "u"},      {U'û', "u"},     {U'ü', "u"},
+    {U'ū', "u"},   {U'Ù', "U"},   {U'Ú', "U"},   {U'Û', "U"},   {U'Ü', "U"},      {U'Ū', "U"},     {U'ç', "c"},
+    {U'Ç', "C"},   {U'ñ', "n"},   {U'Ñ', "N"},   {U'ÿ', "y"},   {U'Ý', "Y"},      {U'œ', "oe"},    {U'Œ', "OE"},
+    {U'æ', "ae"},  {U'Æ', "AE"},  {U'€', "EUR"}, {U'£', "GBP"}, {U'¢', "c"},      {U'°', "deg"},   {U'²', "2"},
+    {U'³', "3"},   {U'½', "1/2"}, {U'¼', "1/4"}, {U'¾', "3/4"}, {U'±', "+/-"},    {U'×', "x"},     {U'÷', "/"},
+    {U'„', "\""},  {U'‚', "'"},   {U'«', "\""},  {U'»', "\""},  {U'–', "-"},      {U'—', "-"},     {U'―', "-"},
+    {U'…', "..."}, {U'•', "*"},   {U'◦', "-"},   {U'→', "->"},  {U'←', "<-"},     {U'↑', "^"},     {U'↓', "v"},
+    {U'⇒', "=>"},  {U'⇐', "<="},  {U'⟶', "->"},  {U'⟵', "<-"},  {U'∞', "infini"}, {U'≤', "<="},    {U'≥', ">="},
+    {U'≠', "!="},  {U'≈', "~="},  {U'™', "TM"},  {U'®', "(R)"}, {U'©', "(C)"},    {U'§', "sect."}, {U'¶', "par."},
+    {U'†', "+"},   {U'‡', "++"},
 }};
 
 constexpr auto FOLD_TABLE = [] {
@@ -70,9 +61,9 @@ constexpr auto FOLD_TABLE = [] {
     return sorted;
 }();
 
-static_assert(std::adjacent_find(FOLD_TABLE.begin(), FOLD_TABLE.end(), [](const Replacement& a, const Replacement& b) {
-                  return a.cp == b.cp;
-              }) == FOLD_TABLE.end(),
+static_assert(std::adjacent_find(FOLD_TABLE.begin(), FOLD_TABLE.end(),
+                                 [](const Replacement& a, const Replacement& b) { return a.cp == b.cp; }) ==
+                  FOLD_TABLE.end(),
               "one row per character");
 
 std::optional<std::string_view> fold_row(char32_t cp) {

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "base/encoding_names.h"
-#include "escpos/escpos_commands.h"
 #include "base/utf8.h"
+#include "escpos/escpos_commands.h"
 
 namespace vellora {
 

@@ -109,7 +109,8 @@ void ModernApp::showEvent(QShowEvent* event) {
     shown_ = true;
     // Once the window is up, so the boxes sit over it.
     for (auto& dialog : std::exchange(pending_dialogs_, {})) {
-        QMetaObject::invokeMethod(this, [this, dialog] { report(dialog); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, dialog] { report(dialog); }, Qt::QueuedConnection);
     }
 }
 
@@ -177,8 +178,9 @@ void ModernApp::setup_layout() {
 
     auto* bottom = frame(sidebar, role::SIDEBAR_FRAME);
     auto* bottom_layout = layout_on<QVBoxLayout>(bottom, {10, 10, 10, 10});
-    bottom_layout->addWidget(with_role(new QLabel(QStringLiteral("Version 1.0.0 - ASCII"), bottom), role::SECONDARY_LABEL),
-                             0, Qt::AlignLeft);
+    bottom_layout->addWidget(
+        with_role(new QLabel(QStringLiteral("Version 1.0.0 - ASCII"), bottom), role::SECONDARY_LABEL), 0,
+        Qt::AlignLeft);
     side->addWidget(bottom);
 
     // Content: header, then the page area.
@@ -192,8 +194,9 @@ void ModernApp::setup_layout() {
     greeting_label = with_role(new QLabel(qs(greeting(login)), header), role::TITLE_LABEL);
     greeting_label->setWordWrap(true);
     header_layout->addWidget(greeting_label);
-    auto* subtitle = with_role(new QLabel(QStringLiteral("voici votre tableau de bord d'impression ASCII universel."), header),
-                               role::SECONDARY_LABEL, fontrole::SUBHEADING);
+    auto* subtitle =
+        with_role(new QLabel(QStringLiteral("voici votre tableau de bord d'impression ASCII universel."), header),
+                  role::SECONDARY_LABEL, fontrole::SUBHEADING);
     subtitle->setWordWrap(true);
     header_layout->addWidget(subtitle);
     content_layout->addWidget(header);

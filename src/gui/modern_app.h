@@ -38,9 +38,9 @@ public:
     // What the window calls outside itself; tests put doubles here.
     struct Hooks {
         std::function<void(const Dialog&, QWidget* parent)> show_dialog;  // modal message box
-        std::function<DeliveryOutcome(const std::string&)> print_test;  // on the worker thread
-        std::function<PrinterStatus(const PrinterRecord&)> read_status;  // on a worker thread
-        std::function<void(const std::string&)> open_url;            // system browser
+        std::function<DeliveryOutcome(const std::string&)> print_test;    // on the worker thread
+        std::function<PrinterStatus(const PrinterRecord&)> read_status;   // on a worker thread
+        std::function<void(const std::string&)> open_url;                 // system browser
         std::function<std::optional<std::string>()> login_name;
     };
     static Hooks system_hooks();
@@ -58,7 +58,7 @@ public:
     std::map<PageId, QPushButton*> menu_buttons;
     QFrame* page_container = nullptr;
     QScrollArea* page_scroll = nullptr;  // holds page_container
-    QPointer<QDialog> progress_window;  // of the test started last
+    QPointer<QDialog> progress_window;   // of the test started last
     QFrame* sidebar = nullptr;
     QLabel* greeting_label = nullptr;
     const Fonts& fonts() const { return fonts_; }

@@ -24,8 +24,7 @@ std::string line_of(const AddedEntry& entry) {
             return "politique\t" + entry.key + "\t" + entry.name + "\t" + entry.value + "\r\n";
         case AddedKind::policy_dword:
             return "politique-dword\t" + entry.key + "\t" + entry.name + "\t" + entry.value + "\r\n";
-        case AddedKind::root_certificate:
-            break;
+        case AddedKind::root_certificate: break;
     }
     return "racine\t" + entry.key + "\r\n";
 }

@@ -58,11 +58,11 @@ InstallSummary install_summary(bool success, const InstallReport& report) {
         summary.main_button = "  Configurer les imprimantes  ";
         summary.close_button = true;
         summary.dialog_title = "Installation reussie";
-        summary.dialog_text = "Vellora est installe et demarre automatiquement avec Windows.\n\nAPI accessible sur :\n" +
-                              address + "\n" + https_line;
+        summary.dialog_text =
+            "Vellora est installe et demarre automatiquement avec Windows.\n\nAPI accessible sur :\n" + address + "\n" +
+            https_line;
         for (const auto& w : warnings) summary.dialog_text += "\n" + w;
-        summary.dialog_text +=
-            "\n\nCliquez sur 'Configurer les imprimantes' pour choisir votre imprimante par defaut.";
+        summary.dialog_text += "\n\nCliquez sur 'Configurer les imprimantes' pour choisir votre imprimante par defaut.";
     } else {
         summary.lines = {"", "Installation avec avertissements.", "Consultez les logs si l'API ne repond pas."};
         summary.lines.insert(summary.lines.end(), warnings.begin(), warnings.end());

@@ -10,8 +10,7 @@ namespace vellora::installer {
 // failure itself; other failures escape as exceptions.
 
 // Files (step_files.cpp).
-bool step_copy_files(platform::Processes& processes, platform::Files& files, const InstallPlan& plan,
-                     const LogFn& log);
+bool step_copy_files(platform::Processes& processes, platform::Files& files, const InstallPlan& plan, const LogFn& log);
 // The local certificate (step_https.cpp).
 bool step_setup_https(platform::Processes& processes, platform::Files& files, platform::Web& web,
                       platform::Certificates& certificates, const InstallPlan& plan, const LogFn& log);
@@ -27,8 +26,8 @@ bool step_create_shortcut(platform::Processes& processes, platform::Files& files
 bool step_add_uninstaller(platform::Files& files, platform::Registry& registry, const InstallPlan& plan,
                           const LogFn& log);
 // Success only when /health answers on the configured scheme and port (step_check_api.cpp).
-bool step_check_api(platform::Processes& processes, platform::Files& files, platform::Web& web,
-                    const InstallPlan& plan, const LogFn& log);
+bool step_check_api(platform::Processes& processes, platform::Files& files, platform::Web& web, const InstallPlan& plan,
+                    const LogFn& log);
 
 // Stops the service and waits until it is STOPPED, and ends a running
 // dashboard, so that no program file is held open. False when the service

@@ -53,7 +53,8 @@ inline constexpr std::array<const char*, 2> POLICY_LISTS{"LoopbackNetworkAllowed
                                                          "LocalNetworkAccessAllowedForUrls"};
 // Firefox: the domains whose pages skip its local network prompt, and its
 // trust in the machine's roots (it keeps a certificate store of its own).
-inline constexpr const char* FIREFOX_SKIP_DOMAINS = "SOFTWARE\\Policies\\Mozilla\\Firefox\\LocalNetworkAccess\\SkipDomains";
+inline constexpr const char* FIREFOX_SKIP_DOMAINS =
+    "SOFTWARE\\Policies\\Mozilla\\Firefox\\LocalNetworkAccess\\SkipDomains";
 inline constexpr const char* FIREFOX_CERTIFICATES = "SOFTWARE\\Policies\\Mozilla\\Firefox\\Certificates";
 
 // %PROGRAMDATA%, or C:\ProgramData when it is unset.

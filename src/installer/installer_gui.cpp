@@ -155,11 +155,10 @@ InstallerGUI::InstallerGUI(std::vector<InstallStep> steps, const std::string& lo
 
 InstallerGUI::~InstallerGUI() {
     if (IsWindow(root_)) DestroyWindow(root_);
-    for (HGDIOBJ object : {static_cast<HGDIOBJ>(title_font_), static_cast<HGDIOBJ>(version_font_),
-                           static_cast<HGDIOBJ>(folder_font_), static_cast<HGDIOBJ>(log_font_),
-                           static_cast<HGDIOBJ>(button_font_), static_cast<HGDIOBJ>(close_font_),
-                           static_cast<HGDIOBJ>(background_brush_), static_cast<HGDIOBJ>(panel_brush_),
-                           static_cast<HGDIOBJ>(logo_)})
+    for (HGDIOBJ object :
+         {static_cast<HGDIOBJ>(title_font_), static_cast<HGDIOBJ>(version_font_), static_cast<HGDIOBJ>(folder_font_),
+          static_cast<HGDIOBJ>(log_font_), static_cast<HGDIOBJ>(button_font_), static_cast<HGDIOBJ>(close_font_),
+          static_cast<HGDIOBJ>(background_brush_), static_cast<HGDIOBJ>(panel_brush_), static_cast<HGDIOBJ>(logo_)})
         if (object) DeleteObject(object);
 }
 
@@ -174,8 +173,8 @@ void InstallerGUI::build_ui(const std::string& logo_path) {
 
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     // Read-only, borderless, wrapping at words (no horizontal scrolling).
-    log_text_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
-                                0, 0, 0, 0, root_, nullptr, instance, nullptr);
+    log_text_ = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 0,
+                                0, 0, 0, root_, nullptr, instance, nullptr);
     SendMessageW(log_text_, WM_SETFONT, reinterpret_cast<WPARAM>(log_font_), FALSE);
     btn_ = CreateWindowExW(0, L"BUTTON", L"  Installer  ", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 0, 0, 0, 0, root_,
                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(ID_MAIN)), instance, nullptr);
@@ -303,50 +302,41 @@ LRESULT CALLBACK InstallerGUI::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARA
 
 LRESULT InstallerGUI::handle(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_PAINT:
-        paint();
-        return 0;
-    case WM_CTLCOLORSTATIC:  // the read-only log area
-    case WM_CTLCOLOREDIT:
-        SetTextColor(reinterpret_cast<HDC>(wp), LOG_TEXT);
-        SetBkColor(reinterpret_cast<HDC>(wp), PANEL);
-        return reinterpret_cast<LRESULT>(panel_brush_);
-    case WM_DRAWITEM:
-        draw_button(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp));
-        return TRUE;
-    case WM_SETCURSOR:
-        if ((reinterpret_cast<HWND>(wp) == btn_ || (close_btn_ && reinterpret_cast<HWND>(wp) == close_btn_)) &&
-            IsWindowEnabled(reinterpret_cast<HWND>(wp))) {
-            SetCursor(LoadCursorW(nullptr, IDC_HAND));
-            return TRUE;
+        case WM_PAINT: paint(); return 0;
+        case WM_CTLCOLORSTATIC:  // the read-only log area
+        case WM_CTLCOLOREDIT:
+            SetTextColor(reinterpret_cast<HDC>(wp), LOG_TEXT);
+            SetBkColor(reinterpret_cast<HDC>(wp), PANEL);
+            return reinterpret_cast<LRESULT>(panel_brush_);
+        case WM_DRAWITEM: draw_button(*reinterpret_cast<const DRAWITEMSTRUCT*>(lp)); return TRUE;
+        case WM_SETCURSOR:
+            if ((reinterpret_cast<HWND>(wp) == btn_ || (close_btn_ && reinterpret_cast<HWND>(wp) == close_btn_)) &&
+                IsWindowEnabled(reinterpret_cast<HWND>(wp))) {
+                SetCursor(LoadCursorW(nullptr, IDC_HAND));
+                return TRUE;
+            }
+            break;
+        case WM_COMMAND:
+            if (LOWORD(wp) == ID_CLOSE || (LOWORD(wp) == ID_MAIN && state_ == State::done_with_warnings)) {
+                DestroyWindow(root_);
+            } else if (LOWORD(wp) == ID_MAIN && state_ == State::ready) {
+                start_install();
+            } else if (LOWORD(wp) == ID_MAIN && state_ == State::done) {
+                open_config_gui();
+            }
+            return 0;
+        case MSG_LOG: {
+            std::unique_ptr<std::string> line(reinterpret_cast<std::string*>(lp));
+            append_line(*line);
+            return 0;
         }
-        break;
-    case WM_COMMAND:
-        if (LOWORD(wp) == ID_CLOSE || (LOWORD(wp) == ID_MAIN && state_ == State::done_with_warnings)) {
-            DestroyWindow(root_);
-        } else if (LOWORD(wp) == ID_MAIN && state_ == State::ready) {
-            start_install();
-        } else if (LOWORD(wp) == ID_MAIN && state_ == State::done) {
-            open_config_gui();
-        }
-        return 0;
-    case MSG_LOG: {
-        std::unique_ptr<std::string> line(reinterpret_cast<std::string*>(lp));
-        append_line(*line);
-        return 0;
-    }
-    case MSG_PROGRESS:
-        progress_ = static_cast<int>(wp);
-        InvalidateRect(root_, &bar_rect_, FALSE);
-        return 0;
-    case MSG_FINISH:
-        finish_install(wp != 0);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        break;
+        case MSG_PROGRESS:
+            progress_ = static_cast<int>(wp);
+            InvalidateRect(root_, &bar_rect_, FALSE);
+            return 0;
+        case MSG_FINISH: finish_install(wp != 0); return 0;
+        case WM_DESTROY: PostQuitMessage(0); return 0;
+        default: break;
     }
     return DefWindowProcW(root_, msg, wp, lp);
 }
@@ -365,9 +355,7 @@ void InstallerGUI::log(const std::string& line) {
     if (!PostMessageW(root_, MSG_LOG, 0, reinterpret_cast<LPARAM>(copy))) delete copy;
 }
 
-void InstallerGUI::set_progress(int value) {
-    PostMessageW(root_, MSG_PROGRESS, static_cast<WPARAM>(value), 0);
-}
+void InstallerGUI::set_progress(int value) { PostMessageW(root_, MSG_PROGRESS, static_cast<WPARAM>(value), 0); }
 
 // Two blanks, the line and a line break, then scrolled to the end.
 void InstallerGUI::append_line(const std::string& line) {
@@ -428,8 +416,8 @@ void InstallerGUI::open_config_gui() {
                        nullptr, code, 0, reinterpret_cast<wchar_t*>(message.out()), 0, nullptr);
         std::wstring reason = message ? message.get() : L"";
         while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r')) reason.pop_back();
-        const std::wstring text = L"Impossible d'ouvrir la configuration :\n[WinError " + std::to_wstring(code) +
-                                  L"] " + reason;
+        const std::wstring text =
+            L"Impossible d'ouvrir la configuration :\n[WinError " + std::to_wstring(code) + L"] " + reason;
         MessageBoxW(root_, text.c_str(), L"Erreur", MB_OK | MB_ICONERROR);
         return;
     }

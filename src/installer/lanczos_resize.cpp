@@ -80,7 +80,8 @@ Rgba resize_lanczos(const Rgba& source, int width, int height) {
             const double a = std::clamp(v[3], 0.0, 255.0);
             for (int c = 0; c < 3; ++c) {
                 const double colour = a > 0 ? v[c] / (a / 255.0) : 0.0;
-                out.pixels[(y * w + x) * 4 + c] = static_cast<std::uint8_t>(std::lround(std::clamp(colour, 0.0, 255.0)));
+                out.pixels[(y * w + x) * 4 + c] =
+                    static_cast<std::uint8_t>(std::lround(std::clamp(colour, 0.0, 255.0)));
             }
             out.pixels[(y * w + x) * 4 + 3] = static_cast<std::uint8_t>(std::lround(a));
         }

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <set>
 
-#include "platform/sha256.h"
 #include "base/hex_text.h"
+#include "platform/sha256.h"
 
 namespace vellora::installer {
 

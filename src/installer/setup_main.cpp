@@ -32,8 +32,10 @@ public:
                                   std::to_wstring(GetCurrentProcessId()) + L"-";
         for (unsigned attempt = GetTickCount(); path_.empty(); ++attempt) {
             const std::wstring candidate = base + std::to_wstring(attempt);
-            if (CreateDirectoryW(candidate.c_str(), nullptr)) path_ = narrow(candidate);
-            else if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+            if (CreateDirectoryW(candidate.c_str(), nullptr))
+                path_ = narrow(candidate);
+            else if (GetLastError() != ERROR_ALREADY_EXISTS)
+                break;
         }
     }
     ~PayloadFolder() {
@@ -71,10 +73,14 @@ Options read_options() {
     const vellora::platform::OwnedHandle<wchar_t**, &LocalFree> argv(CommandLineToArgvW(GetCommandLineW(), &argc));
     for (int i = 1; argv && i < argc; ++i) {
         const std::wstring arg = argv.get()[i];
-        if (_wcsicmp(arg.c_str(), L"/S") == 0 || _wcsicmp(arg.c_str(), L"/quiet") == 0) options.silent = true;
-        else if (_wcsicmp(arg.c_str(), L"/uninstall") == 0) options.uninstall = true;
-        else if (_wcsicmp(arg.c_str(), L"/purge") == 0) options.purge = true;
-        else continue;
+        if (_wcsicmp(arg.c_str(), L"/S") == 0 || _wcsicmp(arg.c_str(), L"/quiet") == 0)
+            options.silent = true;
+        else if (_wcsicmp(arg.c_str(), L"/uninstall") == 0)
+            options.uninstall = true;
+        else if (_wcsicmp(arg.c_str(), L"/purge") == 0)
+            options.purge = true;
+        else
+            continue;
         if (!options.given.empty()) options.given += ' ';
         options.given += narrow(arg);
     }
@@ -113,10 +119,11 @@ bool inside_install_dir(const std::string& path) {
 int uninstall_from_a_copy(const Options& options) {
     wchar_t temp[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-    const std::wstring copy = std::wstring(temp, n) + L"Vellora_Uninstall-" + std::to_wstring(GetCurrentProcessId()) +
-                              L".exe";
+    const std::wstring copy =
+        std::wstring(temp, n) + L"Vellora_Uninstall-" + std::to_wstring(GetCurrentProcessId()) + L".exe";
     const std::wstring self = widen(own_program());
-    if (!MoveFileExW(self.c_str(), copy.c_str(), MOVEFILE_COPY_ALLOWED) && !CopyFileW(self.c_str(), copy.c_str(), FALSE))
+    if (!MoveFileExW(self.c_str(), copy.c_str(), MOVEFILE_COPY_ALLOWED) &&
+        !CopyFileW(self.c_str(), copy.c_str(), FALSE))
         return 1;
     std::wstring line = L"\"" + copy + L"\" " + widen(options.given);
     STARTUPINFOW si{};
@@ -178,10 +185,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         } catch (const std::exception& e) {
             // Checked before anything else happens: nothing on the machine has changed.
             const std::string text = std::string("Le fichier d'installation est endommage ou incomplet (") + e.what() +
-                                      ").\n\nTelechargez Vellora_Setup.exe a nouveau. Rien n'a ete modifie sur cet "
-                                      "ordinateur.";
-            if (options.silent) console_log()("Erreur : " + text);
-            else MessageBoxW(nullptr, widen(text).c_str(), L"Installateur endommage", MB_OK | MB_ICONERROR);
+                                     ").\n\nTelechargez Vellora_Setup.exe a nouveau. Rien n'a ete modifie sur cet "
+                                     "ordinateur.";
+            if (options.silent)
+                console_log()("Erreur : " + text);
+            else
+                MessageBoxW(nullptr, widen(text).c_str(), L"Installateur endommage", MB_OK | MB_ICONERROR);
             status = 1;
         }
         if (status == 0) {

@@ -28,7 +28,8 @@ std::vector<ListEntry> wanted_list_entries() {
     }};
     std::vector<ListEntry> entries;
     for (const auto& [root, browser] : roots)
-        for (const char* list : POLICY_LISTS) entries.push_back({std::string(root) + "\\" + list, platform_origin(), browser});
+        for (const char* list : POLICY_LISTS)
+            entries.push_back({std::string(root) + "\\" + list, platform_origin(), browser});
     entries.push_back({FIREFOX_SKIP_DOMAINS, PLATFORM_WEB_DOMAIN, "Firefox"});
     return entries;
 }

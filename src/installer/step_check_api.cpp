@@ -44,8 +44,8 @@ std::string last_service_error(platform::Files& files) {
 
 }  // namespace
 
-bool step_check_api(platform::Processes& processes, platform::Files& files, platform::Web& web,
-                    const InstallPlan& plan, const LogFn& log) {
+bool step_check_api(platform::Processes& processes, platform::Files& files, platform::Web& web, const InstallPlan& plan,
+                    const LogFn& log) {
     InstallReport& report = *plan.report;
     log("Verification de l'API...");
     const auto settings = read_settings(processes, files);

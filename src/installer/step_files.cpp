@@ -104,8 +104,8 @@ bool step_copy_files(platform::Processes& processes, platform::Files& files, con
     // service's logs are written by SYSTEM and only administrators change them.
     bool ok = grant(processes, log, quoted(settings) + " /grant " + SID_USERS + ":M /Q");
     ok = grant(processes, log,
-               quoted(data + "\\logs") + " /inheritance:r /grant:r " + SID_SYSTEM + ":(OI)(CI)F " +
-                   SID_ADMINISTRATORS + ":(OI)(CI)F " + SID_USERS + ":(OI)(CI)RX /T /Q") &&
+               quoted(data + "\\logs") + " /inheritance:r /grant:r " + SID_SYSTEM + ":(OI)(CI)F " + SID_ADMINISTRATORS +
+                   ":(OI)(CI)F " + SID_USERS + ":(OI)(CI)RX /T /Q") &&
          ok;
     log("Fichiers copies.");
     return ok;

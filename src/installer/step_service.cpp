@@ -57,8 +57,7 @@ bool step_register_service(platform::Processes& processes, platform::Files& file
     log("Binaire : " + exe_short);
     // Without a short form the path keeps its blank: quote the image path
     // itself, or the service manager could start C:\Program.exe.
-    const std::string bin_path =
-        exe_short.find(' ') == std::string::npos ? exe_short : "\\\"" + exe_short + "\\\"";
+    const std::string bin_path = exe_short.find(' ') == std::string::npos ? exe_short : "\\\"" + exe_short + "\\\"";
     // An existing service is changed in place: deleting one that something
     // still holds open would leave none until the next restart.
     if (service_exists(query_service(processes))) {

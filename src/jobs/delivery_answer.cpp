@@ -13,8 +13,8 @@ bool confirm_delivery_asked(const Json& body) {
 
 }  // namespace
 
-Answer send_now(const Json& body, const std::function<bool(DeliveryOutcome*)>& send,
-                const std::string& failure_message, Json success) {
+Answer send_now(const Json& body, const std::function<bool(DeliveryOutcome*)>& send, const std::string& failure_message,
+                Json success) {
     DeliveryOutcome delivery;
     DeliveryOutcome* confirmation = confirm_delivery_asked(body) ? &delivery : nullptr;
     const bool sent = send(confirmation);

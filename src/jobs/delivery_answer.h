@@ -16,7 +16,7 @@ namespace vellora::jobs {
 // the job was not sent, as the routes always answered. With one: a job not
 // sent or a delivery that failed gets 500 {status, message: failure_message,
 // delivery}, any other outcome 200 with `success` and its `delivery`.
-Answer send_now(const Json& body, const std::function<bool(DeliveryOutcome*)>& send,
-                const std::string& failure_message, Json success);
+Answer send_now(const Json& body, const std::function<bool(DeliveryOutcome*)>& send, const std::string& failure_message,
+                Json success);
 
 }  // namespace vellora::jobs

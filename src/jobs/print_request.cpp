@@ -123,9 +123,10 @@ std::vector<std::string> validate_print_request(const Json& body) {
         auto data = body.find("data");
         if (data == body.end() || data->is_null()) return {"Champ 'data' manquant"};
         if (!data->is_object()) return {"'data' doit être un objet JSON"};
-        if (auto render = body.find("render"); render != body.end() &&
-                                                 !(render->is_string() && (*render == "native" || *render == "image")))
-            errors.add([&] { return "'render' doit valoir 'native' ou 'image' (reçu: " + shown(body, "render") + ")"; });
+        if (auto render = body.find("render");
+            render != body.end() && !(render->is_string() && (*render == "native" || *render == "image")))
+            errors.add(
+                [&] { return "'render' doit valoir 'native' ou 'image' (reçu: " + shown(body, "render") + ")"; });
         if (auto sections = data->find("sections"); sections != data->end()) {
             check_sections(*sections, errors);
         } else {
@@ -135,7 +136,8 @@ std::vector<std::string> validate_print_request(const Json& body) {
             for (std::string& problem : problems) errors.add([&] { return std::move(problem); });
         }
     } else if (type_is_text && type == "raw") {
-        if (!member_given(body, "text")) errors.add([] { return std::string("Champ 'text' requis pour le type 'raw'"); });
+        if (!member_given(body, "text"))
+            errors.add([] { return std::string("Champ 'text' requis pour le type 'raw'"); });
     } else {
         errors.add([&] { return "Type '" + excerpt(type) + "' non supporté. Utiliser 'receipt' ou 'raw'"; });
     }

@@ -46,16 +46,15 @@ std::variant<PrinterJob, Answer> printer_job(const Json& body, const Json& setti
 }
 
 Answer print_now(const Json& body, const PrinterJob& job) {
-    return send_now(
-        body, [&](DeliveryOutcome* delivery) { return print_smart(job.printer, job.bytes, delivery); },
-        "Échec de l'impression sur " + job.printer.name,
-        {{"status", "success"},
-         {"message", "Donnees imprimees sur " + job.printer.name},
-         {"printer_width", job.width},
-         {"encoding_used", ASCII_ENCODING},
-         {"connection_type", job.connection},
-         {"universal_ascii", true},
-         {"conversion_applied", true}});
+    return send_now(body, [&](DeliveryOutcome* delivery) { return print_smart(job.printer, job.bytes, delivery); },
+                    "Échec de l'impression sur " + job.printer.name,
+                    {{"status", "success"},
+                     {"message", "Donnees imprimees sur " + job.printer.name},
+                     {"printer_width", job.width},
+                     {"encoding_used", ASCII_ENCODING},
+                     {"connection_type", job.connection},
+                     {"universal_ascii", true},
+                     {"conversion_applied", true}});
 }
 
 }  // namespace vellora::jobs

@@ -47,8 +47,8 @@ std::string request_fingerprint(std::string_view route, std::string_view body_te
     return hash.hex_digest();
 }
 
-Answer queue_job(queue::PrintQueue* print_queue, const Json& body, const Bytes& job,
-                 const PrintTarget& target, const QueueRequest& request) {
+Answer queue_job(queue::PrintQueue* print_queue, const Json& body, const Bytes& job, const PrintTarget& target,
+                 const QueueRequest& request) {
     const auto ttl = expires_in_ms(body);
     if (!ttl) return error_answer(400, "'expires_in' doit être un nombre entier de secondes entre 1 et 86400");
     const auto& key = request.idempotency_key;
@@ -71,12 +71,10 @@ Answer queue_job(queue::PrintQueue* print_queue, const Json& body, const Bytes& 
             logger().info("Travail " + outcome.job->job_id + " mis en file d'attente pour " + target.name);
             print_queue->dispatcher().submit(entry.target_key);
             break;
-        case queue::AddStatus::repeated:
-            break;
+        case queue::AddStatus::repeated: break;
         case queue::AddStatus::key_reused:
             return error_answer(422, "Cette clé d'idempotence a déjà servi pour une autre requête");
-        case queue::AddStatus::full:
-            return error_answer(503, "File d'attente pleine : réessayez plus tard");
+        case queue::AddStatus::full: return error_answer(503, "File d'attente pleine : réessayez plus tard");
     }
     return accepted(*outcome.job);
 }

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "base/json.h"
+#include "device/print_target.h"
 #include "escpos/escpos_commands.h"
 #include "jobs/answer.h"
-#include "device/print_target.h"
 
 namespace vellora::queue {
 class PrintQueue;
@@ -32,7 +32,7 @@ std::string request_fingerprint(std::string_view route, std::string_view body_te
 // key with the same request within 24 h answers the first job, with another
 // request 422. 400 for a bad `expires_in` or key, 503 when the queue is full
 // or none is open (null). Throws when the store fails.
-Answer queue_job(queue::PrintQueue* print_queue, const Json& body, const Bytes& job,
-                 const PrintTarget& target, const QueueRequest& request);
+Answer queue_job(queue::PrintQueue* print_queue, const Json& body, const Bytes& job, const PrintTarget& target,
+                 const QueueRequest& request);
 
 }  // namespace vellora::jobs

@@ -13,7 +13,8 @@ CodeRender qr_render_of(const Json& body, const std::string& printer_name, const
     const auto is_image = [](const Json* value) {
         return value && value->is_string() && value->get_ref<const std::string&>() == "image";
     };
-    if (const auto it = body.find("render"); it != body.end()) return is_image(&*it) ? CodeRender::image : CodeRender::native;
+    if (const auto it = body.find("render"); it != body.end())
+        return is_image(&*it) ? CodeRender::image : CodeRender::native;
     const auto printers = settings.find("printers");
     if (printers == settings.end() || !printers->is_object()) return CodeRender::native;
     const auto entry = printers->find(printer_name);
@@ -33,8 +34,8 @@ Bytes print_request_job(const Json& body, const std::string& width, const std::s
     static const Json no_data = Json::object();
     const auto data = body.find("data");
     const Json& receipt_data = data == body.end() ? no_data : *data;
-    return format_receipt(receipt_data, member_text(body, "receipt_type", "standard"), width, ASCII_ENCODING, printer_name,
-                          qr_render_of(body, printer_name, settings));
+    return format_receipt(receipt_data, member_text(body, "receipt_type", "standard"), width, ASCII_ENCODING,
+                          printer_name, qr_render_of(body, printer_name, settings));
 }
 
 }  // namespace vellora::jobs

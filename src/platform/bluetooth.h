@@ -25,7 +25,7 @@ public:
 
 struct BluetoothDeviceInfo {
     BluetoothAddress address{};
-    std::string name;  // UTF-8; empty when the device told none
+    std::string name;                // UTF-8; empty when the device told none
     std::uint32_t device_class = 0;  // 24-bit class of device
 };
 

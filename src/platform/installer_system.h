@@ -35,9 +35,7 @@ struct OwnedInstallerSystem {
     std::unique_ptr<Shell> shell;
     std::unique_ptr<Web> web;
 
-    InstallerSystem system() const {
-        return {*processes, *files, *registry, *services, *certificates, *shell, *web};
-    }
+    InstallerSystem system() const { return {*processes, *files, *registry, *services, *certificates, *shell, *web}; }
 };
 
 // The Win32 facilities (Windows builds only: the installer is a Windows

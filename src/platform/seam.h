@@ -23,8 +23,7 @@ Seam& current_seam(std::unique_ptr<Seam> (*make_system)()) {
 template <class Seam>
 class ScopedSeamOverride {
 public:
-    explicit ScopedSeamOverride(Seam& replacement)
-        : previous_(SeamReplacement<Seam>::current.exchange(&replacement)) {}
+    explicit ScopedSeamOverride(Seam& replacement) : previous_(SeamReplacement<Seam>::current.exchange(&replacement)) {}
     ~ScopedSeamOverride() { SeamReplacement<Seam>::current.store(previous_); }
     ScopedSeamOverride(const ScopedSeamOverride&) = delete;
     ScopedSeamOverride& operator=(const ScopedSeamOverride&) = delete;

@@ -46,8 +46,9 @@ public:
     // that only implement write_job get a one-way stream that writes on finish().
     virtual std::unique_ptr<ByteStream> open_port(const std::string& device, int baudrate,
                                                   std::chrono::milliseconds read_timeout) {
-        return std::make_unique<BufferedJobStream>(
-            [this, device, baudrate, read_timeout](std::string_view job) { write_job(device, job, baudrate, read_timeout); });
+        return std::make_unique<BufferedJobStream>([this, device, baudrate, read_timeout](std::string_view job) {
+            write_job(device, job, baudrate, read_timeout);
+        });
     }
 
 protected:

@@ -43,8 +43,8 @@ struct SpoolerQueueState {
     bool paper_out = false;
     bool paper_near_end = false;
     bool door_open = false;
-    bool error = false;    // another fault the spooler reports (jam, intervention needed)
-    std::string detail;    // the spooler's own words, for the log
+    bool error = false;  // another fault the spooler reports (jam, intervention needed)
+    std::string detail;  // the spooler's own words, for the log
 };
 
 // Where one submitted job stands.
@@ -73,8 +73,8 @@ public:
     virtual void print_raw_document(const std::string& printer_name, const std::string& document_name,
                                     std::string_view data) = 0;
     // The same document, and the spooler's id of the job when it gives one.
-    virtual std::optional<int> submit_raw_document(const std::string& printer_name,
-                                                   const std::string& document_name, std::string_view data) {
+    virtual std::optional<int> submit_raw_document(const std::string& printer_name, const std::string& document_name,
+                                                   std::string_view data) {
         print_raw_document(printer_name, document_name, data);
         return std::nullopt;
     }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "preview/font_a.h"
 #include "escpos/barcode_symbol.h"
 #include "escpos/qr_symbol.h"
+#include "preview/font_a.h"
 
 namespace vellora {
 
@@ -73,9 +73,7 @@ CodeSymbols::Step CodeSymbols::take(std::string_view command, int paper_width_do
         case 'E':
             if (!parameters.empty() && at(7) >= '0' && at(7) <= '3') qr_level_ = "LMQH"[at(7) - '0'];
             break;
-        case 'P':
-            qr_data_ = parameters.empty() ? std::string() : std::string(parameters.substr(1));
-            break;
+        case 'P': qr_data_ = parameters.empty() ? std::string() : std::string(parameters.substr(1)); break;
         case 'Q': {
             const auto matrix = qr_data_.empty() ? std::nullopt : qr_matrix(qr_data_, qr_level_);
             if (matrix) step.raster = raster_command(qr_bitmap(*matrix, qr_size_, paper_width_dots));

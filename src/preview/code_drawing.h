@@ -15,7 +15,7 @@ namespace vellora {
 class CodeSymbols {
 public:
     struct Step {
-        bool understood = false;     // false: a function or system we do not draw
+        bool understood = false;      // false: a function or system we do not draw
         std::optional<Bytes> raster;  // GS v 0 to place as a raster image
     };
 

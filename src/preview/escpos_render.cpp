@@ -63,8 +63,10 @@ void Renderer::run(std::string_view job) {
     for (std::size_t i = 0; i < job.size() && !paper_.stopped();) {
         const EscposUnit unit = read_escpos_unit(job, i);
         i += unit.bytes.size();
-        if (unit.kind == EscposUnit::Kind::text) text(unit.bytes);
-        else if (!command(unit)) break;
+        if (unit.kind == EscposUnit::Kind::text)
+            text(unit.bytes);
+        else if (!command(unit))
+            break;
     }
 }
 
@@ -121,13 +123,17 @@ bool Renderer::command(const EscposUnit& unit) {
     }
     const CommandLength length = unit.command->length;
     bool drawn = false;
-    if (head == "\x1b" "D") {
+    if (head ==
+        "\x1b"
+        "D") {
         line_.set_tab_stops(unit.parameters, style_.cell_width());
         drawn = true;
     } else if (length == CommandLength::fixed || length == CommandLength::cut) {
         const unsigned char lead = static_cast<unsigned char>(head[0]);
-        if (lead == ESC) drawn = esc_command(static_cast<unsigned char>(head[1]), unit.parameters);
-        else if (lead == GS) drawn = gs_command(static_cast<unsigned char>(head[1]), unit.parameters);
+        if (lead == ESC)
+            drawn = esc_command(static_cast<unsigned char>(head[1]), unit.parameters);
+        else if (lead == GS)
+            drawn = gs_command(static_cast<unsigned char>(head[1]), unit.parameters);
     }
     if (!drawn) ++skipped_;
     return true;

@@ -57,8 +57,7 @@ void PaperStrip::cut(bool partial) {
     if (advance(CUT_THICKNESS)) cut_end_ = y_;
 }
 
-bool PaperStrip::print_image(std::string_view rows, std::size_t row_bytes, std::size_t height, int x0, int sx,
-                             int sy) {
+bool PaperStrip::print_image(std::string_view rows, std::size_t row_bytes, std::size_t height, int x0, int sx, int sy) {
     const int count = static_cast<int>(rows.size() / row_bytes);
     const int top = y_;
     if (!advance(static_cast<int>(height) * sy)) return false;

@@ -30,8 +30,8 @@ constexpr std::uint16_t LENGTH_BASE[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  
                                            31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::uint8_t LENGTH_EXTRA[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                            2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::uint16_t DISTANCE_BASE[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                             33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
+constexpr std::uint16_t DISTANCE_BASE[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                             33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
                                              1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 constexpr std::uint8_t DISTANCE_EXTRA[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                              6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
@@ -71,8 +71,8 @@ std::size_t same_bytes(const std::uint8_t* a, const std::uint8_t* b, std::uint8_
             const std::uint64_t differ = x ^ y;
             // The first byte in memory is the lowest on little-endian
             // machines, the highest on others.
-            const int bit = std::endian::native == std::endian::little ? std::countr_zero(differ)
-                                                                        : std::countl_zero(differ);
+            const int bit =
+                std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ);
             return n + static_cast<std::size_t>(bit / 8);
         }
     }
@@ -314,7 +314,8 @@ void write_block(BitWriter& out, std::span<const Token> tokens, bool last) {
     std::copy(literal_lengths.begin(), literal_lengths.begin() + literal_count, all.begin());
     std::copy(distance_lengths.begin(), distance_lengths.begin() + distance_count, all.begin() + literal_count);
     const std::size_t all_count = static_cast<std::size_t>(literal_count + distance_count);
-    std::array<std::pair<std::uint8_t, std::uint8_t>, LITERAL_CODES + DISTANCE_CODES> coded;  // symbol, extra bits' value
+    std::array<std::pair<std::uint8_t, std::uint8_t>, LITERAL_CODES + DISTANCE_CODES>
+        coded;  // symbol, extra bits' value
     std::size_t coded_count = 0;
     for (std::size_t i = 0; i < all_count;) {
         const std::uint8_t v = all[i];
@@ -361,7 +362,8 @@ void write_block(BitWriter& out, std::span<const Token> tokens, bool last) {
     for (std::size_t v = MIN_MATCH; v <= MAX_MATCH; ++v) {
         const int lc = LENGTH_CODE[v];
         const auto symbol = static_cast<std::size_t>(257 + lc);
-        length_bits[v] = literal_codes[symbol] | static_cast<std::uint32_t>(v - LENGTH_BASE[lc]) << literal_lengths[symbol];
+        length_bits[v] = literal_codes[symbol] | static_cast<std::uint32_t>(v - LENGTH_BASE[lc])
+                                                     << literal_lengths[symbol];
         length_bit_count[v] = static_cast<std::uint8_t>(literal_lengths[symbol] + LENGTH_EXTRA[lc]);
     }
     for (const Token& t : tokens) {

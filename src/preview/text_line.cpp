@@ -16,9 +16,9 @@ constexpr int TAB_STOP = 8 * FONT_A_WIDTH;
 
 // A byte of a table other than code page 858 above 7F: we have no glyph for
 // it, so it prints as an outlined box rather than as a guess.
-constexpr std::uint16_t BOX_ROWS[FONT_A_HEIGHT] = {
-    0, 0, 0, 0, 0x7FE0, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020,
-    0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x7FE0, 0, 0, 0, 0, 0};
+constexpr std::uint16_t BOX_ROWS[FONT_A_HEIGHT] = {0,      0,      0,      0,      0x7FE0, 0x4020, 0x4020, 0x4020,
+                                                   0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020, 0x4020,
+                                                   0x4020, 0x4020, 0x7FE0, 0,      0,      0,      0,      0};
 
 InkRows ink_rows(const std::uint16_t* rows, int height) {
     int first = 0;
@@ -35,7 +35,8 @@ InkRows glyph_ink(bool font_b, unsigned char byte) {
     using Table = std::array<InkRows, 256>;
     const auto table = [](const std::uint16_t* (*glyph)(unsigned char), int height) {
         Table t;
-        for (int b = 0; b < 256; ++b) t[static_cast<std::size_t>(b)] = ink_rows(glyph(static_cast<unsigned char>(b)), height);
+        for (int b = 0; b < 256; ++b)
+            t[static_cast<std::size_t>(b)] = ink_rows(glyph(static_cast<unsigned char>(b)), height);
         return t;
     };
     if (font_b) {
@@ -59,7 +60,7 @@ void draw_char(PaperStrip& paper, const PlacedChar& c, int x, int top) {
     const auto cell = static_cast<std::uint32_t>(0xFFFF0000u >> c.cell_width) & 0xFFFFu;
     const auto row_bits = [&](int r) {
         std::uint32_t bits = glyph[r];
-        if (emphasis) bits |= bits >> 1;  // emphasis widens every stroke by one dot
+        if (emphasis) bits |= bits >> 1;        // emphasis widens every stroke by one dot
         if (r >= underline_from) bits |= cell;  // the cell's last rows, across it
         if (reverse) bits = ~bits & cell;
         return bits;
@@ -109,8 +110,9 @@ std::size_t TextLine::add_fitting(std::string_view text, const CharStyle& style,
         if (width_ + advance > paper_width && width_ > 0) break;
         const auto byte = static_cast<unsigned char>(text[placed]);
         const bool boxed = byte >= 0x80 && other_table;
-        const std::uint16_t* rows =
-            boxed ? (font_b ? BOX_ROWS + 4 : BOX_ROWS) : font_b ? font_b_glyph(byte) : font_a_glyph(byte);
+        const std::uint16_t* rows = boxed    ? (font_b ? BOX_ROWS + 4 : BOX_ROWS)
+                                    : font_b ? font_b_glyph(byte)
+                                             : font_a_glyph(byte);
         const InkRows ink = boxed ? ink_rows(rows, cell_height) : glyph_ink(font_b, byte);
         chars_.push_back({rows, ink, width_, static_cast<std::uint8_t>(style.width_factor),
                           static_cast<std::uint8_t>(style.height_factor), style.emphasis,

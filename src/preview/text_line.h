@@ -59,7 +59,7 @@ public:
     // ESC D: stops in columns of `column` dots, rising; a stop not above the
     // one before it ends the list. No stops at all clears them.
     void set_tab_stops(std::string_view stops, int column);
-    void reset_tab_stops();  // the default stops, every 8 Font A characters
+    void reset_tab_stops();                 // the default stops, every 8 Font A characters
     int height() const { return height_; }  // of the tallest character
     // The characters on a common baseline, the line's bottom row being
     // `baseline` - 1, from x.

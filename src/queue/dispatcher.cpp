@@ -98,7 +98,8 @@ std::int64_t Dispatcher::work_once(const std::string& key) {
             attempt(*job, now);
             return 0;
         }
-        const std::int64_t until = std::min(job->next_attempt_ms, store_.earliest_expiry(key).value_or(job->expires_ms));
+        const std::int64_t until =
+            std::min(job->next_attempt_ms, store_.earliest_expiry(key).value_or(job->expires_ms));
         return std::max<std::int64_t>(until - now, 1);
     } catch (const std::exception& e) {
         logger().error(std::string("File d'attente : erreur de la base des travaux : ") + e.what());

@@ -14,7 +14,7 @@ constexpr int SCHEMA_VERSION = 1;
 constexpr std::int64_t PURGE_INTERVAL_MS = 3'600'000;
 
 // Columns read into JobInfo, in this order.
-#define JOB_COLUMNS                                                                                           \
+#define JOB_COLUMNS                                                                                               \
     "job_id, state, attempts, last_error, created_ms, updated_ms, expires_ms, next_attempt_ms, printer, target, " \
     "target_key"
 
@@ -156,8 +156,9 @@ AddOutcome JobStore::add(const NewJob& job, std::int64_t now_ms) {
     if (now_ms - last_purge_ms_ >= PURGE_INTERVAL_MS) purge_locked(now_ms);
     Transaction t(db_);
     if (job.idempotency_key) {
-        Statement earlier(db_, "SELECT body_hash, job_id FROM jobs WHERE idempotency_key = ?1 AND created_ms >= ?2"
-                               " ORDER BY seq DESC LIMIT 1");
+        Statement earlier(db_,
+                          "SELECT body_hash, job_id FROM jobs WHERE idempotency_key = ?1 AND created_ms >= ?2"
+                          " ORDER BY seq DESC LIMIT 1");
         earlier.bind(1, std::string_view(*job.idempotency_key)).bind(2, now_ms - limits_.idempotency_window_ms);
         if (earlier.step()) {
             if (earlier.text(0) != job.body_hash) return {AddStatus::key_reused, std::nullopt};
@@ -316,9 +317,10 @@ void JobStore::finish(std::string_view job_id, JobState state, const std::option
     const std::int64_t stored = before.integer(1);
     // Bytes that can never print again are dropped at once; failed and
     // unknown jobs keep theirs, so someone can send them again.
-    Statement update(db_, "UPDATE jobs SET state = ?2, last_error = COALESCE(?3, last_error), updated_ms = ?4,"
-                          " bytes = CASE WHEN ?5 THEN NULL ELSE bytes END,"
-                          " stored = CASE WHEN ?5 THEN 0 ELSE stored END WHERE job_id = ?1");
+    Statement update(db_,
+                     "UPDATE jobs SET state = ?2, last_error = COALESCE(?3, last_error), updated_ms = ?4,"
+                     " bytes = CASE WHEN ?5 THEN NULL ELSE bytes END,"
+                     " stored = CASE WHEN ?5 THEN 0 ELSE stored END WHERE job_id = ?1");
     update.bind(1, job_id).bind(2, name(state)).bind(3, reason).bind(4, now_ms).bind(5, std::int64_t{drop_bytes});
     update.run();
     if (was_unfinished && has_flag(state, StateFlag::finished)) --unfinished_;
@@ -340,7 +342,8 @@ void JobStore::mark_retrying(std::string_view job_id, const std::string& reason,
     std::lock_guard lock(mutex_);
     static const std::string marking = "UPDATE jobs SET state = " + sql_literal(JobState::retrying) +
                                        ", last_error = ?2, next_attempt_ms = ?3, updated_ms = ?4"
-                                       " WHERE job_id = ?1 AND state = " + sql_literal(JobState::sending);
+                                       " WHERE job_id = ?1 AND state = " +
+                                       sql_literal(JobState::sending);
     Statement update(db_, marking);
     update.bind(1, job_id).bind(2, std::string_view(reason)).bind(3, next_attempt_ms).bind(4, now_ms).run();
 }
@@ -353,8 +356,8 @@ int JobStore::purge(std::int64_t now_ms) {
 int JobStore::purge_locked(std::int64_t now_ms) {
     last_purge_ms_ = now_ms;
     // NOT IN the unfinished ones, so a row in a state this version does not know goes too.
-    static const std::string deleting = "DELETE FROM jobs WHERE state NOT IN " +
-                                        sql_in_list(StateFlag::finished, false) + " AND updated_ms < ?1";
+    static const std::string deleting =
+        "DELETE FROM jobs WHERE state NOT IN " + sql_in_list(StateFlag::finished, false) + " AND updated_ms < ?1";
     Statement remove(db_, deleting);
     remove.bind(1, now_ms - limits_.keep_finished_ms).run();
     const int removed = db_.changes();

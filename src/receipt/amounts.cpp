@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -20,8 +20,8 @@ namespace vellora {
 namespace {
 
 // Longest, then shorter: "FCFA" goes before "CFA".
-constexpr std::array<std::string_view, 13> CURRENCY_MARKS = {
-    "\u20ac", "$", "\u00a3", "\u20a3", "EUR", "USD", "GBP", "FCFA", "CFA", "XOF", "MAD", "DZD", "TND"};
+constexpr std::array<std::string_view, 13> CURRENCY_MARKS = {"\u20ac", "$",   "\u00a3", "\u20a3", "EUR", "USD", "GBP",
+                                                             "FCFA",   "CFA", "XOF",    "MAD",    "DZD", "TND"};
 
 void remove_all(std::string& text, std::string_view what) {
     std::size_t pos = 0;
@@ -86,8 +86,10 @@ double _sanitize_price(const Json& value) {
         if (!is_ascii_digit(c) && c != '.' && c != '-') continue;
         if (n == sizeof kept) break;
         kept[n++] = c;
-        if (is_ascii_digit(c)) digits_value = digits_value * 10 + static_cast<unsigned>(c - '0');
-        else digits_only = false;
+        if (is_ascii_digit(c))
+            digits_value = digits_value * 10 + static_cast<unsigned>(c - '0');
+        else
+            digits_only = false;
     }
     if (!comma && n < sizeof kept) {
         // Up to 15 digits are exact as a double.
@@ -113,9 +115,7 @@ double _sanitize_price(const Json& value) {
     trim_in_place();
     // Drop the blanks in one pass: U+0020, U+00A0 (C2 A0) and U+202F (E2 80 AF).
     std::size_t kept_length = 0;
-    const auto byte_at = [&text](std::size_t i) {
-        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-    };
+    const auto byte_at = [&text](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char b = byte_at(i);
         if (b == ' ') continue;
@@ -139,8 +139,8 @@ double _sanitize_price(const Json& value) {
         const std::string_view first(text.data(), comma);
         const std::string_view second = std::string_view(text).substr(comma + 1);
         const bool thousands = second.find(',') == std::string_view::npos && second.size() == 3 &&
-                               is_ascii_digit(second[0]) && is_ascii_digit(second[1]) &&
-                               is_ascii_digit(second[2]) && code_point_count(first) <= 3;
+                               is_ascii_digit(second[0]) && is_ascii_digit(second[1]) && is_ascii_digit(second[2]) &&
+                               code_point_count(first) <= 3;
         if (thousands) {
             text.erase(comma, 1);
         } else {
@@ -207,7 +207,8 @@ char* put_amount_general(char* out, double value, int decimals, std::size_t widt
         if (text.size() < width) out = std::fill_n(out, width - text.size(), ' ');
         return std::copy(text.begin(), text.end(), out);
     };
-    if (std::isnan(value) || std::isinf(value)) return put_padded(std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf");
+    if (std::isnan(value) || std::isinf(value))
+        return put_padded(std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf");
     AmountText amount;
     char plain_digits[320 + MAX_DECIMALS];
     const char* end =
@@ -216,8 +217,10 @@ char* put_amount_general(char* out, double value, int decimals, std::size_t widt
     const bool negative = plain.front() == '-';
     if (negative) plain.remove_prefix(1);
     const std::size_t point = plain.find('.');
-    if (point == std::string_view::npos) group_amount(amount, negative, plain, {});
-    else group_amount(amount, negative, plain.substr(0, point), plain.substr(point + 1));
+    if (point == std::string_view::npos)
+        group_amount(amount, negative, plain, {});
+    else
+        group_amount(amount, negative, plain.substr(0, point), plain.substr(point + 1));
     return put_padded(amount.view());
 }
 

@@ -79,8 +79,7 @@ double item_quantity(const Json& item) {
     const Json* quantity = member(item, "quantity");
     if (!quantity) return 1.0;
     if (!quantity->is_number())
-        throw ReceiptError("Quantité invalide: " + shown_value(*quantity) +
-                           " (un nombre est attendu)");
+        throw ReceiptError("Quantité invalide: " + shown_value(*quantity) + " (un nombre est attendu)");
     return quantity->get<double>();
 }
 

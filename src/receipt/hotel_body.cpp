@@ -29,8 +29,8 @@ constexpr std::size_t MIN_NAME_KEPT = 6;
 // right. A name that fits prints in its text form whatever its kind; one that
 // must be shortened has to be text.
 void append_named_amount_line(Bytes& commands, std::string& line, const Json* name, std::string_view middle,
-                              double amount, int max_width, std::size_t keep, std::string_view currency,
-                              int decimals, const EncodeText& encode_text) {
+                              double amount, int max_width, std::size_t keep, std::string_view currency, int decimals,
+                              const EncodeText& encode_text) {
     const auto width = static_cast<std::size_t>(std::max(max_width, 0));
     const auto build = [&](std::string_view shown_name, bool shortened) {
         line.clear();
@@ -63,8 +63,7 @@ void append_named_amount_line(Bytes& commands, std::string& line, const Json* na
     line = cut_to_width(full, max_width - static_cast<int>(printed_width(head)), "...");
     line += head;
     append_fitting_line(commands, line, max_width, encode_text);
-    append_lines(commands, pack_right_aligned({_fmt(amount, decimals), std::string(currency)}, max_width),
-                 encode_text);
+    append_lines(commands, pack_right_aligned({_fmt(amount, decimals), std::string(currency)}, max_width), encode_text);
 }
 
 std::size_t shortened_name_length(int max_width, int reserved) {
@@ -95,11 +94,15 @@ double _append_accommodation_lines(Bytes& commands, std::string& line, const Jso
     }
 
     std::string head;
-    if (const Json* q = member(item, "quantity")) append_text_form(head, *q);
-    else head += '1';
+    if (const Json* q = member(item, "quantity"))
+        append_text_form(head, *q);
+    else
+        head += '1';
     head += ' ';
-    if (const Json* unit = member(item, "quantity_unit")) append_label_value(head, *unit, "quantity_unit");
-    else head += "nuit(s)";
+    if (const Json* unit = member(item, "quantity_unit"))
+        append_label_value(head, *unit, "quantity_unit");
+    else
+        head += "nuit(s)";
     head += " x";
     const std::string price = _fmt(unit_price, decimals);
     const std::string per_night = std::string(currency) + "/nuit";
@@ -125,8 +128,10 @@ double _append_accommodation_lines(Bytes& commands, std::string& line, const Jso
     } else if (room("  " + amount)) {
         lines.push_back("  " + amount);
     } else {
-        if (!lines.empty() && room(lines.back() + ' ' + price)) lines.back() += ' ' + price;
-        else lines.push_back("  " + price);
+        if (!lines.empty() && room(lines.back() + ' ' + price))
+            lines.back() += ' ' + price;
+        else
+            lines.push_back("  " + price);
         lines.push_back("  " + per_night);
     }
     for (const std::string& l : lines) append_fitting_line(commands, l, max_width, encode_text);
@@ -180,8 +185,10 @@ void format_hotel_content(Bytes& commands, const Json& receipt_data, int max_wid
         for (const Json* item : restaurant) {
             const double amount = item_quantity(*item) * item_price(*item);
             std::string middle = " (";
-            if (const Json* quantity = member(*item, "quantity")) append_text_form(middle, *quantity);
-            else middle += '1';
+            if (const Json* quantity = member(*item, "quantity"))
+                append_text_form(middle, *quantity);
+            else
+                middle += '1';
             middle += ") ";
             append_named_amount_line(commands, line, member(*item, "name"), middle, amount, max_width,
                                      shortened_name_length(max_width, 20), currency, decimals, encode_text);
@@ -202,8 +209,8 @@ void format_hotel_content(Bytes& commands, const Json& receipt_data, int max_wid
         required_object(*stats, "stats");
         if (const Json* amount = member(*stats, "discount_amount")) {
             if (!amount->is_number())
-                throw ReceiptError("Le champ 'discount_amount' doit être un nombre (reçu: " +
-                                   shown_value(*amount) + ")");
+                throw ReceiptError("Le champ 'discount_amount' doit être un nombre (reçu: " + shown_value(*amount) +
+                                   ")");
             discount = amount->get<double>();
         }
     }

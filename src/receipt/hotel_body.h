@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json.h"
 #include "escpos/escpos_commands.h"
 #include "receipt/encode_text.h"
-#include "base/json.h"
 
 namespace vellora {
 

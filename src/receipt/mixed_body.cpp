@@ -91,8 +91,7 @@ void format_mixed_content(Bytes& commands, const Json& receipt_data, int max_wid
     double discount_total = 0.0;
     for (const Json* item : discounts) discount_total += item_price(*item);
     if (discount_total != 0)
-        append_amount_line(commands, line, "Remise:     ", discount_total, max_width, decimals, currency,
-                           encode_text);
+        append_amount_line(commands, line, "Remise:     ", discount_total, max_width, decimals, currency, encode_text);
 
     append_heading(commands, "R\u00c9CAPITULATIF", max_width, encode_text);
     if (accommodation_total > 0)
@@ -104,8 +103,7 @@ void format_mixed_content(Bytes& commands, const Json& receipt_data, int max_wid
     if (extras_total > 0)
         append_amount_line(commands, line, EXTRAS_LABEL, extras_total, max_width, decimals, currency, encode_text);
     if (discount_total != 0)
-        append_amount_line(commands, line, "Remise:      ", discount_total, max_width, decimals, currency,
-                           encode_text);
+        append_amount_line(commands, line, "Remise:      ", discount_total, max_width, decimals, currency, encode_text);
 
     append_total_line(commands, line, accommodation_total + food_total + drink_total + extras_total + discount_total,
                       max_width, decimals, currency, encode_text);

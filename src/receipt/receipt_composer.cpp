@@ -8,18 +8,18 @@
 
 #include "base/encoding_names.h"
 #include "base/paper.h"
+#include "base/text_excerpt.h"
 #include "receipt/body_lines.h"
-#include "receipt/receipt_codes.h"
 #include "receipt/encode_text.h"
 #include "receipt/hotel_body.h"
 #include "receipt/line_fit.h"
 #include "receipt/mixed_body.h"
+#include "receipt/receipt_codes.h"
 #include "receipt/receipt_error.h"
 #include "receipt/sections/free_sections.h"
 #include "receipt/standard_body.h"
 #include "receipt/text_layout.h"
 #include "receipt/value_text.h"
-#include "base/text_excerpt.h"
 #include "utils/config.h"
 
 namespace vellora {
@@ -147,7 +147,8 @@ public:
         const Json* given_at = member(change_info, "change_given_at");
         if (is_given(member(change_info, "change_given")) && is_given(given_at))
             label_line("Rendue le: ", *given_at, "change_given_at", false);
-        if (const Json* status = member(change_info, "status"); status && status->is_string() && status->get_ref<const std::string&>() == "pending") {
+        if (const Json* status = member(change_info, "status");
+            status && status->is_string() && status->get_ref<const std::string&>() == "pending") {
             append_lf(commands_);
             commands_ += ESC_CENTER;
             commands_ += ESC_BOLD_ON;
@@ -202,8 +203,10 @@ private:
     void label_line(std::string_view label, const Json& value, std::string_view field, bool cut) {
         label_.assign(label);
         append_label_value(label_, value, field);
-        if (cut) cut_line(label_);
-        else whole_line(label_);
+        if (cut)
+            cut_line(label_);
+        else
+            whole_line(label_);
     }
 
     Bytes& commands_;
@@ -239,7 +242,8 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
         throw ReceiptError("Les données du reçu doivent être un objet JSON (reçu: " + shown_value(receipt_data) + ")");
 
     Settled s;
-    s.printer_width = printer_width ? std::string(*printer_width) : config_text("default_printer_width", paper_name(DEFAULT_PAPER));
+    s.printer_width =
+        printer_width ? std::string(*printer_width) : config_text("default_printer_width", paper_name(DEFAULT_PAPER));
     s.printer_name = printer_name ? std::string(*printer_name) : std::string();
     s.encoding = settle_encoding(encoding, s.printer_name);
     logger().info("Formatage re\u00e7u: type=" + excerpt(receipt_type) + ", largeur=" + excerpt(s.printer_width) +
@@ -260,8 +264,8 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
     commands += get_codepage_command(s.encoding);
 
     if (const Json* sections = member(receipt_data, "sections")) {
-        const SectionContext context{commands, geometry.columns, encode_text, s.currency, s.decimals, s.paper,
-                                     qr_render};
+        const SectionContext context{commands,   geometry.columns, encode_text, s.currency,
+                                     s.decimals, s.paper,          qr_render};
         format_dynamic_content(receipt_data, context);
         if (has_cut_section(*sections)) {
             append_lf(commands);
@@ -291,8 +295,7 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
         if (receipt_type != "standard" && receipt_type != "food" && receipt_type != "drink")
             logger().warning("Type de re\u00e7u inconnu: " + excerpt(receipt_type) +
                              ", utilisation du format standard");
-        format_standard_content(commands, receipt_data, max_width, article_width, s.currency, encode_text,
-                                s.decimals);
+        format_standard_content(commands, receipt_data, max_width, article_width, s.currency, encode_text, s.decimals);
     }
 
     // The QR code follows the totals.

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
+#include "base/json.h"
 #include "escpos/escpos_commands.h"
 #include "receipt/sections/section_types.h"
-#include "base/json.h"
 
 namespace vellora {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "base/json.h"
-#include "escpos/text_encoding.h"
 #include "base/utf8.h"
+#include "escpos/text_encoding.h"
 #include "receipt/amounts.h"
 #include "receipt/body_lines.h"
 #include "receipt/line_fit.h"
@@ -40,9 +40,15 @@ ItemFields item_fields(const Json& item) {
     for (const auto& [key, value] : item.get_ref<const Json::object_t&>()) {
         const Json** slot = nullptr;
         switch (key.size()) {
-            case 4: if (is(key, "name")) slot = &fields.name; break;
-            case 5: if (is(key, "price")) slot = &fields.price; break;
-            case 8: if (is(key, "quantity")) slot = &fields.quantity; break;
+            case 4:
+                if (is(key, "name")) slot = &fields.name;
+                break;
+            case 5:
+                if (is(key, "price")) slot = &fields.price;
+                break;
+            case 8:
+                if (is(key, "quantity")) slot = &fields.quantity;
+                break;
             default: break;
         }
         if (slot && !*slot) *slot = &value;
@@ -135,8 +141,8 @@ std::string article_text(std::string_view name, int width) {
 // gives up the columns the amounts need; when it cannot give enough, the line
 // breaks before the first field that has no room and the rest follow
 // right-aligned, so a number is never split.
-void append_fitted_item_line(Bytes& commands, std::string_view name, const std::string (&fields)[3],
-                             int eff_art_width, int max_width, const EncodeText& encode_text) {
+void append_fitted_item_line(Bytes& commands, std::string_view name, const std::string (&fields)[3], int eff_art_width,
+                             int max_width, const EncodeText& encode_text) {
     const std::string tail = ' ' + fields[0] + ' ' + fields[1] + ' ' + fields[2];
     const int width = std::min(eff_art_width, max_width - static_cast<int>(tail.size()));
     if (width >= std::min(eff_art_width, MIN_ARTICLE_WIDTH)) {
@@ -180,9 +186,8 @@ double _append_standard_item_line(Bytes& commands, std::string& line, const Json
             end = std::to_chars(quantity_text, quantity_text + sizeof quantity_text, *n).ptr;
             quantity = static_cast<double>(*n);
         } else {
-            throw ReceiptError("Quantité invalide pour l'article '" + std::string(name) + "': " +
-                               shown_value(*quantity_value) +
-                               " (un nombre entier est attendu)");
+            throw ReceiptError("Quantité invalide pour l'article '" + std::string(name) +
+                               "': " + shown_value(*quantity_value) + " (un nombre entier est attendu)");
         }
         quantity_length = static_cast<std::size_t>(end - quantity_text);
     }
@@ -249,8 +254,7 @@ double _append_standard_item_line(Bytes& commands, std::string& line, const Json
             return line_total;
         }
     }
-    const std::string printed_fields[3] = {std::string(starts[0] + 1, starts[1]),
-                                           std::string(starts[1] + 1, starts[2]),
+    const std::string printed_fields[3] = {std::string(starts[0] + 1, starts[1]), std::string(starts[1] + 1, starts[2]),
                                            std::string(starts[2] + 1, starts[3])};
     append_fitted_item_line(commands, name, printed_fields, eff_art_width, max_width, encode_text);
     return line_total;

@@ -11,12 +11,17 @@ namespace {
 
 bool is_line_break(char32_t cp) {
     switch (cp) {
-        case 0x0A: case 0x0B: case 0x0C: case 0x0D:
-        case 0x1C: case 0x1D: case 0x1E:
-        case 0x85: case 0x2028: case 0x2029:
-            return true;
-        default:
-            return false;
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D:
+        case 0x1C:
+        case 0x1D:
+        case 0x1E:
+        case 0x85:
+        case 0x2028:
+        case 0x2029: return true;
+        default: return false;
     }
 }
 
@@ -62,11 +67,15 @@ bool is_white_space(char32_t cp) {
     if (cp >= 0x09 && cp <= 0x0D) return true;
     if (cp >= 0x1C && cp <= 0x20) return true;
     switch (cp) {
-        case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-        case 0x202F: case 0x205F: case 0x3000:
-            return true;
-        default:
-            return cp >= 0x2000 && cp <= 0x200A;
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000: return true;
+        default: return cp >= 0x2000 && cp <= 0x200A;
     }
 }
 

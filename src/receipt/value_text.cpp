@@ -144,8 +144,8 @@ void fail_not_text(const Json& value, std::string_view field) { throw ReceiptErr
 
 void append_label_value(std::string& out, const Json& value, std::string_view field) {
     if (value.is_array() || value.is_object() || value.is_binary())
-        throw ReceiptError("Le champ '" + std::string(field) + "' doit être un texte ou un nombre (reçu: " +
-                           shown_value(value) + ")");
+        throw ReceiptError("Le champ '" + std::string(field) +
+                           "' doit être un texte ou un nombre (reçu: " + shown_value(value) + ")");
     append_text_form(out, value);
 }
 

@@ -116,8 +116,7 @@ bool _run_server(const fs::path& service_dir, const std::function<void()>& liste
         // store the service still prints; only queued requests get 503.
         std::unique_ptr<queue::PrintQueue> print_queue;
         try {
-            print_queue = std::make_unique<queue::PrintQueue>(settings_paths().data_dir,
-                                                              send_queued_job);
+            print_queue = std::make_unique<queue::PrintQueue>(settings_paths().data_dir, send_queued_job);
         } catch (const std::exception& e) {
             logger().error(std::string("File d'attente des impressions indisponible : ") + e.what());
         }

@@ -47,9 +47,9 @@ SettingsModule& module() {
         try {
             fs::create_directories(m->paths.data_dir);
         } catch (const fs::filesystem_error& e) {
-            failure = std::make_exception_ptr(std::runtime_error(
-                "Impossible de créer le dossier de données " + path_to_utf8(m->paths.data_dir) + ": " +
-                e.code().message()));
+            failure = std::make_exception_ptr(std::runtime_error("Impossible de créer le dossier de données " +
+                                                                 path_to_utf8(m->paths.data_dir) + ": " +
+                                                                 e.code().message()));
             setup_logging();
             delete m;
             return;
@@ -106,9 +106,7 @@ Json default_config() {
     return c;
 }
 
-std::string dump_settings(const Json& settings) {
-    return settings.dump(4, ' ', false, Json::error_handler_t::replace);
-}
+std::string dump_settings(const Json& settings) { return settings.dump(4, ' ', false, Json::error_handler_t::replace); }
 
 namespace {
 
@@ -334,9 +332,7 @@ std::optional<fs::path> _resolve_log_dir(const std::vector<fs::path>& candidates
     return std::nullopt;
 }
 
-std::optional<fs::path> _resolve_log_dir() {
-    return _resolve_log_dir(log_dir_candidates(resolve_data_dir() / "logs"));
-}
+std::optional<fs::path> _resolve_log_dir() { return _resolve_log_dir(log_dir_candidates(resolve_data_dir() / "logs")); }
 
 std::string log_file_name(std::chrono::system_clock::time_point day) {
     const std::tm tm = platform::local_time(std::chrono::system_clock::to_time_t(day));

@@ -11,7 +11,8 @@ namespace vellora {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kAcceptedEncodings{ASCII_ENCODING, "cp1252", "cp850", "latin1", "cp437", "utf-8"};
+constexpr std::array<std::string_view, 6> kAcceptedEncodings{ASCII_ENCODING, "cp1252", "cp850",
+                                                             "latin1",       "cp437",  "utf-8"};
 
 // Report members that come straight from the settings, with their fallbacks.
 const std::array<std::pair<const char*, Json>, 7>& reported_settings() {
@@ -75,7 +76,10 @@ Json get_encoding_info() {
         info[key] = it == cfg.end() ? fallback : *it;
     }
     info["available_encodings"] = Json::array({ASCII_ENCODING, "cp1252", "cp850", "latin1", "cp437"});
-    info["recommended"] = Json{{"ALL", ASCII_ENCODING}, {"POS-58", ASCII_ENCODING}, {"Epson", ASCII_ENCODING}, {"Star", ASCII_ENCODING},
+    info["recommended"] = Json{{"ALL", ASCII_ENCODING},
+                               {"POS-58", ASCII_ENCODING},
+                               {"Epson", ASCII_ENCODING},
+                               {"Star", ASCII_ENCODING},
                                {"Generic", ASCII_ENCODING}};
     return info;
 }

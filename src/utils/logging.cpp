@@ -7,12 +7,12 @@
 #include <mutex>
 #include <system_error>
 
+#include "base/text_excerpt.h"
 #include "platform/append_file.h"
 #include "platform/console.h"
 #include "platform/local_time.h"
 #include "utils/log_text.h"
 #include "utils/paths.h"
-#include "base/text_excerpt.h"
 
 namespace vellora {
 
@@ -51,8 +51,7 @@ std::string_view log_level_name(LogLevel level) {
     return "INFO";
 }
 
-std::string format_log_line(std::chrono::system_clock::time_point when, LogLevel level,
-                            std::string_view message) {
+std::string format_log_line(std::chrono::system_clock::time_point when, LogLevel level, std::string_view message) {
     using namespace std::chrono;
     const auto since_epoch = when.time_since_epoch();
     const auto secs = duration_cast<seconds>(since_epoch);
@@ -61,8 +60,8 @@ std::string format_log_line(std::chrono::system_clock::time_point when, LogLevel
     const std::tm tm = platform::local_time(static_cast<std::time_t>(secs.count()));
 
     char stamp[80];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d,%03d", tm.tm_year + 1900,
-                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis));
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d,%03d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis));
     std::string line;
     line.reserve(40 + message.size());
     line += stamp;

@@ -16,8 +16,7 @@ enum class LogLevel { debug = 10, info = 20, warning = 30, error = 40, critical 
 std::string_view log_level_name(LogLevel level);
 
 // "YYYY-MM-DD HH:MM:SS,mmm - LEVEL - message", local time.
-std::string format_log_line(std::chrono::system_clock::time_point when, LogLevel level,
-                            std::string_view message);
+std::string format_log_line(std::chrono::system_clock::time_point when, LogLevel level, std::string_view message);
 
 // A handler receives each formatted line (without its line feed) and writes it
 // somewhere. It must not throw; a handler that fails simply loses the line.

@@ -11,7 +11,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -19,15 +18,15 @@
 #include <thread>
 
 #include "base/json.h"
+#include "device/printer_status.h"
+#include "escpos/byte_hex.h"
+#include "escpos/escpos_commands.h"
+#include "escpos/text_encoding.h"
 #include "fake_printer_server.h"
 #include "loopback_port.h"
 #include "platform/fake/bluetooth_fake.h"
 #include "platform/fake/serial_port_fake.h"
 #include "platform/serial_port.h"
-#include "escpos/byte_hex.h"
-#include "escpos/escpos_commands.h"
-#include "device/printer_status.h"
-#include "escpos/text_encoding.h"
 #include "receipt/receipt_composer.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -114,7 +113,8 @@ TEST_F(DeviceRoutes, NetworkPrinterReceivesCodeAndDrawerCommands) {
         {{{"type", "qr"}, {"data", "ABC"}},
          "1D 28 6B 04 00 31 41 32 00 1D 28 6B 03 00 31 43 06 1D 28 6B 03 00 31 45 31 "
          "1D 28 6B 06 00 31 50 30 41 42 43 1D 28 6B 03 00 31 51 30"},
-        {{{"type", "barcode"}, {"format", "code128"}, {"data", "AB"}}, "1D 68 50 1D 77 03 1D 48 02 1D 6B 49 04 7B 42 41 42"},
+        {{{"type", "barcode"}, {"format", "code128"}, {"data", "AB"}},
+         "1D 68 50 1D 77 03 1D 48 02 1D 6B 49 04 7B 42 41 42"},
         {{{"type", "barcode"}, {"format", "ean13"}, {"data", "400638133393"}, {"hri", "none"}},
          "1D 68 50 1D 77 03 1D 48 00 1D 6B 43 0D 34 30 30 36 33 38 31 33 33 33 39 33 31"},
         {{{"type", "barcode"}, {"format", "ean8"}, {"data", "96385074"}, {"height", 40}},
@@ -193,23 +193,21 @@ TEST_F(DeviceRoutes, NetworkTestPortThatIsNoWholeNumberMeans9100) {
                                          {"tcp_port", 9100}}));
     }
     ASSERT_TRUE(printer->wait_for_jobs(2, 5s));
-    for (const std::string& job : printer->jobs()) EXPECT_EQ(testing::hex(job), testing::hex(network_test_ticket(ip, 9100)));
+    for (const std::string& job : printer->jobs())
+        EXPECT_EQ(testing::hex(job), testing::hex(network_test_ticket(ip, 9100)));
 }
 
 TEST_F(DeviceRoutes, NetworkStatusAndConfirmedDeliveryReadThePrinterAfterTheWholeJob) {
     FakePrinterServer printer;
     const std::string target = "127.0.0.1:" + std::to_string(printer.port());
-    const Json online = {{"status", "success"}, {"online", true},        {"paper", "ok"},
-                         {"cover_open", false}, {"drawer_open", false},  {"errors", Json::array()},
-                         {"source", "printer"}, {"message", "Imprimante prête"}};
-    const Json paper_out = {{"status", "success"},
-                            {"online", false},
-                            {"paper", "out"},
-                            {"cover_open", false},
-                            {"drawer_open", false},
-                            {"errors", {"imprimante hors ligne", "papier épuisé"}},
-                            {"source", "printer"},
-                            {"message", "Imprimante en défaut: imprimante hors ligne, papier épuisé"}};
+    const Json online = {
+        {"status", "success"},  {"online", true},          {"paper", "ok"},       {"cover_open", false},
+        {"drawer_open", false}, {"errors", Json::array()}, {"source", "printer"}, {"message", "Imprimante prête"}};
+    const Json paper_out = {
+        {"status", "success"},  {"online", false},
+        {"paper", "out"},       {"cover_open", false},
+        {"drawer_open", false}, {"errors", {"imprimante hors ligne", "papier épuisé"}},
+        {"source", "printer"},  {"message", "Imprimante en défaut: imprimante hors ligne, papier épuisé"}};
     auto status = get("/network/status/127.0.0.1?port=" + std::to_string(printer.port()));
     ASSERT_TRUE(status);
     EXPECT_EQ(status->status, 200);
@@ -222,7 +220,9 @@ TEST_F(DeviceRoutes, NetworkStatusAndConfirmedDeliveryReadThePrinterAfterTheWhol
     ASSERT_TRUE(printed);
     EXPECT_EQ(printed->status, 200);
     EXPECT_EQ(body_of(printed)["delivery"].dump(),
-              Json({{"state", "printed"}, {"reason", "travail reçu, l'imprimante ne signale aucun défaut"}, {"status", online}})
+              Json({{"state", "printed"},
+                    {"reason", "travail reçu, l'imprimante ne signale aucun défaut"},
+                    {"status", online}})
                   .dump());
 
     printer.set_state(tools::ScriptedState::paper_out);
@@ -232,7 +232,8 @@ TEST_F(DeviceRoutes, NetworkStatusAndConfirmedDeliveryReadThePrinterAfterTheWhol
     EXPECT_EQ(body_of(failed).dump(),
               Json({{"status", "error"},
                     {"message", "Echec impression TCP vers " + target},
-                    {"delivery", {{"state", "failed"}, {"reason", "imprimante hors ligne, papier épuisé"}, {"status", paper_out}}}})
+                    {"delivery",
+                     {{"state", "failed"}, {"reason", "imprimante hors ligne, papier épuisé"}, {"status", paper_out}}}})
                   .dump());
     // Without the member nothing is asked and the answer is what it always was.
     auto plain = post("/network/print", job.dump());
@@ -356,7 +357,8 @@ TEST_F(DeviceRoutes, BluetoothComRoutesOpenNothingButTerminals) {
     auto printed = post("/bluetooth/print", Json{{"port", file.string()}, {"data", RECEIPT}}.dump());
     ASSERT_TRUE(printed);
     EXPECT_EQ(printed->status, 500);
-    EXPECT_EQ(body_of(printed), (Json{{"status", "error"}, {"message", "Echec impression Bluetooth vers " + file.string()}}));
+    EXPECT_EQ(body_of(printed),
+              (Json{{"status", "error"}, {"message", "Echec impression Bluetooth vers " + file.string()}}));
     EXPECT_EQ(log.count_containing("Erreur impression port COM " + file.string() + ": ouverture de " + file.string() +
                                    ": ce n'est pas un port série"),
               1);
@@ -401,8 +403,13 @@ TEST_F(DeviceRoutes, BluetoothDiscoverClampsTheDurationAndListsPrinters) {
     stack.inquiry_result.devices = {{{0x00, 0x11, 0x22, 0x33, 0x44, 0x55}, "P58", 0x040680},
                                     {{0x00, 0x11, 0x22, 0x33, 0x44, 0x66}, "", 0x5A020C}};
     const std::pair<const char*, int> cases[] = {
-        {"", 8}, {"?duration=1", 3}, {"?duration=120", 30}, {"?duration=abc", 8},
-        {"?duration=-5", 3}, {"?duration=12", 12}, {"?duration=99999999999999999999", 30},
+        {"", 8},
+        {"?duration=1", 3},
+        {"?duration=120", 30},
+        {"?duration=abc", 8},
+        {"?duration=-5", 3},
+        {"?duration=12", 12},
+        {"?duration=99999999999999999999", 30},
     };
     for (const auto& [query, seconds] : cases) {
         SCOPED_TRACE(query);
@@ -454,7 +461,8 @@ TEST_F(DeviceRoutes, BluetoothSocketPrintAndTestGoToTheChannelAsked) {
     const auto sends = stack.sends();
     ASSERT_EQ(sends.size(), 4u);
     EXPECT_EQ(sends[0].channel, 5);
-    EXPECT_EQ(testing::hex(sends[0].data), testing::hex("Addition r\x82gl\x82" "e"));
+    EXPECT_EQ(testing::hex(sends[0].data), testing::hex("Addition r\x82gl\x82"
+                                                        "e"));
     EXPECT_EQ(sends[1].channel, 3);
     EXPECT_EQ(sends[2].channel, 1);
     EXPECT_THAT(sends[1].data, HasSubstr("Connexion: SOCKET\n"));
@@ -504,17 +512,16 @@ TEST_F(DeviceRoutes, WithoutBluetoothTheScanIs503AndSocketPrintingFailsLeavingNo
 
     const std::size_t before = settled_descriptors();
     const auto start = std::chrono::steady_clock::now();
-    auto print = post("/bluetooth/print", Json{{"connection", "socket"},
-                                               {"address", "00:11:22:33:44:55"},
-                                               {"type", "raw"},
-                                               {"text", "x"}}
-                                              .dump());
+    auto print =
+        post("/bluetooth/print",
+             Json{{"connection", "socket"}, {"address", "00:11:22:33:44:55"}, {"type", "raw"}, {"text", "x"}}.dump());
     auto test = get("/bluetooth/test-socket/00:11:22:33:44:55");
     EXPECT_LE(std::chrono::steady_clock::now() - start, 25s);  // two 10 s time-outs at most
     ASSERT_TRUE(print);
     ASSERT_TRUE(test);
     EXPECT_EQ(print->status, 500);
-    EXPECT_EQ(body_of(print), (Json{{"status", "error"}, {"message", "Echec impression Bluetooth vers 00:11:22:33:44:55"}}));
+    EXPECT_EQ(body_of(print),
+              (Json{{"status", "error"}, {"message", "Echec impression Bluetooth vers 00:11:22:33:44:55"}}));
     EXPECT_EQ(test->status, 500);
     EXPECT_EQ(body_of(test), (Json{{"status", "error"}, {"message", "Echec test BT vers 00:11:22:33:44:55"}}));
     EXPECT_LE(descriptors_back_to(before), before);

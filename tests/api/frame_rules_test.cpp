@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include "api/http/api_key.h"
 #include "api/build_constants.h"
+#include "api/http/api_key.h"
 #include "api/http/cross_origin.h"
 #include "api/http/fetch_metadata.h"
 #include "api/http/host_check.h"
@@ -32,19 +32,18 @@ TEST_P(OriginAllowed, FollowsTheList) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OriginAllowed,
-    ::testing::Values(
-        OriginCase{"http://localhost:5173", true}, OriginCase{"http://127.0.0.1:5173", true},
-        OriginCase{"http://localhost:8000", true}, OriginCase{"http://127.0.0.1:8000", true},
-        OriginCase{"http://localhost:5174", false}, OriginCase{"https://localhost:5173", false},
-        OriginCase{"https://app." + kDomain, true}, OriginCase{"https://a.b." + kDomain, true},
-        OriginCase{"https://" + kDomain, true}, OriginCase{"http://app." + kDomain, false},
-        OriginCase{"https://." + kDomain, false}, OriginCase{"https://app." + kDomain + ":8443", false},
-        OriginCase{"https://app." + kDomain + ".evil.test", false},
-        OriginCase{"https://app." + kDomain + "x", false}, OriginCase{"https://evil" + kDomain, false},
-        OriginCase{"https://" + kDomain + ":443", false},
-        // A configured entry is never a pattern.
-        OriginCase{"https://*.example.test", true}, OriginCase{"https://shop.example.test", false},
-        OriginCase{"http://pos.local", true}, OriginCase{"", false}, OriginCase{"null", false}));
+    ::testing::Values(OriginCase{"http://localhost:5173", true}, OriginCase{"http://127.0.0.1:5173", true},
+                      OriginCase{"http://localhost:8000", true}, OriginCase{"http://127.0.0.1:8000", true},
+                      OriginCase{"http://localhost:5174", false}, OriginCase{"https://localhost:5173", false},
+                      OriginCase{"https://app." + kDomain, true}, OriginCase{"https://a.b." + kDomain, true},
+                      OriginCase{"https://" + kDomain, true}, OriginCase{"http://app." + kDomain, false},
+                      OriginCase{"https://." + kDomain, false}, OriginCase{"https://app." + kDomain + ":8443", false},
+                      OriginCase{"https://app." + kDomain + ".evil.test", false},
+                      OriginCase{"https://app." + kDomain + "x", false}, OriginCase{"https://evil" + kDomain, false},
+                      OriginCase{"https://" + kDomain + ":443", false},
+                      // A configured entry is never a pattern.
+                      OriginCase{"https://*.example.test", true}, OriginCase{"https://shop.example.test", false},
+                      OriginCase{"http://pos.local", true}, OriginCase{"", false}, OriginCase{"null", false}));
 
 TEST(AllowedOrigins, ConfiguredCopiesOfFixedEntriesAreNotRepeated) {
     const auto rules = build_allowed_origins(Json::array({"http://localhost:8000", "http://pos.local"}));
@@ -101,10 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BodyCase{"text/plain", R"({"type":"raw"})", 400},
                       BodyCase{"application/x-www-form-urlencoded", R"({"type":"raw"})", 400},
                       BodyCase{"multipart/form-data; boundary=x", R"({"type":"raw"})", 400},
-                      BodyCase{"", R"({"type":"raw"})", 400},
-                      BodyCase{"application/json", "null", 400}, BodyCase{"application/json", "{}", 400},
-                      BodyCase{"application/json", "[]", 400}, BodyCase{"application/json", R"("")", 400},
-                      BodyCase{"application/json", "{not json", -1}, BodyCase{"application/json", "", -1}));
+                      BodyCase{"", R"({"type":"raw"})", 400}, BodyCase{"application/json", "null", 400},
+                      BodyCase{"application/json", "{}", 400}, BodyCase{"application/json", "[]", 400},
+                      BodyCase{"application/json", R"("")", 400}, BodyCase{"application/json", "{not json", -1},
+                      BodyCase{"application/json", "", -1}));
 
 TEST(JsonNesting, CountsBracketsOutsideStringsOnly) {
     struct Case {
@@ -114,13 +113,9 @@ TEST(JsonNesting, CountsBracketsOutsideStringsOnly) {
     };
     const std::string deep(65, '[');
     for (const Case& c : {
-             Case{"[[]]", 2, false},
-             Case{"[[]]", 1, true},
-             Case{R"({"a": [{"b": 1}], "c": [[2]]})", 3, false},
-             Case{R"({"a": [{"b": [1]}]})", 3, true},
-             Case{R"(["[[[[", "{{{{"])", 1, false},
-             Case{R"(["\"[[[", "\\", [[1]]])", 3, false},
-             Case{R"(["\"[[[", "\\", [[1]]])", 2, true},
+             Case{"[[]]", 2, false}, Case{"[[]]", 1, true}, Case{R"({"a": [{"b": 1}], "c": [[2]]})", 3, false},
+             Case{R"({"a": [{"b": [1]}]})", 3, true}, Case{R"(["[[[[", "{{{{"])", 1, false},
+             Case{R"(["\"[[[", "\\", [[1]]])", 3, false}, Case{R"(["\"[[[", "\\", [[1]]])", 2, true},
              Case{std::string(64, '[') + std::string(64, ']'), 64, false},
              Case{deep, 64, true},  // refused before the text ends
          }) {
@@ -136,7 +131,8 @@ TEST(JsonNesting, DeepBodyGetsA400BeforeParsing) {
     httplib::Response res;
     EXPECT_FALSE(read_json_body(req, res, "Aucune donnée reçue").has_value());
     EXPECT_EQ(res.status, 400);
-    EXPECT_EQ(Json::parse(res.body), (Json{{"status", "error"}, {"message", "JSON trop imbriqué (64 niveaux au maximum)"}}));
+    EXPECT_EQ(Json::parse(res.body),
+              (Json{{"status", "error"}, {"message", "JSON trop imbriqué (64 niveaux au maximum)"}}));
 }
 
 TEST(HostHeader, NamesOnlyThisMachineOrAnAddress) {

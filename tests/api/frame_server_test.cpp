@@ -11,8 +11,8 @@
 #include <set>
 
 #include "api/build_constants.h"
-#include "api/routes/home_page.h"
 #include "api/http/json_io.h"
+#include "api/routes/home_page.h"
 #include "base/json.h"
 #include "support/http_checks.h"
 #include "support/temp_dir.h"
@@ -34,11 +34,11 @@ const std::string kKey = "k-7f3a";
 class Frame : public ::testing::Test {
 protected:
     Frame() : app_(testing::app_in(dir_.path())) {
-        add_route(app_, "GET", "/items/{id:int}", [this](const httplib::Request&, httplib::Response& res,
-                                                         const RouteParams& p) {
-            ++item_calls_;
-            send_json(res, 200, Json{{"id", p.text("id")}});
-        });
+        add_route(app_, "GET", "/items/{id:int}",
+                  [this](const httplib::Request&, httplib::Response& res, const RouteParams& p) {
+                      ++item_calls_;
+                      send_json(res, 200, Json{{"id", p.text("id")}});
+                  });
         add_route(app_, "POST", "/items", [](const httplib::Request& req, httplib::Response& res, const RouteParams&) {
             send_json(res, 200, Json{{"size", req.body.size()}});
         });
@@ -120,14 +120,22 @@ struct KeyCase {
 TEST_F(Frame, ApiKeyGuardsEveryPathButHomeAndHealth) {
     SettingGuard key("api_key", kKey);
     const KeyCase cases[] = {
-        {"GET", "/health", nullptr, 200},         {"HEAD", "/health", nullptr, 200},
-        {"OPTIONS", "/health", nullptr, 200},     {"GET", "/", nullptr, 200},
-        {"GET", "/items/1", "wrong", 401},        {"GET", "/items/1", nullptr, 401},
-        {"GET", "/items/1", "", 401},             {"GET", "/items/1", "k-7f3a", 200},
-        {"GET", "/no-such-path", nullptr, 401},   {"GET", "/no-such-path", "k-7f3a", 404},
-        {"GET", "/static/index.html", nullptr, 401}, {"GET", "/static/index.html", "k-7f3a", 200},
-        {"OPTIONS", "/items/1", nullptr, 401},    {"POST", "/health", nullptr, 401},
-        {"POST", "/health", "k-7f3a", 405},      {"GET", "/vellora.js", nullptr, 200},
+        {"GET", "/health", nullptr, 200},
+        {"HEAD", "/health", nullptr, 200},
+        {"OPTIONS", "/health", nullptr, 200},
+        {"GET", "/", nullptr, 200},
+        {"GET", "/items/1", "wrong", 401},
+        {"GET", "/items/1", nullptr, 401},
+        {"GET", "/items/1", "", 401},
+        {"GET", "/items/1", "k-7f3a", 200},
+        {"GET", "/no-such-path", nullptr, 401},
+        {"GET", "/no-such-path", "k-7f3a", 404},
+        {"GET", "/static/index.html", nullptr, 401},
+        {"GET", "/static/index.html", "k-7f3a", 200},
+        {"OPTIONS", "/items/1", nullptr, 401},
+        {"POST", "/health", nullptr, 401},
+        {"POST", "/health", "k-7f3a", 405},
+        {"GET", "/vellora.js", nullptr, 200},
         {"POST", "/vellora.js", nullptr, 401},
     };
     auto client = server().client();
@@ -261,8 +269,8 @@ TEST_F(Frame, HealthReportsTheSettings) {
         EXPECT_TRUE(body["default_printer"].is_null());
         EXPECT_EQ(body["default_printer_width"], "58mm");
         EXPECT_EQ(body["default_encoding"], "ascii");
-        for (const char* flag : {"universal_ascii", "ascii_support", "french_conversion", "all_printers_ascii",
-                                 "smart_fallback"})
+        for (const char* flag :
+             {"universal_ascii", "ascii_support", "french_conversion", "all_printers_ascii", "smart_fallback"})
             EXPECT_EQ(body[flag], true) << flag;
     }
     SettingGuard name("default_printer_name", "POS-80 Bar");
@@ -335,10 +343,10 @@ TEST_F(Frame, StaticFilesStayInsideTheStaticFolder) {
     EXPECT_EQ(css->body, "body{}");
     EXPECT_EQ(css->get_header_value("Content-Type"), "text/css; charset=utf-8");
 
-    for (const char* target : {"/static/../secret.txt", "/static/%2e%2e/secret.txt", "/static/..%2fsecret.txt",
-                               "/static/css/../../secret.txt", "/static//etc/passwd", "/static/%2fetc/passwd",
-                               "/static/link-out.txt", "/static/up/secret.txt", "/static/css", "/static/",
-                               "/static/missing.txt"}) {
+    for (const char* target :
+         {"/static/../secret.txt", "/static/%2e%2e/secret.txt", "/static/..%2fsecret.txt",
+          "/static/css/../../secret.txt", "/static//etc/passwd", "/static/%2fetc/passwd", "/static/link-out.txt",
+          "/static/up/secret.txt", "/static/css", "/static/", "/static/missing.txt"}) {
         RawConnection c(server().port());
         c.send_text(std::string("GET ") + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
         const std::string answer = c.read_all();
@@ -414,11 +422,17 @@ TEST_F(Frame, HostileRequestsAreRefusedBeforeTheKey) {
     const Case cases[] = {
         {"long path", "GET", "/items/" + std::string(MAX_REQUEST_PATH, '1'), {}, 414},
         {"foreign Host", "GET", "/items/1", {{"Host", "evil.example:5789"}}, 421},
-        {"foreign Host on a private-network preflight", "OPTIONS", "/items/1",
-         {{"Host", "evil.example"}, {"Origin", kAllowed}, {"Access-Control-Request-Private-Network", "true"}}, 421},
+        {"foreign Host on a private-network preflight",
+         "OPTIONS",
+         "/items/1",
+         {{"Host", "evil.example"}, {"Origin", kAllowed}, {"Access-Control-Request-Private-Network", "true"}},
+         421},
         {"cross-site image", "GET", "/items/1", image, 403},
-        {"cross-site image with the key", "GET", "/items/1",
-         {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "no-cors"}, {"X-API-Key", kKey}}, 403},
+        {"cross-site image with the key",
+         "GET",
+         "/items/1",
+         {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "no-cors"}, {"X-API-Key", kKey}},
+         403},
         {"allowed origin, no key", "GET", "/items/1", {{"Sec-Fetch-Site", "cross-site"}, {"Origin", kAllowed}}, 401},
         {"same origin with the key", "GET", "/items/1", {{"Sec-Fetch-Site", "same-origin"}, {"X-API-Key", kKey}}, 200},
     };

@@ -57,8 +57,8 @@ std::string trim(const std::string& s) {
 
 // Character references decoded, runs of blanks made one space, ends trimmed.
 std::string visible_text(const std::string& raw) {
-    static const std::map<std::string, std::string> named = {
-        {"amp", "&"}, {"lt", "<"}, {"gt", ">"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
+    static const std::map<std::string, std::string> named = {{"amp", "&"},   {"lt", "<"},   {"gt", ">"},
+                                                             {"quot", "\""}, {"apos", "'"}, {"nbsp", " "}};
     std::string decoded;
     for (std::size_t i = 0; i < raw.size(); ++i) {
         const auto end = raw[i] == '&' ? raw.find(';', i) : std::string::npos;
@@ -124,9 +124,9 @@ std::vector<Rule> parse_style_sheet(std::string css) {
             const auto colon = d.find(':');
             if (colon == std::string::npos) continue;
             // Colours compared in one form: lower case, #abc as #aabbcc.
-            const std::string value = std::regex_replace(
-                lower(visible_text(d.substr(colon + 1))), std::regex(R"(#([0-9a-f])([0-9a-f])([0-9a-f])\b)"),
-                "#$1$1$2$2$3$3");
+            const std::string value =
+                std::regex_replace(lower(visible_text(d.substr(colon + 1))),
+                                   std::regex(R"(#([0-9a-f])([0-9a-f])([0-9a-f])\b)"), "#$1$1$2$2$3$3");
             rule.declarations[lower(trim(d.substr(0, colon)))] = value;
         }
         rules.push_back(std::move(rule));
@@ -293,17 +293,17 @@ TEST_F(HomePageContent, PageIsOneDarkCentredColumn) {
 
 // What each visible text must look like, besides its words.
 enum class Look {
-    page,          // the page's own colours
-    pill,          // green status pill
-    heading,       // main heading: accent colour, accent underline
-    highlight,     // inside the gradient highlight box
-    feature,       // inside a feature box
-    endpoints,     // inside the endpoints box
+    page,       // the page's own colours
+    pill,       // green status pill
+    heading,    // main heading: accent colour, accent underline
+    highlight,  // inside the gradient highlight box
+    feature,    // inside a feature box
+    endpoints,  // inside the endpoints box
     get_badge,
     post_badge,
-    path,          // bold monospace, #a29bfe
-    description,   // #a0a0a0, indented
-    footer,        // #666, centred, small, under a thin rule
+    path,         // bold monospace, #a29bfe
+    description,  // #a0a0a0, indented
+    footer,       // #666, centred, small, under a thin rule
 };
 
 // Bold where the page's definition says so, regular where it sets a text
@@ -317,8 +317,8 @@ struct Expected {
 TEST_F(HomePageContent, BlocksFromTopToBottomWithTheirLookAndPalette) {
     auto endpoint = [](const char* method, const char* path, const char* description) {
         const Look badge = std::string(method) == "GET" ? Look::get_badge : Look::post_badge;
-        return std::vector<Expected>{{method, std::nullopt, badge}, {path, true, Look::path},
-                                     {description, std::nullopt, Look::description}};
+        return std::vector<Expected>{
+            {method, std::nullopt, badge}, {path, true, Look::path}, {description, std::nullopt, Look::description}};
     };
     std::vector<Expected> expected = {
         {"🟢 API Active - ASCII Universel", std::nullopt, Look::pill},
@@ -349,7 +349,8 @@ TEST_F(HomePageContent, BlocksFromTopToBottomWithTheirLookAndPalette) {
     };
     for (const auto& rows :
          {endpoint("GET", "/health", "Vérifie si l'API est en cours d'exécution et affiche la configuration ASCII"),
-          endpoint("GET", "/printers", "Liste toutes les imprimantes avec largeur détectée et encodage ASCII universel"),
+          endpoint("GET", "/printers",
+                   "Liste toutes les imprimantes avec largeur détectée et encodage ASCII universel"),
           endpoint("GET", "/test-printer/{printer_id}",
                    "Imprime un test ASCII avec conversion française sur l'imprimante spécifiée"),
           endpoint("GET", "/test-immediate-cut/{printer_id}",
@@ -399,9 +400,7 @@ TEST_F(HomePageContent, BlocksFromTopToBottomWithTheirLookAndPalette) {
                 EXPECT_EQ(background, "#1a1a2e");
                 EXPECT_EQ(colour, "#ffffff");
                 break;
-            case Look::pill:
-                EXPECT_EQ(background, "#00b894");
-                break;
+            case Look::pill: EXPECT_EQ(background, "#00b894"); break;
             case Look::heading:
                 EXPECT_EQ(path.back().tag, "h1");
                 EXPECT_EQ(colour, "#6c5ce7");
@@ -418,15 +417,9 @@ TEST_F(HomePageContent, BlocksFromTopToBottomWithTheirLookAndPalette) {
                 EXPECT_EQ(background, "#2f2f50");
                 EXPECT_NE(nearest(path, "border-left").find("#6c5ce7"), std::string::npos);
                 break;
-            case Look::endpoints:
-                EXPECT_EQ(background, "#252541");
-                break;
-            case Look::get_badge:
-                EXPECT_EQ(background, "#00b894");
-                break;
-            case Look::post_badge:
-                EXPECT_EQ(background, "#6c5ce7");
-                break;
+            case Look::endpoints: EXPECT_EQ(background, "#252541"); break;
+            case Look::get_badge: EXPECT_EQ(background, "#00b894"); break;
+            case Look::post_badge: EXPECT_EQ(background, "#6c5ce7"); break;
             case Look::path:
                 EXPECT_EQ(colour, "#a29bfe");
                 EXPECT_NE(nearest(path, "font-family").find("monospace"), std::string::npos);

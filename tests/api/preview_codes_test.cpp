@@ -3,9 +3,9 @@
 // zbar-tools): the picture must scan to exactly the texts sent.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <cstdio>
-#include <sys/wait.h>
 
 #include "base/json.h"
 #include "platform/fake/spooler_fake.h"
@@ -55,7 +55,10 @@ TEST(PreviewCodes, ZbarReadsQrCode128AndEan13InBothFormsAndWidths) {
                     {{"type", "feed"}, {"lines", 2}},
                     {{"type", "barcode"}, {"format", "code128"}, {"data", "BK-2024-0042"}, {"render", render}},
                     {{"type", "feed"}, {"lines", 2}},
-                    {{"type", "barcode"}, {"format", "ean13"}, {"data", "590123412345"}, {"width", 2},
+                    {{"type", "barcode"},
+                     {"format", "ean13"},
+                     {"data", "590123412345"},
+                     {"width", 2},
                      {"render", render}}}}}}};
             const auto result = server.client().Post("/preview", body.dump(), "application/json");
             ASSERT_TRUE(result);

@@ -2,16 +2,16 @@
 // picture, with /print's validation and error answers, and no printer.
 #include <gtest/gtest.h>
 
+#include "../escpos/png_fixture.h"
+#include "base/base64.h"
 #include "base/json.h"
 #include "base/paper.h"
+#include "escpos/raster_logo.h"
+#include "escpos/text_encoding.h"
 #include "platform/fake/spooler_fake.h"
 #include "preview/escpos_render.h"
 #include "preview/png_writer.h"
-#include "base/base64.h"
-#include "escpos/raster_logo.h"
-#include "escpos/text_encoding.h"
 #include "receipt/receipt_composer.h"
-#include "../escpos/png_fixture.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "test_server.h"
@@ -58,11 +58,13 @@ TEST_F(PreviewRoute, AnswersThePictureOfTheJobPrintWouldSend) {
     SettingGuard default_width("default_printer_width", "80mm");
     const Case cases[] = {
         {{{"printer_width", "58mm"}, {"receipt_type", "food"}, {"data", data}},
-         format_receipt(data, "food", "58mm", "ascii", ""), "58mm"},
+         format_receipt(data, "food", "58mm", "ascii", ""),
+         "58mm"},
         // Without printer_width, the default width of the settings.
         {{{"data", data}, {"printer_id", 7}}, format_receipt(data, "standard", "80mm", "ascii", ""), "80mm"},
         {{{"type", "raw"}, {"text", "Réservation 12\n"}, {"printer_width", "58mm"}},
-         safe_encode_french("Réservation 12\n", "ascii", ""), "58mm"},
+         safe_encode_french("Réservation 12\n", "ascii", ""),
+         "58mm"},
     };
     for (const Case& c : cases) {
         auto r = post(c.body.dump());

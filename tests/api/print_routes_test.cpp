@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "escpos/text_encoding.h"
 #include "platform/fake/serial_port_fake.h"
 #include "platform/fake/spooler_fake.h"
-#include "escpos/text_encoding.h"
 #include "receipt/receipt_composer.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -25,9 +25,7 @@ protected:
         spooler.add_printer({"Cave", "Thermal", "USB003", "Generic", {}, false, false, true});
     }
 
-    httplib::Result post(const std::string& body) {
-        return client().Post("/print", body, "application/json");
-    }
+    httplib::Result post(const std::string& body) { return client().Post("/print", body, "application/json"); }
     httplib::Result get(const std::string& path) { return client().Get(path); }
     static Json json(const httplib::Result& r) { return Json::parse(r->body); }
 
@@ -180,13 +178,13 @@ TEST_F(PrinterRoutes, JobPastTheSizeBoundIsTheComposerFailureAnswer) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 500);
     EXPECT_EQ(json(r), (Json{{"status", "error"},
-                            {"message", "Le ticket dépasse la taille maximale de 16 Mo une fois composé"}}));
+                             {"message", "Le ticket dépasse la taille maximale de 16 Mo une fois composé"}}));
     EXPECT_TRUE(spooler.jobs().empty());
 }
 
 // The spooler's view, in the status shape: cover and drawer are never known there.
 Json spooler_status(Json online, const char* paper, std::vector<std::string> errors, const char* message) {
-    return {{"status", "success"}, {"online", online},   {"paper", paper},   {"cover_open", nullptr},
+    return {{"status", "success"},    {"online", online}, {"paper", paper},      {"cover_open", nullptr},
             {"drawer_open", nullptr}, {"errors", errors}, {"source", "spooler"}, {"message", message}};
 }
 
@@ -216,10 +214,12 @@ TEST_F(PrinterRoutes, SpoolerStatusAndConfirmedDeliveryFollowTheQueueAndTheJob) 
          spooler_status(true, "out", {"papier épuisé"}, "Imprimante en défaut: papier épuisé")},
         {"Abandon", ready, SpoolerJobPhase::failed, 500, "failed", "travail abandonné par le spouleur",
          spooler_status(true, "unknown", {}, "File d'attente prête")},
-        {"Muette", silent, SpoolerJobPhase::unknown, 200, "unknown", "le spouleur ne renseigne pas l'état de cette imprimante",
+        {"Muette", silent, SpoolerJobPhase::unknown, 200, "unknown",
+         "le spouleur ne renseigne pas l'état de cette imprimante",
          spooler_status(nullptr, "unknown", {}, "Le spouleur ne renseigne pas l'état de cette imprimante")},
     };
-    for (const auto& c : cases) spooler.add_printer({c.name, "Thermal", "USB009", "Generic", {}, false, false, false, c.queue, c.phase});
+    for (const auto& c : cases)
+        spooler.add_printer({c.name, "Thermal", "USB009", "Generic", {}, false, false, false, c.queue, c.phase});
     int id = 3;  // after the fixture's three
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,10 +234,10 @@ TEST_F(PrinterRoutes, SpoolerStatusAndConfirmedDeliveryFollowTheQueueAndTheJob) 
         EXPECT_EQ(printed->status, c.print_status);
         const Json delivery = {{"state", c.state}, {"reason", c.reason}, {"status", c.status}};
         if (c.print_status == 500) {
-            EXPECT_EQ(json(printed).dump(),
-                      Json({{"status", "error"}, {"message", std::string("Échec de l'impression sur ") + c.name},
-                            {"delivery", delivery}})
-                          .dump());
+            EXPECT_EQ(json(printed).dump(), Json({{"status", "error"},
+                                                  {"message", std::string("Échec de l'impression sur ") + c.name},
+                                                  {"delivery", delivery}})
+                                                .dump());
         } else {
             EXPECT_EQ(json(printed)["delivery"].dump(), delivery.dump());
             EXPECT_EQ(json(printed)["message"], std::string("Donnees imprimees sur ") + c.name);
@@ -282,8 +282,8 @@ TEST_F(PrinterRoutes, DiagnosticRoutesAnswer404PastTheList) {
         auto r = get(path);
         ASSERT_TRUE(r) << path;
         EXPECT_EQ(r->status, 404) << path;
-        EXPECT_EQ(json(r)["message"], std::string("Imprimante avec ID ") + (path[14] == '0' ? "99" : "3") +
-                                          " non trouvée")
+        EXPECT_EQ(json(r)["message"],
+                  std::string("Imprimante avec ID ") + (path[14] == '0' ? "99" : "3") + " non trouvée")
             << path;
     }
     EXPECT_TRUE(spooler.jobs().empty());

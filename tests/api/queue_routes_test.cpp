@@ -125,12 +125,20 @@ TEST_F(QueuedPrintRoutes, RequestErrorsAnswerAsBeforeOrNameTheQueueRule) {
         {"/print", {{"type", "pdf"}}, ASYNC, 400, "Données invalides"},
         {"/print", {{"printer_id", 5}, {"type", "raw"}, {"text", "x"}}, ASYNC, 404, "Imprimante avec ID 5 non trouvée"},
         {"/network/print", {{"type", "raw"}, {"text", "x"}}, ASYNC, 400, "'ip' requis"},
-        {"/print", {{"printer_id", 0}, {"type", "raw"}, {"text", "x"}, {"expires_in", 0}}, ASYNC, 400,
+        {"/print",
+         {{"printer_id", 0}, {"type", "raw"}, {"text", "x"}, {"expires_in", 0}},
+         ASYNC,
+         400,
          "'expires_in' doit être un nombre entier de secondes entre 1 et 86400"},
-        {"/print", {{"printer_id", 0}, {"type", "raw"}, {"text", "x"}, {"expires_in", 86401}}, ASYNC, 400,
+        {"/print",
+         {{"printer_id", 0}, {"type", "raw"}, {"text", "x"}, {"expires_in", 86401}},
+         ASYNC,
+         400,
          "'expires_in' doit être un nombre entier de secondes entre 1 et 86400"},
-        {"/print", {{"printer_id", 0}, {"type", "raw"}, {"text", "x"}},
-         {{"Prefer", "respond-async"}, {"Idempotency-Key", std::string(129, 'k')}}, 400,
+        {"/print",
+         {{"printer_id", 0}, {"type", "raw"}, {"text", "x"}},
+         {{"Prefer", "respond-async"}, {"Idempotency-Key", std::string(129, 'k')}},
+         400,
          "L'en-tête Idempotency-Key doit avoir de 1 à 128 caractères"},
     };
     for (const auto& c : cases) {
@@ -192,8 +200,8 @@ TEST(QueuedPrintWithoutQueue, AnswersServiceUnavailableAndPrintsNothing) {
     platform::ScopedSpoolerOverride override_spooler(spooler);
     const Application app = testing::app_in(dir.path());
     testing::TestServer server(app);
-    auto r = server.client().Post("/print", ASYNC, R"({"printer_id": 0, "type": "raw", "text": "x"})",
-                                  "application/json");
+    auto r =
+        server.client().Post("/print", ASYNC, R"({"printer_id": 0, "type": "raw", "text": "x"})", "application/json");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 503);
     EXPECT_EQ(Json::parse(r->body)["message"], "File d'attente des impressions indisponible");

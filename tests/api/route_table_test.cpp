@@ -29,25 +29,24 @@ TEST_P(RoutePatternMatch, MatchesAndCaptures) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RoutePatternMatch,
-    ::testing::Values(
-        MatchCase{"/", "/", true, nullptr, nullptr},
-        MatchCase{"/", "/health", false, nullptr, nullptr},
-        MatchCase{"/health", "/health", true, nullptr, nullptr},
-        MatchCase{"/health", "/health/", false, nullptr, nullptr},
-        MatchCase{"/health", "//health", false, nullptr, nullptr},
-        MatchCase{"/health", "/healthz", false, nullptr, nullptr},
-        MatchCase{"/test-printer/{printer_id:int}", "/test-printer/0", true, "printer_id", "0"},
-        MatchCase{"/test-printer/{printer_id:int}", "/test-printer/007", true, "printer_id", "007"},
-        MatchCase{"/test-printer/{printer_id:int}", "/test-printer/-1", false, nullptr, nullptr},
-        MatchCase{"/test-printer/{printer_id:int}", "/test-printer/+1", false, nullptr, nullptr},
-        MatchCase{"/test-printer/{printer_id:int}", "/test-printer/1a", false, nullptr, nullptr},
-        MatchCase{"/test-printer/{printer_id:int}", "/test-printer/", false, nullptr, nullptr},
-        MatchCase{"/test-printer/{printer_id:int}", "/test-printer/1/2", false, nullptr, nullptr},
-        MatchCase{"/network/test/{ip:path}", "/network/test/192.168.1.5", true, "ip", "192.168.1.5"},
-        MatchCase{"/bluetooth/test-com/{port:path}", "/bluetooth/test-com/dev/ttyUSB0", true, "port", "dev/ttyUSB0"},
-        MatchCase{"/bluetooth/test-com/{port:path}", "/bluetooth/test-com/a/", true, "port", "a/"},
-        MatchCase{"/bluetooth/test-com/{port:path}", "/bluetooth/test-com/", false, nullptr, nullptr},
-        MatchCase{"/bluetooth/test-com/{port:path}", "/bluetooth/test-com", false, nullptr, nullptr}));
+    ::testing::Values(MatchCase{"/", "/", true, nullptr, nullptr}, MatchCase{"/", "/health", false, nullptr, nullptr},
+                      MatchCase{"/health", "/health", true, nullptr, nullptr},
+                      MatchCase{"/health", "/health/", false, nullptr, nullptr},
+                      MatchCase{"/health", "//health", false, nullptr, nullptr},
+                      MatchCase{"/health", "/healthz", false, nullptr, nullptr},
+                      MatchCase{"/test-printer/{printer_id:int}", "/test-printer/0", true, "printer_id", "0"},
+                      MatchCase{"/test-printer/{printer_id:int}", "/test-printer/007", true, "printer_id", "007"},
+                      MatchCase{"/test-printer/{printer_id:int}", "/test-printer/-1", false, nullptr, nullptr},
+                      MatchCase{"/test-printer/{printer_id:int}", "/test-printer/+1", false, nullptr, nullptr},
+                      MatchCase{"/test-printer/{printer_id:int}", "/test-printer/1a", false, nullptr, nullptr},
+                      MatchCase{"/test-printer/{printer_id:int}", "/test-printer/", false, nullptr, nullptr},
+                      MatchCase{"/test-printer/{printer_id:int}", "/test-printer/1/2", false, nullptr, nullptr},
+                      MatchCase{"/network/test/{ip:path}", "/network/test/192.168.1.5", true, "ip", "192.168.1.5"},
+                      MatchCase{"/bluetooth/test-com/{port:path}", "/bluetooth/test-com/dev/ttyUSB0", true, "port",
+                                "dev/ttyUSB0"},
+                      MatchCase{"/bluetooth/test-com/{port:path}", "/bluetooth/test-com/a/", true, "port", "a/"},
+                      MatchCase{"/bluetooth/test-com/{port:path}", "/bluetooth/test-com/", false, nullptr, nullptr},
+                      MatchCase{"/bluetooth/test-com/{port:path}", "/bluetooth/test-com", false, nullptr, nullptr}));
 
 TEST(RouteParams, WholeNumberBeyond64BitsIsNothing) {
     RouteParams p;

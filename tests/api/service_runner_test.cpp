@@ -4,11 +4,11 @@
 #include <sstream>
 
 #include "api/build_constants.h"
-#include "utils/certificate_pair.h"
-#include "service/standalone_runner.h"
 #include "service/service_runner.h"
+#include "service/standalone_runner.h"
 #include "support/temp_dir.h"
 #include "test_server.h"
+#include "utils/certificate_pair.h"
 #include "utils/config.h"
 #include "utils/paths.h"
 
@@ -71,12 +71,16 @@ TEST(ServiceRunner, PortInUseWritesOneCriticalEntryWithItsTrace) {
     EXPECT_TRUE(fs::exists(program.path() / "static" / "index.html"));
     const std::string log = testing::read_file(program.path() / "logs" / "service_error.log");
     const std::string port = std::to_string(busy.port());
-    const std::regex entry("\n\\[[-0-9: ]{19}\\] Erreur critique du serveur web \\(cpp-httplib\\) : "
-                           "impossible d'écouter sur 127\\.0\\.0\\.1:" + port +
-                           " \\(adresse déjà utilisée\\)\n"
-                           "Trace \\(de l'étape en cours à la cause\\) :\n"
-                           "  étape : démarrage du serveur web sur 127\\.0\\.0\\.1:" + port + "\n"
-                           "  std::runtime_error: impossible d'écouter .*\n");
+    const std::regex entry(
+        "\n\\[[-0-9: ]{19}\\] Erreur critique du serveur web \\(cpp-httplib\\) : "
+        "impossible d'écouter sur 127\\.0\\.0\\.1:" +
+        port +
+        " \\(adresse déjà utilisée\\)\n"
+        "Trace \\(de l'étape en cours à la cause\\) :\n"
+        "  étape : démarrage du serveur web sur 127\\.0\\.0\\.1:" +
+        port +
+        "\n"
+        "  std::runtime_error: impossible d'écouter .*\n");
     EXPECT_TRUE(std::regex_match(log, entry)) << log;
 }
 
@@ -86,10 +90,11 @@ TEST(StandaloneRunner, BannerEndsWithTheHttpsAddressOrTheHttpWarning) {
     write_api_banner(http, "0.0.0.0", 6000, false);
     EXPECT_EQ(https.str().substr(0, https.str().find('\n')),
               "🖨️  API d'impression thermique démarrée sur http://0.0.0.0:6000");
-    EXPECT_TRUE(https.str().ends_with("🔒 HTTPS activé\n   → https://printer." + std::string(LOOPBACK_HOST_NAME) +
-                                      ":6000\n"))
+    EXPECT_TRUE(
+        https.str().ends_with("🔒 HTTPS activé\n   → https://printer." + std::string(LOOPBACK_HOST_NAME) + ":6000\n"))
         << https.str();
-    EXPECT_TRUE(http.str().ends_with("\n⚠️  Certificat SSL non trouvé, démarrage en HTTP (localhost uniquement)\n"));
+    EXPECT_TRUE(
+        http.str().ends_with("\n⚠️  Certificat SSL non trouvé, démarrage en HTTP (localhost uniquement)\n"));
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "base/json.h"
+#include "escpos/byte_hex.h"
 #include "platform/fake/bluetooth_fake.h"
 #include "platform/fake/serial_port_fake.h"
-#include "escpos/byte_hex.h"
 #include "support/log_capture.h"
 
 namespace vellora {
@@ -90,9 +90,9 @@ TEST_F(SerialFixture, ListingFailuresGiveAnEmptyListAndAnErrorLine) {
 
 TEST_F(BluetoothFixture, ScanBuildsEntriesWithAddressNameClassAndPrinterFlag) {
     stack.inquiry_result.devices = {
-        {{0x00, 0x1A, 0x7D, 0xDA, 0x71, 0x13}, "MTP-II", 0x040680},  // imaging: a printer
+        {{0x00, 0x1A, 0x7D, 0xDA, 0x71, 0x13}, "MTP-II", 0x040680},     // imaging: a printer
         {{0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x0F}, "Téléphone", 0x5A020C},  // phone
-        {{0x01, 0x02, 0x03, 0x04, 0x05, 0x06}, "", 0x000600},  // imaging, no name
+        {{0x01, 0x02, 0x03, 0x04, 0x05, 0x06}, "", 0x000600},           // imaging, no name
     };
     LogCapture log;
     const auto scan = discover_bluetooth_devices(12);
@@ -231,15 +231,28 @@ TEST(BluetoothTestTicket, HasTheFixedLayoutWithUpperCasedConnectionAndEncodedNam
     when.tm_min = 7;
     when.tm_sec = 3;
     const Bytes expected = get_robust_init_command() + get_codepage_command("ascii") +
-                           "\x1b" "a\x01" "\x1b" "E\x01" "\x1b!\x10" "TEST BLUETOOTH\n"
-                           "\x1b!\x00" "\x1b" "E\x00" "\n"
-                           "\x1b" "a\x00"
+                           "\x1b"
+                           "a\x01"
+                           "\x1b"
+                           "E\x01"
+                           "\x1b!\x10"
+                           "TEST BLUETOOTH\n"
+                           "\x1b!\x00"
+                           "\x1b"
+                           "E\x00"
+                           "\n"
+                           "\x1b"
+                           "a\x00"
                            "Imprimante: Caf\x82 58\n"
                            "Connexion: SOCKET\n"
                            "Date: 05/03/2024 09:07:03\n\n"
-                           "\x1b" "a\x01" "\x1b" "E\x01"
+                           "\x1b"
+                           "a\x01"
+                           "\x1b"
+                           "E\x01"
                            "*** CONNEXION BT OK ***\n"
-                           "\x1b" "E\x00"s +
+                           "\x1b"
+                           "E\x00"s +
                            get_robust_cut_command();
     EXPECT_EQ(testing::hex(build_test_ticket("Café 58", "socket", when)), testing::hex(expected));
 }

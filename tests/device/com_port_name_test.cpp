@@ -7,7 +7,9 @@ namespace {
 
 TEST(ComPortName, OnlyComPortsGetADevicePath) {
     const std::pair<const char*, const char*> accepted[] = {
-        {"COM1", R"(\\.\COM1)"},        {"com3", R"(\\.\COM3)"},     {R"(\\.\COM10)", R"(\\.\COM10)"},
+        {"COM1", R"(\\.\COM1)"},
+        {"com3", R"(\\.\COM3)"},
+        {R"(\\.\COM10)", R"(\\.\COM10)"},
         {R"(\\.\cOm256)", R"(\\.\COM256)"},
     };
     for (const auto& [name, path] : accepted) EXPECT_EQ(com_port_path(name), path) << name;

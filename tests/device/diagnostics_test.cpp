@@ -25,21 +25,41 @@ std::tm christmas_evening() {
     return t;
 }
 
-const std::string INIT = "\x1b@" "\x1bt\x0e" "\x1b" "d\x01";
+const std::string INIT =
+    "\x1b@"
+    "\x1bt\x0e"
+    "\x1b"
+    "d\x01";
 const std::string CODEPAGE_ASCII = "\x1bt\x0e";
-const std::string CUT = std::string("\x1b" "d\x05" "\x1dVA", 6) + std::string(1, '\0') + "\x1dVB" + std::string(1, '\0');
-const std::string CENTER = std::string("\x1b" "a\x01");
-const std::string LEFT = std::string("\x1b" "a", 2) + std::string(1, '\0');
-const std::string BOLD_ON = "\x1b" "E\x01";
-const std::string BOLD_OFF = std::string("\x1b" "E", 2) + std::string(1, '\0');
+const std::string CUT = std::string(
+                            "\x1b"
+                            "d\x05"
+                            "\x1dVA",
+                            6) +
+                        std::string(1, '\0') + "\x1dVB" + std::string(1, '\0');
+const std::string CENTER = std::string(
+    "\x1b"
+    "a\x01");
+const std::string LEFT = std::string(
+                             "\x1b"
+                             "a",
+                             2) +
+                         std::string(1, '\0');
+const std::string BOLD_ON =
+    "\x1b"
+    "E\x01";
+const std::string BOLD_OFF = std::string(
+                                 "\x1b"
+                                 "E",
+                                 2) +
+                             std::string(1, '\0');
 const std::string DOUBLE_ON = "\x1b!\x10";
 const std::string DOUBLE_OFF = std::string("\x1b!", 2) + std::string(1, '\0');
 
 TEST_F(PrinterIoTest, TestTicketForAn80mmPrinter) {
     spooler.add_printer({"Caisse TM-T88", "", "USB001", "", {}});
-    const Bytes expected = INIT + CODEPAGE_ASCII +
-                           CENTER + BOLD_ON + DOUBLE_ON + "TEST D'IMPRESSION\n" + DOUBLE_OFF + BOLD_OFF + "\n" +
-                           LEFT +
+    const Bytes expected = INIT + CODEPAGE_ASCII + CENTER + BOLD_ON + DOUBLE_ON + "TEST D'IMPRESSION\n" + DOUBLE_OFF +
+                           BOLD_OFF + "\n" + LEFT +
                            "Imprimante: Caisse TM-T88\n"
                            "Type: 80mm\n"
                            "Encodage: ascii (ASCII universel)\n"
@@ -78,18 +98,27 @@ TEST_F(PrinterIoTest, TestTicketLinesFitA58mmPrinter) {
 TEST_F(PrinterIoTest, TestTicketKeepsCodePageAccentsInThePrinterName) {
     spooler.add_printer({"Réception", "", "USB001", "", {}});
     const Bytes ticket = compose_test_ticket("Réception", christmas_evening());
-    EXPECT_NE(ticket.find("Imprimante: R\x82" "ception\nType: 58mm\n"), std::string::npos) << hex(ticket);
+    EXPECT_NE(ticket.find("Imprimante: R\x82"
+                          "ception\nType: 58mm\n"),
+              std::string::npos)
+        << hex(ticket);
 }
 
 TEST_F(PrinterIoTest, CutTestEndsWithTheCutRightAfterTheLastLine) {
-    const Bytes expected = INIT + CODEPAGE_ASCII + CENTER + BOLD_ON + "TEST COUPE IMM\x90" "DIATE\n" + BOLD_OFF +
-                           "\n" + LEFT +
+    const Bytes expected = INIT + CODEPAGE_ASCII + CENTER + BOLD_ON +
+                           "TEST COUPE IMM\x90"
+                           "DIATE\n" +
+                           BOLD_OFF + "\n" + LEFT +
                            "Imprimante: Bar\n"
                            "Date: 25/12/2024 18:05:09\n\n"
                            "Ce re\x87u DOIT se couper\n"
-                           "imm\x82" "diatement apr\x8as impression\n"
+                           "imm\x82"
+                           "diatement apr\x8as impression\n"
                            "sans attendre le prochain job.\n\n" +
-                           CENTER + BOLD_ON + "*** COUPE FORC\x90" "E ***\n" + BOLD_OFF + CUT;
+                           CENTER + BOLD_ON +
+                           "*** COUPE FORC\x90"
+                           "E ***\n" +
+                           BOLD_OFF + CUT;
     const Bytes ticket = compose_cut_test("Bar", christmas_evening());
     EXPECT_EQ(ticket, expected) << hex(ticket) << "\n" << hex(expected);
     EXPECT_EQ(hex(ticket.substr(ticket.size() - 14)), "1B 45 00 1B 64 05 1D 56 41 00 1D 56 42 00");
@@ -151,9 +180,8 @@ TEST_F(PrinterIoTest, EncodingReportConsoleRendering) {
     const std::string sample = "   Aperçu: Caf\uFFFD fran\uFFFDais: \uFFFD\uFFFD\uFFFD\uFFFD\uFFFD EUR 15,50\n\n";
     const std::string expected = "\n🧪 RÉSULTATS TEST ENCODAGE - Caisse\n" + std::string(60, '=') + "\n" +
                                  "✅ ascii    → ascii    (30 bytes) ⭐ RECOMMANDÉ\n" + sample +
-                                 "✅ cp1252   → cp1252   (30 bytes)\n" + sample +
-                                 "✅ cp850    → cp850    (30 bytes)\n" + sample +
-                                 "✅ cp437    → cp437    (30 bytes)\n" + sample +
+                                 "✅ cp1252   → cp1252   (30 bytes)\n" + sample + "✅ cp850    → cp850    (30 bytes)\n" +
+                                 sample + "✅ cp437    → cp437    (30 bytes)\n" + sample +
                                  "✅ latin1   → latin1   (30 bytes)\n" + sample +
                                  "🎯 RECOMMANDATION: ASCII est maintenant l'encodage universel pour toutes les "
                                  "imprimantes\n"

@@ -34,8 +34,8 @@ TEST_F(PrinterIoTest, PrintRawSendsOneNamedRawDocument) {
 TEST_F(PrinterIoTest, PrintRawReportsSpoolerFailures) {
     spooler.add_printer({"Bloquee", "", "USB001", "", {}, false, false, true});
     EXPECT_FALSE(print_raw("Inconnue", JOB));
-    EXPECT_TRUE(log.has("ERROR",
-                        "Erreur impression spouleur Inconnue: OpenPrinter (1801, 'Le nom de l'imprimante n'est pas valide')"));
+    EXPECT_TRUE(log.has(
+        "ERROR", "Erreur impression spouleur Inconnue: OpenPrinter (1801, 'Le nom de l'imprimante n'est pas valide')"));
     EXPECT_FALSE(print_raw("Bloquee", JOB));
     EXPECT_EQ(log.count_containing("Erreur impression spouleur Bloquee: StartDocPrinter"), 1);
     EXPECT_TRUE(spooler.jobs().empty());
@@ -108,8 +108,8 @@ TEST_F(PrinterIoTest, PrintViaNetworkGivesUpWhenNothingAnswers) {
     const int port = ntohs(address.sin_port);
 
     EXPECT_FALSE(print_via_network("127.0.0.1", JOB, port, std::chrono::milliseconds(300)));
-    EXPECT_EQ(log.count_containing("Erreur impression reseau 127.0.0.1:" + std::to_string(port) + ": connexion: " +
-                                   std::system_category().message(ETIMEDOUT)),
+    EXPECT_EQ(log.count_containing("Erreur impression reseau 127.0.0.1:" + std::to_string(port) +
+                                   ": connexion: " + std::system_category().message(ETIMEDOUT)),
               1)
         << ::testing::PrintToString(log.lines());
     for (int fd : fillers) ::close(fd);

@@ -62,33 +62,51 @@ TEST_P(DetectPrinterWidth, UsesKeywordsThenPaperSizes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DetectPrinterWidth,
     ::testing::Values(
-        WidthCase{"tm_t88_name", {"EPSON TM-T88V", "", "USB001", "EPSON Receipt", {}},
-                  "80mm", "Détection: EPSON TM-T88V identifiée comme imprimante 80mm"},
-        WidthCase{"pos58_name", {"POS-58 Caisse", "", "USB001", "Generic", {}},
-                  "58mm", "Détection: POS-58 Caisse identifiée comme imprimante 58mm"},
-        WidthCase{"tm_t20mini_before_t20", {"Epson TM-T20mini", "", "USB001", "", {}},
-                  "58mm", "Détection: Epson TM-T20mini identifiée comme imprimante 58mm"},
-        WidthCase{"80mm_list_first", {"Imprimante 58 large", "", "USB001", "", {}},
-                  "80mm", "Détection: Imprimante 58 large identifiée comme imprimante 80mm"},
-        WidthCase{"keyword_in_driver", {"Caisse", "", "USB001", "Star TSP100 80mm", {}},
-                  "80mm", "Détection: Caisse identifiée comme imprimante 80mm"},
-        WidthCase{"80_inside_a_port_address", {"Caisse", "", "IP_192.168.1.80", "Generic", {}},
-                  "80mm", "Détection: Caisse identifiée comme imprimante 80mm"},
-        WidthCase{"paper_800_wide", {"Caisse", "", "USB001", "Generic", {{2100, 2970}, {800, 3000}}},
-                  "80mm", nullptr},
+        WidthCase{"tm_t88_name",
+                  {"EPSON TM-T88V", "", "USB001", "EPSON Receipt", {}},
+                  "80mm",
+                  "Détection: EPSON TM-T88V identifiée comme imprimante 80mm"},
+        WidthCase{"pos58_name",
+                  {"POS-58 Caisse", "", "USB001", "Generic", {}},
+                  "58mm",
+                  "Détection: POS-58 Caisse identifiée comme imprimante 58mm"},
+        WidthCase{"tm_t20mini_before_t20",
+                  {"Epson TM-T20mini", "", "USB001", "", {}},
+                  "58mm",
+                  "Détection: Epson TM-T20mini identifiée comme imprimante 58mm"},
+        WidthCase{"80mm_list_first",
+                  {"Imprimante 58 large", "", "USB001", "", {}},
+                  "80mm",
+                  "Détection: Imprimante 58 large identifiée comme imprimante 80mm"},
+        WidthCase{"keyword_in_driver",
+                  {"Caisse", "", "USB001", "Star TSP100 80mm", {}},
+                  "80mm",
+                  "Détection: Caisse identifiée comme imprimante 80mm"},
+        WidthCase{"80_inside_a_port_address",
+                  {"Caisse", "", "IP_192.168.1.80", "Generic", {}},
+                  "80mm",
+                  "Détection: Caisse identifiée comme imprimante 80mm"},
+        WidthCase{"paper_800_wide", {"Caisse", "", "USB001", "Generic", {{2100, 2970}, {800, 3000}}}, "80mm", nullptr},
         WidthCase{"paper_580_wide", {"Caisse", "", "USB001", "Generic", {{580, 3000}}}, "58mm", nullptr},
-        WidthCase{"paper_480_wide", {"Caisse", "", "USB001", "Generic", {{480, 3000}}},
-                  "58mm", "Impossible de détecter la largeur pour Caisse, utilisation de 58mm par défaut"},
-        WidthCase{"no_paper_sizes", {"Caisse", "", "USB001", "Generic", {}},
-                  "58mm", "Impossible de détecter la largeur pour Caisse, utilisation de 58mm par défaut"},
-        WidthCase{"paper_sizes_fail", {"Caisse", "", "USB001", "Generic", {{800, 3000}}, false, true},
-                  "58mm", "Impossible de détecter la largeur pour Caisse, utilisation de 58mm par défaut"}),
+        WidthCase{"paper_480_wide",
+                  {"Caisse", "", "USB001", "Generic", {{480, 3000}}},
+                  "58mm",
+                  "Impossible de détecter la largeur pour Caisse, utilisation de 58mm par défaut"},
+        WidthCase{"no_paper_sizes",
+                  {"Caisse", "", "USB001", "Generic", {}},
+                  "58mm",
+                  "Impossible de détecter la largeur pour Caisse, utilisation de 58mm par défaut"},
+        WidthCase{"paper_sizes_fail",
+                  {"Caisse", "", "USB001", "Generic", {{800, 3000}}, false, true},
+                  "58mm",
+                  "Impossible de détecter la largeur pour Caisse, utilisation de 58mm par défaut"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(PrinterIoTest, WidthOfAnUnreadablePrinterIsTheDefaultWithTheErrorLogged) {
     spooler.add_printer({"Verrouillee", "", "USB001", "", {}, true});
     EXPECT_EQ(paper_name(detect_printer_width("Verrouillee")), "58mm");
-    EXPECT_TRUE(log.has("ERROR", "Erreur lors de la détection de la largeur pour Verrouillee: GetPrinter (5, 'Accès refusé')"));
+    EXPECT_TRUE(
+        log.has("ERROR", "Erreur lors de la détection de la largeur pour Verrouillee: GetPrinter (5, 'Accès refusé')"));
 
     EXPECT_EQ(paper_name(detect_printer_width("Inconnue")), "58mm");
     EXPECT_EQ(log.count_containing("Erreur lors de la détection de la largeur pour Inconnue: OpenPrinter"), 1);
@@ -167,8 +185,8 @@ TEST_F(PrinterIoTest, EnumerationFailuresAreLoggedAndTheOtherHalfStays) {
     auto printers = get_printers();
     ASSERT_EQ(printers.size(), 1u);
     EXPECT_EQ(printers[0].id, 0);
-    EXPECT_TRUE(log.has("ERROR",
-                        "Erreur enumeration imprimantes Windows: EnumPrinters (1722, 'Le serveur RPC n'est pas disponible')"));
+    EXPECT_TRUE(log.has(
+        "ERROR", "Erreur enumeration imprimantes Windows: EnumPrinters (1722, 'Le serveur RPC n'est pas disponible')"));
 
     FakeSpooler working;
     working.add_printer({"Caisse", "", "USB001", "", {}});
@@ -189,7 +207,8 @@ TEST_F(PrinterIoTest, WithoutSerialSupportComPortsAreSkippedSilently) {
 
 TEST_F(PrinterIoTest, EncodingIsAlwaysAsciiAndLogged) {
     EXPECT_EQ(detect_printer_encoding("Caisse"), "ascii");
-    EXPECT_TRUE(log.has("INFO", "Configuration ASCII universelle: Caisse → Encodage ASCII (pour toutes les imprimantes)"));
+    EXPECT_TRUE(
+        log.has("INFO", "Configuration ASCII universelle: Caisse → Encodage ASCII (pour toutes les imprimantes)"));
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(ProfileDetection, ModelNamesToProfiles) {
         {{"Microsoft Print to PDF"}, nullptr},
         {{"TM"}, nullptr},
         {{"TM-T"}, nullptr},
-        {{"EPSON TM-U220 Receipt"}, nullptr},  // impact printer: its columns are not known
+        {{"EPSON TM-U220 Receipt"}, nullptr},                // impact printer: its columns are not known
         {{"EPSON", "Star", "BIXOLON", "Citizen"}, nullptr},  // a maker alone
         {{"BlueTooth Printer", "MTP-II"}, nullptr},
         {{"mypos58"}, nullptr},  // a model name only at the start of a word

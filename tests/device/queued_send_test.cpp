@@ -57,8 +57,8 @@ TEST_F(QueuedSendTest, ReachesTheDeviceTheDirectPathReaches) {
     const auto last_spooled = [&] { return spooler.jobs().back().printer_name + " " + spooler.jobs().back().data; };
     const auto last_written = [&] {
         const auto write = serial.writes().back();
-        return write.device + " " + std::to_string(write.baudrate) + " " +
-               std::to_string(write.read_timeout.count()) + " " + write.data;
+        return write.device + " " + std::to_string(write.baudrate) + " " + std::to_string(write.read_timeout.count()) +
+               " " + write.data;
     };
     std::size_t received = 0;
     const auto last_received = [&] {

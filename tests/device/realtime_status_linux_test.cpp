@@ -9,11 +9,11 @@
 #include <atomic>
 #include <thread>
 
+#include "device/delivery.h"
+#include "device/printer_status.h"
 #include "fake_printer_server.h"
 #include "loopback_port.h"
 #include "platform/serial_port.h"
-#include "device/delivery.h"
-#include "device/printer_status.h"
 #include "support/log_capture.h"
 
 namespace vellora {
@@ -68,8 +68,9 @@ TEST(RealtimeStatus, OnlyAFailedConnectionIsOffline) {
     EXPECT_EQ(status.paper, "unknown");
     EXPECT_EQ(status.cover_open, std::nullopt);
     EXPECT_EQ(status.errors, std::vector<std::string>{"imprimante hors ligne"});
-    EXPECT_EQ(status.message.rfind("Imprimante 127.0.0.1:" + std::to_string(refusing.port()) + " injoignable: connexion:", 0),
-              0u)
+    EXPECT_EQ(
+        status.message.rfind("Imprimante 127.0.0.1:" + std::to_string(refusing.port()) + " injoignable: connexion:", 0),
+        0u)
         << status.message;
     EXPECT_EQ(log.count_containing("injoignable"), 1);
 }
@@ -143,12 +144,14 @@ TEST(RealtimeStatus, OverASerialPortEachScriptedStateIsRead) {
 }
 
 TEST(RealtimeStatus, AConfirmedSerialJobIsJudgedByTheStatusAskedAfterIt) {
-    const Bytes job("\x1b\x40" "Commande\n\x1d\x56\x41\x00", 14);
+    const Bytes job(
+        "\x1b\x40"
+        "Commande\n\x1d\x56\x41\x00",
+        14);
     std::string requests;
     for (int n = 1; n <= 4; ++n) requests += realtime_status_request(n);
-    const std::pair<ScriptedState, const char*> cases[] = {{ScriptedState::paper_out, "failed"},
-                                                           {ScriptedState::online, "printed"},
-                                                           {ScriptedState::silent, "unknown"}};
+    const std::pair<ScriptedState, const char*> cases[] = {
+        {ScriptedState::paper_out, "failed"}, {ScriptedState::online, "printed"}, {ScriptedState::silent, "unknown"}};
     for (const auto& [state, expected] : cases) {
         SCOPED_TRACE(expected);
         PtyPrinter printer(state);

@@ -102,8 +102,8 @@ TEST(PseudoTerminal, IsNoSerialPortOutsideTheTests) {
         ports->write_job(name, "x", 9600, std::chrono::seconds(5));
         ADD_FAILURE() << name << " was written";
     } catch (const SerialError& e) {
-        EXPECT_EQ(std::string(e.what()), std::string("ouverture de ") + name +
-                                             ": ce n'est pas un port série (terminal sous /dev/)");
+        EXPECT_EQ(std::string(e.what()),
+                  std::string("ouverture de ") + name + ": ce n'est pas un port série (terminal sous /dev/)");
     }
     pollfd waiting{master, POLLIN, 0};
     EXPECT_EQ(::poll(&waiting, 1, 100), 0) << "the terminal received bytes";
@@ -149,8 +149,9 @@ TEST_F(PtyPort, OnlyTerminalsUnderDevAreOpened) {
     const fs::path file = dir.path() / "ticket.bin";
     write_file(file, "before");
     // Terminals that are no serial port: this session's, the pty multiplexer, a virtual console.
-    std::vector<std::string> refused = {file.string(), dir.path().string(), "/dev/null", "/dev/zero",
-                                        "/dev/../" + file.string().substr(1), "/dev/tty", "/dev/ptmx"};
+    std::vector<std::string> refused = {
+        file.string(), dir.path().string(), "/dev/null", "/dev/zero", "/dev/../" + file.string().substr(1),
+        "/dev/tty",    "/dev/ptmx"};
     if (fs::exists("/dev/tty1")) refused.push_back("/dev/tty1");
     // The same terminal as a device node outside /dev/ (root only).
     struct stat pty {};
@@ -164,7 +165,8 @@ TEST_F(PtyPort, OnlyTerminalsUnderDevAreOpened) {
             ports->write_job(path, "x", 9600, std::chrono::seconds(5));
             ADD_FAILURE() << path << " was written";
         } catch (const SerialError& e) {
-            EXPECT_EQ(std::string(e.what()), "ouverture de " + path + ": ce n'est pas un port série (terminal sous /dev/)");
+            EXPECT_EQ(std::string(e.what()),
+                      "ouverture de " + path + ": ce n'est pas un port série (terminal sous /dev/)");
         }
     }
     EXPECT_EQ(testing::read_file(file), "before");

@@ -83,7 +83,8 @@ TEST(Win32Seams, UnknownPrinterAndPortFail) {
     EXPECT_FALSE(print_raw_com("COM199", "x"));
     EXPECT_EQ(log.count_containing("Erreur impression COM COM199: ouverture de COM199"), 1);
     // Names that are no COM port are refused before CreateFile: the file exists.
-    for (const char* path : {R"(C:\windows\win.ini)", R"(\\.\C:\windows\win.ini)", R"(\\localhost\c$\windows\win.ini)"}) {
+    for (const char* path :
+         {R"(C:\windows\win.ini)", R"(\\.\C:\windows\win.ini)", R"(\\localhost\c$\windows\win.ini)"}) {
         EXPECT_FALSE(print_raw_com(path, "x"));
         EXPECT_EQ(log.count_containing(std::string("Erreur impression COM ") + path + ": ouverture de " + path +
                                        ": ce n'est pas un port COM"),

@@ -15,8 +15,8 @@ namespace {
 
 // The calls' plain function pointers carry no context: the script is global.
 std::vector<std::string> g_calls;
-std::string g_failing;        // the call that fails, if any
-DWORD g_write_limit = 0;      // WritePrinter takes at most this much (0: all)
+std::string g_failing;    // the call that fails, if any
+DWORD g_write_limit = 0;  // WritePrinter takes at most this much (0: all)
 std::string g_received;
 
 HANDLE const kPrinter = reinterpret_cast<HANDLE>(0x5150);
@@ -49,8 +49,8 @@ BOOL WINAPI fake_close(HANDLE handle) {
     return TRUE;
 }
 
-const RawDocumentCalls kFake{fake_open, fake_start_doc, fake_start_page, fake_write,
-                             fake_end_page, fake_end_doc, fake_close};
+const RawDocumentCalls kFake{fake_open,     fake_start_doc, fake_start_page, fake_write,
+                             fake_end_page, fake_end_doc,   fake_close};
 
 void reset(const std::string& failing, DWORD write_limit = 0) {
     g_calls.clear();

@@ -31,7 +31,7 @@ using tools::FakePrinterServer;
 
 // The page's names for things, and what the test puts in their place.
 struct Substitutions {
-    std::map<std::string, std::string> text;  // whole words of the page -> this machine's
+    std::map<std::string, std::string> text;     // whole words of the page -> this machine's
     std::map<std::string, std::string> job_ids;  // the page's job ids -> the ones the program gave
 
     std::string apply(std::string value) const {
@@ -134,8 +134,7 @@ TEST_F(ApiExamples, EveryExampleAnswersAsThePageSays) {
     int sent = 0;
     for (const HttpExample& example : page.examples) {
         if (example.needs_device) continue;
-        SCOPED_TRACE("docs/api.md line " + std::to_string(example.line) + ": " + example.method + " " +
-                     example.target);
+        SCOPED_TRACE("docs/api.md line " + std::to_string(example.line) + ": " + example.method + " " + example.target);
         HttpExample request = example;
         request.target = names.apply(example.target);
         request.body = names.apply(example.body);
@@ -159,8 +158,8 @@ TEST_F(ApiExamples, EveryExampleAnswersAsThePageSays) {
 
         if (!example.answer_body.empty()) {
             const Json documented = Json::parse(example.answer_body, nullptr, false);
-            ASSERT_FALSE(documented.is_discarded()) << "the answer block at line " << example.answer_line
-                                                     << " holds no JSON";
+            ASSERT_FALSE(documented.is_discarded())
+                << "the answer block at line " << example.answer_line << " holds no JSON";
             const Json actual = Json::parse(res->body, nullptr, false);
             ASSERT_FALSE(actual.is_discarded()) << "the answer is no JSON: " << res->body;
             const auto status = [](const Json& answer) {
@@ -212,12 +211,12 @@ TEST(ApiExamplePage, ReadsRequestsAnswersAndWhatCannotBeChecked) {
     EXPECT_EQ(page.examples[1].status, 0);
     EXPECT_EQ(page.examples[3].status, 204);
     EXPECT_EQ(page.examples[3].answer_headers, (HeaderLines{{"Vary", "Origin"}}));
-    EXPECT_EQ(page.faults, (std::vector<std::string>{"line 24: request without its answer block",
-                                                     "line 34: answer block without a request before it",
-                                                     "line 37: neither a request line nor a status line: "
-                                                     "curl http://localhost:5789/health",
-                                                     "line 40: header line without a colon",
-                                                     "line 40: request without its answer block"}));
+    EXPECT_EQ(page.faults,
+              (std::vector<std::string>{
+                  "line 24: request without its answer block", "line 34: answer block without a request before it",
+                  "line 37: neither a request line nor a status line: "
+                  "curl http://localhost:5789/health",
+                  "line 40: header line without a colon", "line 40: request without its answer block"}));
 }
 
 }  // namespace

@@ -26,10 +26,10 @@
 #include <zlib.h>
 
 #include "api/build_constants.h"
+#include "base/json.h"
 #include "child_process.h"
 #include "program_under_test.h"
 #include "support/temp_dir.h"
-#include "base/json.h"
 
 namespace vellora::testing {
 namespace {
@@ -93,9 +93,7 @@ public:
     }
 
     // Starts the peak below over from the current resident memory.
-    void reset_peak_memory() const {
-        std::ofstream("/proc/" + std::to_string(process_->pid()) + "/clear_refs") << "5";
-    }
+    void reset_peak_memory() const { std::ofstream("/proc/" + std::to_string(process_->pid()) + "/clear_refs") << "5"; }
     // Peak resident memory of the process (VmHWM) since start or the last reset, in kB.
     long peak_memory_kb() const {
         std::ifstream status("/proc/" + std::to_string(process_->pid()) + "/status");
@@ -220,8 +218,8 @@ std::string zero_png(std::uint32_t width, std::uint32_t height, int bit_depth) {
     const auto chunk = [&](const std::string& kind, const std::string& data) {
         const std::string body = kind + data;
         return be32(static_cast<std::uint32_t>(data.size())) + body +
-               be32(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
-                                                     static_cast<uInt>(body.size()))));
+               be32(static_cast<std::uint32_t>(
+                   crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
     };
     std::string row(1 + static_cast<std::size_t>(width) * 4 * bit_depth / 8, '\0'), idat;
     z_stream z{};
@@ -369,8 +367,9 @@ TEST_F(HostileInput, ChunkedBodyIsRefusedOnceItPasses10MB) {
     service_->reset_peak_memory();
     const long before = service_->peak_memory_kb();
     Socket s(service_->port());
-    ASSERT_TRUE(s.send("POST /print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                       "Transfer-Encoding: chunked\r\n\r\n"));
+    ASSERT_TRUE(
+        s.send("POST /print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+               "Transfer-Encoding: chunked\r\n\r\n"));
     const std::string chunk = "100000\r\n" + std::string(0x100000, ' ') + "\r\n";
     std::size_t sent = 0;
     while (sent < 64u * 1024 * 1024 && s.send(chunk)) sent += 0x100000;
@@ -407,21 +406,25 @@ TEST_F(HostileInput, AmbiguousFramingIs400AndCloses) {
         const std::string answer = s.read_all();
         EXPECT_EQ(status_of(answer), 400) << c.what << ": " << answer.substr(0, 200);
         std::size_t answers = 0;
-        for (auto at = answer.find("HTTP/1.1 "); at != std::string::npos; at = answer.find("HTTP/1.1 ", at + 1)) ++answers;
+        for (auto at = answer.find("HTTP/1.1 "); at != std::string::npos; at = answer.find("HTTP/1.1 ", at + 1))
+            ++answers;
         EXPECT_EQ(answers, 1u) << c.what << ": the rest was read as a request";
     }
     // A body framed once, in chunks with an extension, is read as usual.
     const std::string body = R"({"type": "raw", "text": "x"})";  // 28 bytes
     Socket s(service_->port());
-    s.send("POST /preview HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-           "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n1C;ext=1\r\n" + body + "\r\n0\r\n\r\n");
+    s.send(
+        "POST /preview HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+        "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n1C;ext=1\r\n" +
+        body + "\r\n0\r\n\r\n");
     EXPECT_EQ(status_of(s.read_all()), 200);
 }
 
 TEST_F(HostileInput, OversizedAnnouncedBodyIsRefusedUnread) {
     Socket s(service_->port());
-    ASSERT_TRUE(s.send("POST /print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-                       "Content-Length: 67108864\r\n\r\n"));
+    ASSERT_TRUE(
+        s.send("POST /print HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+               "Content-Length: 67108864\r\n\r\n"));
     const std::string answer = s.read_all();
     EXPECT_EQ(status_of(answer), 413);
     EXPECT_EQ(json_body_of(answer)["status"], "error");
@@ -485,7 +488,8 @@ TEST_F(HostileInput, HealthAnswersWithin1sWhile600ClientsStallTheirHeaders) {
     // Each connection of the burst starts a worker thread, and Wine starts
     // threads far slower than Windows: the first seconds would go to that.
     if (program_under_test().under_wine())
-        GTEST_SKIP() << "Wine starts threads too slowly for this timing (512 threads: 3.4 s under Wine, 0.2 s natively)";
+        GTEST_SKIP()
+            << "Wine starts threads too slowly for this timing (512 threads: 3.4 s under Wine, 0.2 s natively)";
     std::vector<std::unique_ptr<Socket>> slow;
     for (int i = 0; i < 600; ++i) {
         slow.push_back(std::make_unique<Socket>(service_->port()));
@@ -534,21 +538,44 @@ TEST_F(HostileInput, FetchMetadataRefusesCrossSiteSubresources) {
         int status;
     };
     const Case cases[] = {
-        {"GET", printer, {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "no-cors"}, {"Sec-Fetch-Dest", "image"}}, 403},
-        {"GET", "/health", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "cors"}, {"Origin", "https://evil.test"}}, 403},
-        {"POST", "/print", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}}, 403},
-        {"GET", "/health", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}}, 200},
+        {"GET",
+         printer,
+         {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "no-cors"}, {"Sec-Fetch-Dest", "image"}},
+         403},
+        {"GET",
+         "/health",
+         {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "cors"}, {"Origin", "https://evil.test"}},
+         403},
+        {"POST",
+         "/print",
+         {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}},
+         403},
+        {"GET",
+         "/health",
+         {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}},
+         200},
         // window.open from any site: a navigation, but to a route that sends a ticket.
-        {"GET", printer, {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}}, 403},
-        {"GET", printer, {{"Sec-Fetch-Site", "same-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}}, 403},
-        {"POST", "/print", {{"Sec-Fetch-Site", "same-site"}, {"Sec-Fetch-Mode", "cors"}, {"Sec-Fetch-Dest", "empty"}}, 403},
+        {"GET",
+         printer,
+         {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}},
+         403},
+        {"GET",
+         printer,
+         {{"Sec-Fetch-Site", "same-site"}, {"Sec-Fetch-Mode", "navigate"}, {"Sec-Fetch-Dest", "document"}},
+         403},
+        {"POST",
+         "/print",
+         {{"Sec-Fetch-Site", "same-site"}, {"Sec-Fetch-Mode", "cors"}, {"Sec-Fetch-Dest", "empty"}},
+         403},
         {"GET", "/health", {{"Sec-Fetch-Site", "cross-site"}, {"Sec-Fetch-Mode", "cors"}, {"Origin", kAllowed}}, 200},
         {"GET", "/health", {{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Mode", "cors"}}, 200},
         {"GET", "/health", {{"Sec-Fetch-Site", "none"}, {"Sec-Fetch-Mode", "navigate"}}, 200},
         {"GET", "/health", {}, 200},
         // A preflight only asks, and keeps its answer (no CORS headers for a refused origin).
-        {"OPTIONS", "/print", {{"Sec-Fetch-Site", "cross-site"}, {"Origin", "https://evil.test"},
-                               {"Access-Control-Request-Method", "POST"}}, 200},
+        {"OPTIONS",
+         "/print",
+         {{"Sec-Fetch-Site", "cross-site"}, {"Origin", "https://evil.test"}, {"Access-Control-Request-Method", "POST"}},
+         200},
     };
     for (const Case& c : cases) {
         httplib::Request req;

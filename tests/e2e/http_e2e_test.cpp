@@ -12,12 +12,12 @@
 
 #include "api/build_constants.h"
 #include "api/routes/home_page.h"
+#include "base/json.h"
 #include "child_process.h"
 #include "loopback_port.h"
 #include "program_under_test.h"
 #include "support/http_checks.h"
 #include "support/temp_dir.h"
-#include "base/json.h"
 
 namespace vellora::testing {
 namespace {
@@ -131,9 +131,9 @@ TEST_F(HttpProgram, KeyDecidesBetween401And404) {
         const char* key;
         int status;
     };
-    for (const Case& c : {Case{"/health", nullptr, 200}, Case{"/", nullptr, 200},
-                          Case{"/printers", "mauvaise", 401}, Case{"/no-such-path", nullptr, 401},
-                          Case{"/no-such-path", kKey.c_str(), 404}, Case{"/static/menu.txt", nullptr, 401}}) {
+    for (const Case& c : {Case{"/health", nullptr, 200}, Case{"/", nullptr, 200}, Case{"/printers", "mauvaise", 401},
+                          Case{"/no-such-path", nullptr, 401}, Case{"/no-such-path", kKey.c_str(), 404},
+                          Case{"/static/menu.txt", nullptr, 401}}) {
         httplib::Headers headers;
         if (c.key) headers.emplace("X-API-Key", c.key);
         auto res = client().Get(c.path, headers);
@@ -198,7 +198,8 @@ TEST_F(HttpProgram, StaticFilesAndNothingOutsideTheirFolder) {
     EXPECT_EQ(menu->status, 200);
     EXPECT_EQ(menu->body, "Carte du jour");
     const std::string exe = under_test().file_name();
-    for (const std::string& path : {"/static/../" + exe, "/static/%2e%2e/" + exe, std::string("/static/..%2f..%2fprogram")}) {
+    for (const std::string& path :
+         {"/static/../" + exe, "/static/%2e%2e/" + exe, std::string("/static/..%2f..%2fprogram")}) {
         httplib::Client c = client();
         c.set_url_encode(false);
         auto res = c.Get(path.c_str(), {{"X-API-Key", kKey}});
@@ -293,9 +294,10 @@ TEST(ProgramStart, PortInUseEndsWithOneCriticalEntry) {
     }
     ::close(fd);
     const std::string log = read_file(error_log);
-    const std::regex entry("\n\\[[-0-9: ]{19}\\] Erreur critique du serveur web \\(cpp-httplib\\) : "
-                           "impossible d'écouter sur 127\\.0\\.0\\.1:" + std::to_string(folder.port()) +
-                           " \\(adresse déjà utilisée\\)\nTrace[^\n]*\n(  [^\n]*\n)+");
+    const std::regex entry(
+        "\n\\[[-0-9: ]{19}\\] Erreur critique du serveur web \\(cpp-httplib\\) : "
+        "impossible d'écouter sur 127\\.0\\.0\\.1:" +
+        std::to_string(folder.port()) + " \\(adresse déjà utilisée\\)\nTrace[^\n]*\n(  [^\n]*\n)+");
     EXPECT_TRUE(std::regex_match(log, entry)) << log;
     EXPECT_EQ(folder.console().find("Erreur critique"), std::string::npos) << "the failure went to the console";
 }

@@ -36,8 +36,9 @@ TEST(ComposedJobSize, RepeatedSeparatorTextIsRefusedWithoutGrowingMemory) {
     auto answer = client.Post("/network/print", body.dump(), "application/json");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 500);
-    EXPECT_EQ(Json::parse(answer->body),
-              (Json{{"status", "error"}, {"message", "Le ticket dépasse la taille maximale de 16 Mo une fois composé"}}));
+    EXPECT_EQ(
+        Json::parse(answer->body),
+        (Json{{"status", "error"}, {"message", "Le ticket dépasse la taille maximale de 16 Mo une fois composé"}}));
 
     const long after = peak_memory_kb(service.pid());
     std::printf("VmHWM: %ld kB at start, %ld kB after the request\n", before, after);

@@ -13,12 +13,12 @@
 #include "cups/private_cupsd.h"
 #include "cups/program_under_test.h"
 #include "cups/vellora_service.h"
-#include "fake_printer_server.h"
-#include "platform/environment.h"
-#include "platform/serial_port.h"
 #include "device/diagnostics.h"
 #include "device/print_transports.h"
 #include "escpos/text_encoding.h"
+#include "fake_printer_server.h"
+#include "platform/environment.h"
+#include "platform/serial_port.h"
 #include "receipt/receipt_composer.h"
 
 namespace vellora {
@@ -246,7 +246,8 @@ TEST_F(CupsPrinting, RefusedJobsGetTheirErrorAnswers) {
         {"POST", "/print", R"({"data": {"items": [{"price": "12"}]}})", 400, "Données invalides"},
     };
     for (const auto& c : cases) {
-        auto r = std::string(c.method) == "GET" ? client().Get(c.path) : client().Post(c.path, c.body, "application/json");
+        auto r =
+            std::string(c.method) == "GET" ? client().Get(c.path) : client().Post(c.path, c.body, "application/json");
         ASSERT_TRUE(r) << c.path << " " << c.body;
         EXPECT_EQ(r->status, c.status) << c.path << " " << c.body;
         const Json answer = body_of(r);
@@ -255,9 +256,10 @@ TEST_F(CupsPrinting, RefusedJobsGetTheirErrorAnswers) {
             EXPECT_EQ(answer["message"], c.message) << c.body;
         }
     }
-    EXPECT_EQ(body_of(client().Post("/print", R"({"data": {"items": [{"price": "12"}]}})", "application/json"))["errors"],
-              Json::array({"Item 0: champ 'name' manquant", "Item 0: 'price' doit être un nombre",
-                           "Item 0: champ 'quantity' manquant"}));
+    EXPECT_EQ(
+        body_of(client().Post("/print", R"({"data": {"items": [{"price": "12"}]}})", "application/json"))["errors"],
+        Json::array({"Item 0: champ 'name' manquant", "Item 0: 'price' doit être un nombre",
+                     "Item 0: champ 'quantity' manquant"}));
 
     // Nothing reached the spooler: a job it accepted (held on the stopped
     // queue or still on its way) would be in its list by now.
@@ -285,8 +287,8 @@ TEST_F(CupsPrinting, StatusAndConfirmedDeliveryFollowTheQueuesAndTheirJobs) {
     EXPECT_EQ(body_of(zinc)["source"], "spooler");
     EXPECT_EQ(body_of(zinc)["online"], false);
     EXPECT_EQ(body_of(zinc)["errors"], Json::array({"file d'attente arrêtée"}));
-    auto refused =
-        client().Post("/print", R"({"type": "raw", "text": "x", "printer_id": 3, "confirm_delivery": true})", "application/json");
+    auto refused = client().Post("/print", R"({"type": "raw", "text": "x", "printer_id": 3, "confirm_delivery": true})",
+                                 "application/json");
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 500);
     EXPECT_EQ(body_of(refused)["message"], "Échec de l'impression sur Zinc");
@@ -309,14 +311,15 @@ TEST_F(CupsPrinting, StatusAndConfirmedDeliveryFollowTheQueuesAndTheirJobs) {
     ASSERT_EQ(cupsd_->add_raw_queue("Zzz_Echec", std::string(testing::FAILING_BACKEND) + ":/", "Thermal",
                                     {"printer-error-policy=abort-job"}),
               0);
-    auto failed =
-        client().Post("/print", R"({"type": "raw", "text": "x", "printer_id": 5, "confirm_delivery": true})", "application/json");
+    auto failed = client().Post("/print", R"({"type": "raw", "text": "x", "printer_id": 5, "confirm_delivery": true})",
+                                "application/json");
     EXPECT_EQ(cupsd_->remove_queue("Zzz_Echec"), 0);
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->status, 500) << failed->body << "\ncupsd:\n" << cupsd_->error_log();
     EXPECT_EQ(body_of(failed)["message"], "Échec de l'impression sur Zzz_Echec");
     EXPECT_EQ(body_of(failed)["delivery"]["state"], "failed");
-    EXPECT_EQ(body_of(failed)["delivery"]["reason"].get<std::string>().rfind("travail abandonné par le spouleur", 0), 0u)
+    EXPECT_EQ(body_of(failed)["delivery"]["reason"].get<std::string>().rfind("travail abandonné par le spouleur", 0),
+              0u)
         << failed->body;
 }
 
@@ -340,8 +343,8 @@ TEST(ComPrinting, WritesTheJobThroughASocatPtyPair) {
     vellora::testing::TempDir dir("vellora-pty");
     const std::string host_end = (dir.path() / "com-host").string();
     const std::string printer_end = (dir.path() / "com-printer").string();
-    vellora::testing::ChildProcess socat({"socat", "pty,raw,echo=0,link=" + host_end, "pty,raw,echo=0,link=" + printer_end},
-                                         {});
+    vellora::testing::ChildProcess socat(
+        {"socat", "pty,raw,echo=0,link=" + host_end, "pty,raw,echo=0,link=" + printer_end}, {});
     ASSERT_TRUE(vellora::testing::wait_until(std::chrono::seconds(10), [&] {
         return std::filesystem::exists(host_end) && std::filesystem::exists(printer_end);
     }));

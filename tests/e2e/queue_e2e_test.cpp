@@ -14,11 +14,11 @@
 #include <set>
 #include <thread>
 
+#include "base/json.h"
 #include "cups/child_process.h"
 #include "cups/program_under_test.h"
 #include "fake_printer_server.h"
 #include "support/temp_dir.h"
-#include "base/json.h"
 
 namespace vellora::testing {
 namespace {
@@ -87,7 +87,8 @@ httplib::Result queue_raw(httplib::Client client, int printer_port, const std::s
 // What a printer received for each job, without the status requests that
 // follow the job on its connection to confirm it.
 std::string without_status_requests(std::string job) {
-    while (job.size() >= 3 && job[job.size() - 3] == '\x10' && job[job.size() - 2] == '\x04') job.resize(job.size() - 3);
+    while (job.size() >= 3 && job[job.size() - 3] == '\x10' && job[job.size() - 2] == '\x04')
+        job.resize(job.size() - 3);
     return job;
 }
 
@@ -164,10 +165,12 @@ TEST_F(QueueE2e, DeadPrinterHoldsUpOnlyItsOwnJobsAndOrderIsKept) {
     service_.start();
     std::vector<std::string> dead_jobs, alive_jobs;
     for (int i = 0; i < 3; ++i) {
-        dead_jobs.push_back(Json::parse(queue_raw(service_.client(), dead_port, "perdu " + std::to_string(i))->body)["job_id"]);
+        dead_jobs.push_back(
+            Json::parse(queue_raw(service_.client(), dead_port, "perdu " + std::to_string(i))->body)["job_id"]);
     }
     for (int i = 0; i < 4; ++i) {
-        alive_jobs.push_back(Json::parse(queue_raw(service_.client(), alive.port(), "ticket " + std::to_string(i))->body)["job_id"]);
+        alive_jobs.push_back(
+            Json::parse(queue_raw(service_.client(), alive.port(), "ticket " + std::to_string(i))->body)["job_id"]);
     }
     ASSERT_TRUE(service_.reaches(alive_jobs.back(), "printed"));
     EXPECT_EQ(printed_jobs(alive), (std::vector<std::string>{"ticket 0", "ticket 1", "ticket 2", "ticket 3"}));

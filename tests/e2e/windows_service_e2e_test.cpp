@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <regex>
 
+#include "base/json.h"
 #include "child_process.h"
 #include "program_under_test.h"
 #include "support/temp_dir.h"
-#include "base/json.h"
 
 namespace vellora::testing {
 namespace {
@@ -64,8 +64,9 @@ TEST(WindowsService, RunsUnderTheServiceManagerAndStopsCleanly) {
     run_wine_tool({"sc", "delete", "Vellora"});  // a leftover of an earlier run
     Registration cleanup;
     // The installer's registration (its path has no blank, so no short form is needed).
-    const ToolResult created = run_wine_tool({"sc", "create", "Vellora", "binPath=", ProgramUnderTest::windows_path(exe),
-                                              "DisplayName=", "Vellora - Orvanta", "start=", "auto", "obj=", "LocalSystem"});
+    const ToolResult created =
+        run_wine_tool({"sc", "create", "Vellora", "binPath=", ProgramUnderTest::windows_path(exe),
+                       "DisplayName=", "Vellora - Orvanta", "start=", "auto", "obj=", "LocalSystem"});
     ASSERT_EQ(created.status, 0) << created.output;
     const ToolResult failure = run_wine_tool(
         {"sc", "failure", "Vellora", "reset=", "60", "actions=", "restart/5000/restart/10000/restart/30000"});

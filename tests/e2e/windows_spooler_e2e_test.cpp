@@ -10,8 +10,8 @@
 #include "cups/private_cupsd.h"
 #include "cups/program_under_test.h"
 #include "cups/vellora_service.h"
-#include "fake_printer_server.h"
 #include "escpos/text_encoding.h"
+#include "fake_printer_server.h"
 #include "receipt/receipt_composer.h"
 
 namespace vellora {

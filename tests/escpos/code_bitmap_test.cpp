@@ -26,7 +26,8 @@ TEST(CodeBitmap, FillSetsTheClippedBlockOnly) {
                     ASSERT_EQ(dot(bitmap, i, y), inside) << "x " << x << " width " << width << " dot " << i << "," << y;
                 }
             for (int y = 1; y < 4; ++y)
-                ASSERT_EQ(bitmap.bits[static_cast<std::size_t>(y * 3 + 2)] & 0x07, 0) << "past the edge, x " << x << " width " << width;
+                ASSERT_EQ(bitmap.bits[static_cast<std::size_t>(y * 3 + 2)] & 0x07, 0)
+                    << "past the edge, x " << x << " width " << width;
         }
 }
 

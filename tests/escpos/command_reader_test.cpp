@@ -43,20 +43,53 @@ const Framing FRAMINGS[] = {
     {"\x1dV\x01x", "GS V", "\x1dV", "\x01", ""},
     {"\x10\x04\x04x", "DLE EOT", "\x10\x04", "\x04", ""},
     // Tab stops end at a NUL, or after the 32nd whatever the next byte is.
-    {"\x1b" "D\x03\x0a\x00x"s, "ESC D", "\x1b" "D", "\x03\x0a", ""},
-    {"\x1b" "D" + std::string(32, '\x01') + "Zx", "ESC D", "\x1b" "D", std::string(32, '\x01'), ""},
-    {"\x1d(k\x04\x00" "1A2\x00x"s, "GS ( k", "\x1d(k", "", "1A2\x00"s},
-    {"\x1d(L\x02\x00" "0px"s, "GS ( L", "\x1d(L", "", "0p"},
+    {"\x1b"
+     "D\x03\x0a\x00x"s,
+     "ESC D",
+     "\x1b"
+     "D",
+     "\x03\x0a", ""},
+    {"\x1b"
+     "D" +
+         std::string(32, '\x01') + "Zx",
+     "ESC D",
+     "\x1b"
+     "D",
+     std::string(32, '\x01'), ""},
+    {"\x1d(k\x04\x00"
+     "1A2\x00x"s,
+     "GS ( k", "\x1d(k", "", "1A2\x00"s},
+    {"\x1d(L\x02\x00"
+     "0px"s,
+     "GS ( L", "\x1d(L", "", "0p"},
     // The other functions of the GS ( and ESC ( families, by their letter.
     {"\x1d(E\x03\x00\x01\x02\x03x"s, "GS (", "\x1d(E", "", "\x01\x02\x03"},
-    {"\x1b(A\x02\x00" "abx"s, "ESC (", "\x1b(A", "", "ab"},
-    {"\x1d" "8L\x03\x00\x00\x00" "0pBx"s, "GS 8 L", "\x1d" "8L", "", "0pB"},
-    {"\x1b*\x21\x02\x00" "BBBBBBx"s, "ESC *", "\x1b*", "\x21\x02\x00"s, "BBBBBB"},  // 24-dot columns: 3 bytes each
-    {"\x1b*\x00\x03\x00" "BBBx"s, "ESC *", "\x1b*", "\x00\x03\x00"s, "BBB"},
-    {"\x1d*\x01\x01" "ABCDEFGHx", "GS *", "\x1d*", "\x01\x01", "ABCDEFGH"},
-    {"\x1dv0\x00\x02\x00\x03\x00" "ABCDEFx"s, "GS v 0", "\x1dv0", "\x00\x02\x00\x03\x00"s, "ABCDEF"},
+    {"\x1b(A\x02\x00"
+     "abx"s,
+     "ESC (", "\x1b(A", "", "ab"},
+    {"\x1d"
+     "8L\x03\x00\x00\x00"
+     "0pBx"s,
+     "GS 8 L",
+     "\x1d"
+     "8L",
+     "", "0pB"},
+    {"\x1b*\x21\x02\x00"
+     "BBBBBBx"s,
+     "ESC *", "\x1b*", "\x21\x02\x00"s, "BBBBBB"},  // 24-dot columns: 3 bytes each
+    {"\x1b*\x00\x03\x00"
+     "BBBx"s,
+     "ESC *", "\x1b*", "\x00\x03\x00"s, "BBB"},
+    {"\x1d*\x01\x01"
+     "ABCDEFGHx",
+     "GS *", "\x1d*", "\x01\x01", "ABCDEFGH"},
+    {"\x1dv0\x00\x02\x00\x03\x00"
+     "ABCDEFx"s,
+     "GS v 0", "\x1dv0", "\x00\x02\x00\x03\x00"s, "ABCDEF"},
     // Barcodes: a NUL-ended text (m 0 to 6), a counted one (m 65 on), or m alone.
-    {"\x1dk\x04" "ABC\x00x"s, "GS k", "\x1dk", "\x04", "ABC"},
+    {"\x1dk\x04"
+     "ABC\x00x"s,
+     "GS k", "\x1dk", "\x04", "ABC"},
     {"\x1dkI\x04{BABx", "GS k", "\x1dk", "I\x04", "{BAB"},
     {"\x1dk\x07x", "GS k", "\x1dk", "\x07", ""},
     {"\x1c.x", "FS .", "\x1c.", "", ""},
@@ -97,7 +130,11 @@ TEST(CommandReader, ACommandCutShortHoldsWhatCame) {
         }
     }
     // Sizes past the end of the job: the data is whatever is left.
-    const EscposUnit image = read_escpos_unit("\x1d" "8L\xff\xff\xff\xff" "abc", 0);
+    const EscposUnit image = read_escpos_unit(
+        "\x1d"
+        "8L\xff\xff\xff\xff"
+        "abc",
+        0);
     EXPECT_FALSE(image.complete);
     EXPECT_EQ(image.data, "abc");
 }
@@ -114,10 +151,25 @@ TEST(CommandReader, TextRunsToTheNextCommand) {
     const std::pair<std::string, std::vector<std::string>> cases[] = {
         {"AB\tC\r\n\x07\xd5\x1b@D", {"AB\tC\r\n\x07\xd5", "\x1b@", "D"}},
         // DLE starts a command only as a status request, EOT 1 to 4.
-        {"A\x10\x04\x02" "B", {"A", "\x10\x04\x02", "B"}},
-        {"A\x10\x04\x05" "B\x10\x04", {"A\x10\x04\x05" "B\x10\x04"}},
+        {"A\x10\x04\x02"
+         "B",
+         {"A", "\x10\x04\x02", "B"}},
+        {"A\x10\x04\x05"
+         "B\x10\x04",
+         {"A\x10\x04\x05"
+          "B\x10\x04"}},
         // Unknown ESC, GS and FS commands: their two bytes; at the end, one.
-        {"\x1bZ" "A\x1c" "xB\x1d" "8x\x1b", {"\x1bZ", "A", "\x1c" "x", "B", "\x1d" "8", "x", "\x1b"}},
+        {"\x1bZ"
+         "A\x1c"
+         "xB\x1d"
+         "8x\x1b",
+         {"\x1bZ", "A",
+          "\x1c"
+          "x",
+          "B",
+          "\x1d"
+          "8",
+          "x", "\x1b"}},
         // An unknown command takes its second byte even when it starts another.
         {"\x1bZ\x1b@", {"\x1bZ", "\x1b@"}},
     };

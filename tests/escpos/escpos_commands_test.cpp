@@ -44,13 +44,26 @@ TEST(EscposCommands, CodepageCommandFollowsTheLowerCasedName) {
         std::string_view encoding;
         const char* expected;
     } cases[] = {
-        {"ascii", "1B 74 0E"},  {"ASCII", "1B 74 0E"},  {"cp437", "1B 74 00"}, {"cp1252", "1B 74 0E"},
-        {"cp850", "1B 74 02"},  {"CP850", "1B 74 02"},  {"cp858", "1B 74 0E"}, {"latin1", "1B 74 03"},
-        {"Latin1", "1B 74 03"}, {"auto", "1B 74 0E"},   {"utf-8", "1B 74 0E"}, {"UTF-8", "1B 74 0E"},
+        {"ascii", "1B 74 0E"},
+        {"ASCII", "1B 74 0E"},
+        {"cp437", "1B 74 00"},
+        {"cp1252", "1B 74 0E"},
+        {"cp850", "1B 74 02"},
+        {"CP850", "1B 74 02"},
+        {"cp858", "1B 74 0E"},
+        {"latin1", "1B 74 03"},
+        {"Latin1", "1B 74 03"},
+        {"auto", "1B 74 0E"},
+        {"utf-8", "1B 74 0E"},
+        {"UTF-8", "1B 74 0E"},
         // Unknown names fall back to table 0.
-        {"utf8", "1B 74 00"},   {"", "1B 74 00"},       {"cp1251", "1B 74 00"}, {"ascii ", "1B 74 00"},
+        {"utf8", "1B 74 00"},
+        {"", "1B 74 00"},
+        {"cp1251", "1B 74 00"},
+        {"ascii ", "1B 74 00"},
     };
-    for (const auto& c : cases) EXPECT_EQ(hex(get_codepage_command(c.encoding)), c.expected) << "'" << c.encoding << "'";
+    for (const auto& c : cases)
+        EXPECT_EQ(hex(get_codepage_command(c.encoding)), c.expected) << "'" << c.encoding << "'";
 }
 
 TEST(EscposCommands, Pos58DetectionMatchesHyphenOrNoSeparator) {
@@ -58,9 +71,8 @@ TEST(EscposCommands, Pos58DetectionMatchesHyphenOrNoSeparator) {
         std::string_view name;
         bool expected;
     } cases[] = {
-        {"POS-58 Printer", true}, {"mypos58", true},  {"Thermal Pos58-USB", true},
-        {"POS 58", false},        {"XP-58", false},   {"", false},
-        {"POS-80", false},
+        {"POS-58 Printer", true}, {"mypos58", true}, {"Thermal Pos58-USB", true}, {"POS 58", false},
+        {"XP-58", false},         {"", false},       {"POS-80", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_pos58_printer(c.name), c.expected) << "'" << c.name << "'";
 }

@@ -17,7 +17,9 @@ TEST(EscposDump, NamesCommandsAndDecodesText) {
         {std::string("\x1b\x61\x01\x1b\x45\x01\x1b\x21\x10", 9), "[ESC a 1][ESC E 1][ESC ! 16]"},
         {std::string("\x1d\x56\x41\x00\x1d\x56\x42\x00\x1d\x56\x01", 11), "[GS V 65 0][GS V 66 0][GS V 1]"},
         // Code page 858: 82 is é, 85 à, 87 ç, D5 the euro sign.
-        {"Caf\x82 \x85 \x87" "a \xd5", "Café à ça €"},
+        {"Caf\x82 \x85 \x87"
+         "a \xd5",
+         "Café à ça €"},
         {"a\r\nb\n", "a[CR][LF]\nb[LF]\n"},
         {"[x]\t\x07\x1c", "[[x][HT][0x07][FS <tronqué>]"},
         {"\x1bZ", "[ESC Z]"},
@@ -27,21 +29,43 @@ TEST(EscposDump, NamesCommandsAndDecodesText) {
         {std::string("\x10\x04\x01\x10\x04\x04", 6), "[DLE EOT 1][DLE EOT 4]"},
         {std::string("\x10\x04\x05\x10\x04", 5), "[0x10][0x04][0x05][0x10][0x04]"},
         // QR code functions, barcodes and their settings, the drawer pulse.
-        {bytes("\x1d(k\x04\x00" "1A2\x00" "\x1d(k\x03\x00" "1C\x06" "\x1d(k\x03\x00" "1E1"),
+        {bytes("\x1d(k\x04\x00"
+               "1A2\x00"
+               "\x1d(k\x03\x00"
+               "1C\x06"
+               "\x1d(k\x03\x00"
+               "1E1"),
          "[GS ( k QR modèle 2][GS ( k QR taille 6][GS ( k QR correction M]"},
-        {bytes("\x1d(k\x06\x00" "1P0A\x22\xff" "\x1d(k\x03\x00" "1Q0"),
+        {bytes("\x1d(k\x06\x00"
+               "1P0A\x22\xff"
+               "\x1d(k\x03\x00"
+               "1Q0"),
          "[GS ( k QR données \"A\\x22\\xFF\"][GS ( k QR impression]"},
-        {bytes("\x1dh\x50\x1dw\x03\x1dH\x02\x1dkI\x04{BAB\x1dkC\x0d" "5901234123457"),
+        {bytes("\x1dh\x50\x1dw\x03\x1dH\x02\x1dkI\x04{BAB\x1dkC\x0d"
+               "5901234123457"),
          "[GS h 80][GS w 3][GS H 2][GS k CODE128 \"{BAB\"][GS k EAN13 \"5901234123457\"]"},
-        {bytes("\x1dk\x04" "ABC\x00" "x"), "[GS k CODE39 \"ABC\"]x"},
+        {bytes("\x1dk\x04"
+               "ABC\x00"
+               "x"),
+         "[GS k CODE39 \"ABC\"]x"},
         {bytes("\x1b\x70\x00\x32\xfa"), "[ESC p 0 50 250]"},
-        {bytes("\x1d(k\x09\x00" "1P0AB"), "[GS ( k QR données \"AB\" <tronqué>]"},
-        {bytes("\x1dk\x04" "AB"), "[GS k CODE39 \"AB\" <tronqué>]"},
+        {bytes("\x1d(k\x09\x00"
+               "1P0AB"),
+         "[GS ( k QR données \"AB\" <tronqué>]"},
+        {bytes("\x1dk\x04"
+               "AB"),
+         "[GS k CODE39 \"AB\" <tronqué>]"},
         // Tab stops, FS commands, and data blocks by their size and digest.
-        {bytes("\x1b" "D\x08\x10\x00" "\x1b" "D\x08"), "[ESC D 8 16][ESC D 8 <tronqué>]"},
+        {bytes("\x1b"
+               "D\x08\x10\x00"
+               "\x1b"
+               "D\x08"),
+         "[ESC D 8 16][ESC D 8 <tronqué>]"},
         {"\x1c.\x1c&", "[FS .][FS &]"},
         {bytes("\x1d(E\x03\x00\x01\x02\x03"), "[GS ( E 3 octets, empreinte 56cf37ab]"},
-        {bytes("\x1d*\x01\x01" "ABCDEFGH"), "[GS * 1 1, 8 octets, empreinte 953d7b8d]"},
+        {bytes("\x1d*\x01\x01"
+               "ABCDEFGH"),
+         "[GS * 1 1, 8 octets, empreinte 953d7b8d]"},
     };
     for (const auto& [job, expected] : cases) EXPECT_EQ(escpos_dump(job), expected);
 }

@@ -56,9 +56,12 @@ std::string sample_text(int mode, int length, std::uint32_t seed) {
     for (int i = 0; i < length; ++i) {
         seed = seed * 1664525U + 1013904223U;
         const std::uint32_t r = seed >> 8;
-        if (mode == 0) text += static_cast<char>('0' + r % 10);
-        else if (mode == 1) text += alphanumeric[r % alphanumeric.size()];
-        else text += static_cast<char>(1 + r % 255);
+        if (mode == 0)
+            text += static_cast<char>('0' + r % 10);
+        else if (mode == 1)
+            text += alphanumeric[r % alphanumeric.size()];
+        else
+            text += static_cast<char>(1 + r % 255);
     }
     if (mode == 2) text[0] = 'a';  // never all digits or alphanumerics
     return text;
@@ -74,8 +77,8 @@ void expect_generators_choice(const std::string& text, char level, int version,
     const QrCode with_mask_0 = QrCode::encodeSegments(segments, ecc_of(level), version, version, 0, false);
     int chosen = -1;
     const QrBits got = qr_with_best_mask(bits_of(with_mask_0), level, &chosen);
-    const std::string what = "version " + std::to_string(version) + " level " + level + " length " +
-                             std::to_string(text.size());
+    const std::string what =
+        "version " + std::to_string(version) + " level " + level + " length " + std::to_string(text.size());
     ASSERT_EQ(chosen, expected.getMask()) << what;
     ASSERT_EQ(differing_modules(got, expected), 0) << what;
     if (masks_chosen) ++(*masks_chosen)[static_cast<std::size_t>(chosen)];
@@ -88,7 +91,7 @@ void expect_generators_choice(const std::string& text, char level, int version,
 TEST(QrMaskChoice, SameSymbolAsTheGeneratorsChoiceForEveryVersionAndLevel) {
     const std::array<char, 4> levels = {'L', 'M', 'Q', 'H'};
     const std::array<double, 4> per_module = {1.6, 1.25, 0.9, 0.7};  // under each level's byte capacity / version^2
-    const std::array<double, 3> per_byte = {2.2, 1.4, 1.0};            // characters per byte, by mode
+    const std::array<double, 3> per_byte = {2.2, 1.4, 1.0};          // characters per byte, by mode
     std::array<int, 8> masks_chosen{};
     for (int version = 1; version <= 40; ++version)
         for (std::size_t l = 0; l < levels.size(); ++l)
@@ -126,7 +129,10 @@ TEST(QrMaskChoice, FinderLikeRuleChecksBothSides) {
 // The whole path of qr_matrix: segments, smallest version, data with NUL
 // bytes in byte mode.
 TEST(QrMatrix, SameModulesAsTheGenerator) {
-    const std::string with_nul("ref\0" "42", 6);
+    const std::string with_nul(
+        "ref\0"
+        "42",
+        6);
     const std::pair<std::string, char> cases[] = {
         {"ABC", 'M'},
         {"https://pay.example.ci/r?ref=RES-2024-0042&montant=15000", 'M'},
@@ -138,9 +144,10 @@ TEST(QrMatrix, SameModulesAsTheGenerator) {
         {sample_text(2, 1200, 7), 'H'},
     };
     for (const auto& [data, level] : cases) {
-        const auto segments = data.find('\0') == std::string::npos
-                                  ? QrSegment::makeSegments(data.c_str())
-                                  : std::vector<QrSegment>{QrSegment::makeBytes(std::vector<std::uint8_t>(data.begin(), data.end()))};
+        const auto segments =
+            data.find('\0') == std::string::npos
+                ? QrSegment::makeSegments(data.c_str())
+                : std::vector<QrSegment>{QrSegment::makeBytes(std::vector<std::uint8_t>(data.begin(), data.end()))};
         const QrCode expected = QrCode::encodeSegments(segments, ecc_of(level), 1, 40, -1, false);
         const auto got = qr_matrix(data, level);
         ASSERT_TRUE(got) << data;

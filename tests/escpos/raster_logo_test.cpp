@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "byte_hex.h"
-#include "png_fixture.h"
 #include "base/base64.h"
+#include "byte_hex.h"
 #include "escpos/logo_budget.h"
+#include "png_fixture.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "utils/log.h"
@@ -117,7 +117,10 @@ TEST(RasterLogo, ColourKeyTransparencyIsIgnored) {
     // An RGB PNG whose tRNS chunk makes black transparent: only true alpha and
     // palette transparency count, so the black still prints.
     std::string png = make_png(8, 2, 3, BLACK_RGB);
-    const std::string trns("\x00\x00\x00\x06tRNS\x00\x00\x00\x00\x00\x00" "\xde\xad\xbe\xef", 18);  // CRC unchecked
+    const std::string trns(
+        "\x00\x00\x00\x06tRNS\x00\x00\x00\x00\x00\x00"
+        "\xde\xad\xbe\xef",
+        18);  // CRC unchecked
     png.insert(png.find("IDAT") - 4, trns);
     const auto bytes = convert_png(png);
     ASSERT_TRUE(bytes);
@@ -297,8 +300,7 @@ TEST(RasterLogo, NetworkAndDevicePathsAreNeverOpened) {
     for (const std::string& path : {same_file, std::string(R"(\\host\share\logo.png)")}) {
         LogCapture log;
         EXPECT_FALSE(image_to_escpos(std::string_view(path))) << path;
-        EXPECT_EQ(log.count_containing("Erreur conversion image ESC/POS: chemin réseau ou de périphérique refusé"),
-                  1)
+        EXPECT_EQ(log.count_containing("Erreur conversion image ESC/POS: chemin réseau ou de périphérique refusé"), 1)
             << path;
     }
 }
@@ -431,10 +433,10 @@ TEST(Base64, DecodesStandardAlphabetSkippingOtherCharacters) {
         {"TQ==", std::string("M")},
         {"T W\r\nF u", std::string("Man")},
         {"TQ==ignored", std::string("M")},
-        {"TWFuTQ", std::nullopt},   // an incomplete group
-        {"TQ=", std::nullopt},      // padding short of a group
+        {"TWFuTQ", std::nullopt},  // an incomplete group
+        {"TQ=", std::nullopt},     // padding short of a group
         {"TWFuT", std::nullopt},
-        {"-_-_", std::string()},    // the URL-safe characters are outside the alphabet
+        {"-_-_", std::string()},  // the URL-safe characters are outside the alphabet
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(decode_base64(text), expected) << text;
 }

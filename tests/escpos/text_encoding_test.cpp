@@ -52,7 +52,9 @@ TEST(SafeEncodeFrench, EncodesOrFoldsByTheWholeText) {
         {"가", hex("??"), true},
         // Malformed UTF-8: each bad byte is one U+FFFD, hence one question mark.
         {"caf\xC3", hex("caf?"), true},
-        {"\xE2\x82" "A", hex("??A"), true},
+        {"\xE2\x82"
+         "A",
+         hex("??A"), true},
         {"\xC0\xAF|\xED\xA0\x80|\xF4\x90\x80\x80|\xFF", hex("??|???|????|?"), true},
         {"a\tb\r\n", "61 09 62 0D 0A", false},
     };
@@ -127,7 +129,9 @@ TEST(AppendCodePage858, LongTextsAndLateFailures) {
     std::string text, expected = "X";
     for (int i = 0; i < 200; ++i) {
         text += "é€ab";
-        expected += "\x82" "EURab";
+        expected +=
+            "\x82"
+            "EURab";
     }
     Bytes out = "X";
     EXPECT_TRUE(append_code_page_858(out, text));
@@ -147,13 +151,15 @@ TEST(ConvertFrenchToAsciiSmart, FoldsWithTheTableThenDropsNonspacingMarks) {
         {"Naïveté et cœur généreux", "Naivete et coeur genereux"},
         {"Ærø, Straße, łódka", "AErø, Straße, łodka"},  // no canonical decomposition: unchanged
         {"Ąę Čř Ŝ", "Ae Cr S"},
-        {"ệ", "e"},                             // decomposes in two levels
-        {"e\u0301te\u0300", "ete"},             // already decomposed
+        {"ệ", "e"},                  // decomposes in two levels
+        {"e\u0301te\u0300", "ete"},  // already decomposed
         {"≤ 5 ™ ° ½ ± … ‡", "<= 5 TM deg 1/2 +/- ... ++"},
         {"„x‚ «y»", "\"x' \"y\""},
-        {"ﬁ \u00a0", "ﬁ \u00a0"},               // compatibility decompositions do not apply
+        {"ﬁ \u00a0", "ﬁ \u00a0"},  // compatibility decompositions do not apply
         {"한", "\u1112\u1161\u11AB"},
-        {"a\xFF" "b", "a\uFFFDb"},
+        {"a\xFF"
+         "b",
+         "a\uFFFDb"},
         // Spacing marks are kept and end up in canonical order, as in NFD.
         {"\U0001D160", "\U0001D158\U0001D165\U0001D16E"},
         {"x\U0001D16D\U0001D165", "x\U0001D165\U0001D16D"},

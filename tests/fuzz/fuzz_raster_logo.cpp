@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_support.h"
 #include "escpos/raster_logo.h"
+#include "fuzz_support.h"
 
 using namespace vellora;
 

@@ -33,8 +33,8 @@ void prepare_process() {
         folder() = pattern;
         std::atexit(remove_folder);
         ::setenv("PROGRAMDATA", pattern.c_str(), 1);
-        (void)config();                // the module sets itself up in the private folder
-        configure_root_logging({});    // then logs nowhere
+        (void)config();              // the module sets itself up in the private folder
+        configure_root_logging({});  // then logs nowhere
         return true;
     }();
     (void)done;

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "cups/private_cupsd.h"
+#include "device/diagnostics.h"
 #include "fake_printer_server.h"
 #include "platform/environment.h"
-#include "device/diagnostics.h"
 #include "support/temp_dir.h"
 #include "utils/config.h"
 #include "view_support.h"

@@ -1,15 +1,15 @@
 // The dashboard window on the offscreen platform: pages, sizes, dialogs, the
 // test-ticket progress window, and screenshots of each page.
-#include <QComboBox>
 #include <QColor>
-#include <QHeaderView>
-#include <QScrollArea>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -151,15 +151,13 @@ protected:
                 go(app, entry.id);
                 if (printer_tree(app)) states(app);  // checked and drawn with their answers
                 QCoreApplication::processEvents();
-                check(std::string(entry.name) + "_" + std::to_string(size.width()) + "x" +
-                          std::to_string(size.height()),
-                      size);
+                check(
+                    std::string(entry.name) + "_" + std::to_string(size.width()) + "x" + std::to_string(size.height()),
+                    size);
             }
         }
     }
-    static Json saved_settings() {
-        return Json::parse(testing::read_file(settings_paths().config_file));
-    }
+    static Json saved_settings() { return Json::parse(testing::read_file(settings_paths().config_file)); }
 
     platform::FakeSpooler spooler;
     platform::ScopedSpoolerOverride spooler_override{spooler};
@@ -202,9 +200,9 @@ TEST_F(DashboardWindow, MenuRebuildsEachPageFromTheCurrentState) {
     EXPECT_EQ(app->menu_buttons.at(PageId::dashboard)->property("role"), role::MENU_BUTTON);
     QPointer<QTreeWidget> first_table = printer_tree(*app);
     ASSERT_TRUE(first_table);
-    EXPECT_EQ(rows(first_table), (std::vector<std::vector<std::string>>{
-                                     {"Bar", "Système", "58mm", "ascii", "USB001", "0"},
-                                     {"Caisse_TM-T88", "Disponible", "80mm", "ascii", "USB002", "1"}}));
+    EXPECT_EQ(rows(first_table),
+              (std::vector<std::vector<std::string>>{{"Bar", "Système", "58mm", "ascii", "USB001", "0"},
+                                                     {"Caisse_TM-T88", "Disponible", "80mm", "ascii", "USB002", "1"}}));
     EXPECT_TRUE(first_table->isColumnHidden(5));
     EXPECT_GE(first_table->columnWidth(0), 200);
     EXPECT_EQ(first_table->selectionMode(), QAbstractItemView::SingleSelection);
@@ -299,7 +297,8 @@ TEST_F(DashboardWindow, PrintersPageShowsEachPrintersStateAndTheTestSaysWhyItFai
     select_row(printer_tree(*app), 0);
     click(find_button(*app, "Tester ASCII"));
     ASSERT_TRUE(testing::wait_until([&] { return !dialogs.dialogs.empty(); }));
-    EXPECT_EQ(dialogs.dialogs[0], (Dialog{Kind::error, "Erreur", "Échec du test d'impression sur Bar : papier épuisé."}));
+    EXPECT_EQ(dialogs.dialogs[0],
+              (Dialog{Kind::error, "Erreur", "Échec du test d'impression sur Bar : papier épuisé."}));
     EXPECT_EQ(spooler.jobs().size(), 1u) << "the ticket was handed over, then known not to come out";
 }
 
@@ -317,7 +316,7 @@ TEST_F(DashboardWindow, QueuePageRetriesTheFailedJobAndCancelsTheWaitingOne) {
         std::multiset<std::pair<std::string, std::string>> out;  // printer, state
         for (int r = 0; r < queue_tree(*app)->topLevelItemCount(); ++r) {
             out.emplace(queue_tree(*app)->topLevelItem(r)->text(0).toStdString(),
-                             queue_tree(*app)->topLevelItem(r)->text(1).toStdString());
+                        queue_tree(*app)->topLevelItem(r)->text(1).toStdString());
         }
         return out;
     };
@@ -331,8 +330,8 @@ TEST_F(DashboardWindow, QueuePageRetriesTheFailedJobAndCancelsTheWaitingOne) {
     EXPECT_EQ(shown(), before);
 
     click(find_button(*app, "Réessayer"));
-    EXPECT_EQ(dialogs.dialogs.back(), (Dialog{Kind::warning, "Aucune sélection",
-                                              "Veuillez sélectionner un travail à réessayer."}));
+    EXPECT_EQ(dialogs.dialogs.back(),
+              (Dialog{Kind::warning, "Aucune sélection", "Veuillez sélectionner un travail à réessayer."}));
     choose("Cuisine");
     ASSERT_EQ(queue_tree(*app)->selectedItems().size(), 1);
     EXPECT_EQ(queue_tree(*app)->selectedItems()[0]->text(5).toStdString(), ids.at("Cuisine"));
@@ -493,7 +492,8 @@ TEST_F(DashboardWindow, ASettingsFileThatFailedToLoadIsSaidAndNeverWrittenOver) 
     ASSERT_EQ(dialogs.dialogs.size(), 1u);
     EXPECT_EQ(dialogs.dialogs[0].kind, Kind::warning);
     EXPECT_EQ(dialogs.dialogs[0].title, "Paramètres illisibles");
-    EXPECT_NE(dialogs.dialogs[0].text.find(path_to_utf8(settings_paths().config_file) + " n'a pas pu être lu :\nJSON invalide à la ligne 1, colonne 36"),
+    EXPECT_NE(dialogs.dialogs[0].text.find(path_to_utf8(settings_paths().config_file) +
+                                           " n'a pas pu être lu :\nJSON invalide à la ligne 1, colonne 36"),
               std::string::npos)
         << dialogs.dialogs[0].text;
 
@@ -648,7 +648,8 @@ std::vector<std::string> cut_texts(ModernApp& app) {
         if (!label->isVisibleTo(&app) || label->text().isEmpty()) continue;
         const QFontMetrics metrics(label->font());
         if (label->wordWrap()) {
-            if (label->height() + 1 < label->heightForWidth(label->width())) cut.push_back(name(label, label->text()) + " lines");
+            if (label->height() + 1 < label->heightForWidth(label->width()))
+                cut.push_back(name(label, label->text()) + " lines");
         } else {
             for (const QString& line : label->text().split('\n')) {
                 if (metrics.horizontalAdvance(line) > label->contentsRect().width()) cut.push_back(name(label, line));
@@ -668,7 +669,8 @@ std::vector<std::string> cut_texts(ModernApp& app) {
         for (int i = 0; i < table->columnCount(); ++i) {
             if (table->isColumnHidden(i)) continue;
             const QString heading = table->headerItem()->text(i);
-            if (table->columnWidth(i) < metrics.horizontalAdvance(heading) + 12) cut.push_back("heading \"" + heading.toStdString() + "\"");
+            if (table->columnWidth(i) < metrics.horizontalAdvance(heading) + 12)
+                cut.push_back("heading \"" + heading.toStdString() + "\"");
         }
         const int columns_end = table->header()->length();
         if (columns_end < table->viewport()->width()) cut.push_back("table stops before its right edge");

@@ -133,8 +133,9 @@ protected:
     }
 
     bool install(Lines& log) {
-        return run_installation(installation_steps(sys.system(), plan), [&](const std::string& l) { log.push_back(l); },
-                                [&](int value) { progress.push_back(value); });
+        return run_installation(
+            installation_steps(sys.system(), plan), [&](const std::string& l) { log.push_back(l); },
+            [&](int value) { progress.push_back(value); });
     }
 
     // The machine after a first installation, with the service running.
@@ -318,8 +319,8 @@ TEST_F(InstallSteps, UpgradeOverARunningInstallationReplacesTheProgramsOnly) {
         return c.rfind("copy ", 0) == 0 || c.rfind("move ", 0) == 0 || c.rfind("write ", 0) == 0;
     });
     EXPECT_EQ(Lines(calls.begin(), calls.begin() + 5),
-              (Lines{"run 10 sc query \"Vellora\"", "run 15 sc stop \"Vellora\"", "sleep 1", "run 10 sc query \"Vellora\"",
-                     "run 15 taskkill /F /IM Vellora_Config.exe"}));
+              (Lines{"run 10 sc query \"Vellora\"", "run 15 sc stop \"Vellora\"", "sleep 1",
+                     "run 10 sc query \"Vellora\"", "run 15 taskkill /F /IM Vellora_Config.exe"}));
     EXPECT_GE(first_file - calls.begin(), 5);
     EXPECT_TRUE(has(log, "Arret du service Vellora..."));
     EXPECT_TRUE(sys.log.calls_starting_with("run 10 sc delete").empty());
@@ -373,11 +374,13 @@ TEST_F(InstallSteps, ServiceThatWillNotStopLeavesEveryFileAlone) {
 // fails fails the step instead of passing unseen.
 TEST_F(InstallSteps, RefusedGrantFailsTheCopyStep) {
     sys.processes.on_command("icacls", [](const std::string&) {
-        return CommandResult{1332, "", "Le mappage entre les noms de compte et les ID de securite n'a pas ete effectue."};
+        return CommandResult{1332, "",
+                             "Le mappage entre les noms de compte et les ID de securite n'a pas ete effectue."};
     });
     const Lines lines = run_step(copy_files, false);
-    EXPECT_TRUE(has(lines, "Erreur droits (code 1332) : Le mappage entre les noms de compte et les ID de securite n'a "
-                           "pas ete effectue."));
+    EXPECT_TRUE(has(lines,
+                    "Erreur droits (code 1332) : Le mappage entre les noms de compte et les ID de securite n'a "
+                    "pas ete effectue."));
     EXPECT_EQ(lines.back(), "Fichiers copies.");
 }
 
@@ -402,15 +405,27 @@ TEST(InstallHttps, DownloadedMkcertIsUsedOnlyWithTheConfiguredDigest) {
     };
     const std::string good(64, 'a');
     const std::vector<Case> cases{
-        {"no network", false, good, good,
+        {"no network",
+         false,
+         good,
+         good,
          {"Avertissement : impossible de telecharger mkcert (pas de connexion reseau)", HTTPS_OFF}},
-        {"wrong digest", true, std::string(64, 'b'), good,
+        {"wrong digest",
+         true,
+         std::string(64, 'b'),
+         good,
          {"Avertissement : impossible de telecharger mkcert (empreinte SHA-256 inattendue : " + std::string(64, 'b') +
               ")",
           HTTPS_OFF}},
-        {"no digest configured", true, good, "",
+        {"no digest configured",
+         true,
+         good,
+         "",
          {"Avertissement : impossible de telecharger mkcert (empreinte SHA-256 non configuree)", HTTPS_OFF}},
-        {"digest in capitals", true, good, std::string(64, 'A'),
+        {"digest in capitals",
+         true,
+         good,
+         std::string(64, 'A'),
          {"mkcert telecharge.", "Generation du certificat SSL...", "Certificat SSL genere : cert.pem / key.pem",
           "Installation du certificat de confiance (CA)...",
           "Autorite locale ajoutee aux racines de confiance de l'ordinateur.",
@@ -471,11 +486,11 @@ TEST_F(InstallSteps, CertificateAndAuthorityFailuresAreWarnings) {
     EXPECT_TRUE(plan.report->https);
     EXPECT_EQ(plan.report->warnings,
               (Lines{"autorite locale non approuvee : les navigateurs refuseront le certificat"}));
-    EXPECT_EQ(install_summary(true, *plan.report).lines,
-              (Lines{"", "Installation terminee !", "API disponible sur https://printer.localtest.me:5789",
-                     "HTTPS actif.",
-                     "Avertissement : autorite locale non approuvee : les navigateurs refuseront le certificat",
-                     "Raccourci cree sur le bureau."}));
+    EXPECT_EQ(
+        install_summary(true, *plan.report).lines,
+        (Lines{"", "Installation terminee !", "API disponible sur https://printer.localtest.me:5789", "HTTPS actif.",
+               "Avertissement : autorite locale non approuvee : les navigateurs refuseront le certificat",
+               "Raccourci cree sur le bureau."}));
 
     plan.report = std::make_shared<InstallReport>();
     sys.processes.on_command(MKCERT + " -cert-file", [](const std::string&) {
@@ -493,8 +508,10 @@ TEST_F(InstallSteps, RegisteringTheServiceReportsItsFailures) {
     sys.files.create_directories(DIR, true);
     sys.files.put_file(DIR + "\\Vellora.exe", "MZ");
     sys.processes.on_command("sc create", [](const std::string&) {
-        return CommandResult{1072, "[SC] CreateService FAILED 1072:\r\n\r\nLe service specifie a ete marque pour "
-                                   "suppression.\r\n", ""};
+        return CommandResult{1072,
+                             "[SC] CreateService FAILED 1072:\r\n\r\nLe service specifie a ete marque pour "
+                             "suppression.\r\n",
+                             ""};
     });
     EXPECT_EQ(run_step(register_service, false),
               (Lines{"Enregistrement du service Windows...", "Binaire : C:\\PROGRA~1\\Vellora\\Vellora.exe",
@@ -505,8 +522,7 @@ TEST_F(InstallSteps, RegisteringTheServiceReportsItsFailures) {
     // An existing service that cannot be changed in place.
     service.exists = true;
     sys.services.fail_config("[WinError 5] Acces refuse.");
-    EXPECT_EQ(run_step(register_service, false).back(),
-              "Erreur configuration service : [WinError 5] Acces refuse.");
+    EXPECT_EQ(run_step(register_service, false).back(), "Erreur configuration service : [WinError 5] Acces refuse.");
 
     sys.files.remove_file(DIR + "\\Vellora.exe");
     EXPECT_EQ(run_step(register_service, false),
@@ -543,10 +559,11 @@ TEST_F(InstallSteps, ServiceThatNeverRunsIsQueriedNineteenTimesThenLeftToTheNext
 // wrote last is shown, and the window ends with warnings.
 TEST_F(InstallSteps, ApiThatDoesNotAnswerFailsWithTheServiceReason) {
     sys.files.put_file(DATA + "\\printer_config.json", "{\"port\": 6100, \"host\": \"127.0.0.1\"}");
-    sys.files.put_file(DIR + "\\logs\\service_error.log",
-                 "\n[2026-12-17 02:00:00] Erreur critique du serveur web (cpp-httplib) : ancien\nTrace\n"
-                 "\n[2026-12-17 02:10:00] Erreur critique du serveur web (cpp-httplib) : impossible d'ecouter sur "
-                 "127.0.0.1:6100 (adresse deja utilisee)\nTrace (de l'etape en cours a la cause) :\n  etape : x\n");
+    sys.files.put_file(
+        DIR + "\\logs\\service_error.log",
+        "\n[2026-12-17 02:00:00] Erreur critique du serveur web (cpp-httplib) : ancien\nTrace\n"
+        "\n[2026-12-17 02:10:00] Erreur critique du serveur web (cpp-httplib) : impossible d'ecouter sur "
+        "127.0.0.1:6100 (adresse deja utilisee)\nTrace (de l'etape en cours a la cause) :\n  etape : x\n");
     EXPECT_EQ(run_step(check_api, false),
               (Lines{"Verification de l'API...", "Erreur : l'API ne repond pas sur http://127.0.0.1:6100/health",
                      "Raison : [2026-12-17 02:10:00] Erreur critique du serveur web (cpp-httplib) : impossible "
@@ -600,12 +617,18 @@ TEST_F(InstallSteps, UpgradeTakesBackTheWiderPoliciesOfEarlierVersions) {
     sys.registry.put_string(CHROME_PNA, "2", "https://orvanta.app");
     sys.registry.put_string(chrome_lna, "1", "https://[*.]orvanta.app");
     sys.registry.put_string(chrome_lna, "2", "https://intranet.example");  // reused by IT after us
-    sys.files.put_file(DIR + "\\elements_ajoutes.txt",
-                 "politique\t" + CHROME_PNA + "\t1\thttps://[*.]orvanta.app\r\n"
-                 "politique\t" + CHROME_PNA + "\t2\thttps://orvanta.app\r\n"
-                 "politique\t" + chrome_lna + "\t1\thttps://[*.]orvanta.app\r\n"
-                 "politique\t" + chrome_lna + "\t2\thttps://orvanta.app\r\n"
-                 "racine\tsha1:OLD\r\n");
+    sys.files.put_file(DIR + "\\elements_ajoutes.txt", "politique\t" + CHROME_PNA +
+                                                           "\t1\thttps://[*.]orvanta.app\r\n"
+                                                           "politique\t" +
+                                                           CHROME_PNA +
+                                                           "\t2\thttps://orvanta.app\r\n"
+                                                           "politique\t" +
+                                                           chrome_lna +
+                                                           "\t1\thttps://[*.]orvanta.app\r\n"
+                                                           "politique\t" +
+                                                           chrome_lna +
+                                                           "\t2\thttps://orvanta.app\r\n"
+                                                           "racine\tsha1:OLD\r\n");
     run_step(setup_chrome_policy);
     EXPECT_TRUE(sys.registry.strings(CHROME_PNA).empty());
     EXPECT_EQ(sys.registry.strings(chrome_lna),
@@ -690,7 +713,11 @@ TEST(InstallRunner, EscapingErrorIsLoggedAndTheNextStepRunsAndEveryLineReachesTh
     EXPECT_EQ(path, "C:\\ProgramData\\Vellora\\logs\\install_20261217.log");
     std::vector<InstallStep> steps{
         {10, "Un", [&](const LogFn&) -> bool { throw std::runtime_error("disque plein"); }},
-        {20, "Deux", [&](const LogFn& log) { log("deux"); return true; }},
+        {20, "Deux",
+         [&](const LogFn& log) {
+             log("deux");
+             return true;
+         }},
     };
     Lines log;
     std::vector<int> progress;

@@ -53,9 +53,8 @@ TEST(InstallerSystemWin32, RunCapturesExitCodeAndBothPipes) {
     }
     vellora::testing::write_file(dir.path() / "sortie.txt", out_text);
     vellora::testing::write_file(dir.path() / "erreur.txt", err_text);
-    const CommandResult big = sys.processes.run("type \"" + utf8(dir.path() / "sortie.txt") + "\" & type \"" +
-                                           utf8(dir.path() / "erreur.txt") + "\" 1>&2",
-                                       60);
+    const CommandResult big = sys.processes.run(
+        "type \"" + utf8(dir.path() / "sortie.txt") + "\" & type \"" + utf8(dir.path() / "erreur.txt") + "\" 1>&2", 60);
     EXPECT_EQ(big.exit_code, 0);
     EXPECT_EQ(big.output, out_text);
     EXPECT_EQ(big.error, err_text);
@@ -68,8 +67,7 @@ TEST(InstallerSystemWin32, TimeOutStopsTheWholeProcessTree) {
     const std::string late = utf8(dir.path() / "tard.txt");
     const auto machine = make_system_installer_system();
     const InstallerSystem sys = machine.system();
-    const CommandResult r =
-        sys.processes.run("cmd /c \"ping -n 6 127.0.0.1 >nul & echo tard>" + late + "\"", 1);
+    const CommandResult r = sys.processes.run("cmd /c \"ping -n 6 127.0.0.1 >nul & echo tard>" + late + "\"", 1);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(r.error, "Commande expiree apres 1s");
@@ -149,8 +147,8 @@ TEST(InstallerSystemWin32, FilesBehaveAsTheStepsExpect) {
     EXPECT_EQ(sys.files.short_path_name(root + "\\absent.exe"), "");
 
     // Copies keep the last-write time.
-    KernelHandle h(CreateFileW(widen(root + "\\abc.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
-                               nullptr));
+    KernelHandle h(
+        CreateFileW(widen(root + "\\abc.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     FILETIME old_time{0x12345600u, 0x01d00000u};
     SetFileTime(h.get(), nullptr, nullptr, &old_time);
     h.reset();

@@ -16,7 +16,6 @@ int main() {
         return true;
     };
     callbacks.log_error = [](const std::string&) {};
-    return vellora::platform::run_service_host("Vellora",
-                                               vellora::path_from_utf8(vellora::platform::executable_directory()),
-                                               callbacks);
+    return vellora::platform::run_service_host(
+        "Vellora", vellora::path_from_utf8(vellora::platform::executable_directory()), callbacks);
 }

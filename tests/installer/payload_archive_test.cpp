@@ -32,9 +32,8 @@ TEST(PayloadArchive, PackedFilesComeBackByteForByte) {
     write_file(dir.path() / "payload" / "vide.txt", "");
     write_file(dir.path() / "payload" / "sub" / "ignored.txt", "folders are not packed");
     const fs::path packer = testing::source_tree_path(VELLORA_SOURCE_DIR) / "tools" / "pack_payload.py";
-    const std::string command = "python3 '" + packer.string() + "' '" +
-                                (dir.path() / "setup.exe").string() + "' '" + (dir.path() / "payload").string() +
-                                "' '" + (dir.path() / "packed.exe").string() + "'";
+    const std::string command = "python3 '" + packer.string() + "' '" + (dir.path() / "setup.exe").string() + "' '" +
+                                (dir.path() / "payload").string() + "' '" + (dir.path() / "packed.exe").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(read_file(dir.path() / "packed.exe").substr(0, 10), std::string("MZ\0program", 10));
 
@@ -66,7 +65,8 @@ std::string raw_sha256(const std::string& bytes) {
     digest.update(bytes);
     const std::string hex = digest.hex_digest();
     std::string raw;
-    for (std::size_t i = 0; i < hex.size(); i += 2) raw.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (std::size_t i = 0; i < hex.size(); i += 2)
+        raw.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return raw;
 }
 

@@ -116,7 +116,8 @@ TEST(ValidatePrintRequest, CodeSectionsAndMembersGetOneMessagePerProblem) {
         EXPECT_EQ(validate_print_request(Json::parse(body)), expected) << body;
     }
     // Text longer than version 40 holds at the chosen level.
-    Json body = {{"data", {{"sections", {{{"type", "qr"}, {"data", std::string(1274, 'a')}, {"error_correction", "H"}}}}}}};
+    Json body = {
+        {"data", {{"sections", {{{"type", "qr"}, {"data", std::string(1274, 'a')}, {"error_correction", "H"}}}}}}};
     EXPECT_EQ(validate_print_request(body),
               std::vector<std::string>{"Section 0 (qr): 'data' trop long pour un QR code de niveau H (1274 octets; la "
                                        "version 40 en contient au plus 1273)"});

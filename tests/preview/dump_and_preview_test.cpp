@@ -26,15 +26,31 @@ struct SharedReading {
 // Their data is printable text where it can be ("B", "p"): a reader that took
 // it for text would print it or show it as text.
 const SharedReading READINGS[] = {
-    {"\x1b*\x21\x02\x00" "BBBBBB"s, "[ESC * m=33 2x24 points, 6 octets, empreinte 73efaf45]", 0, 1},
-    {"\x1d" "8L\x04\x00\x00\x00" "0pBB"s, "[GS 8 L 4 octets, empreinte adc693cd]", 0, 1},
-    {"\x1dv0\x00\x01\x00\x02\x00" "BB"s, "[GS v 0 m=0 8x2 points, 2 octets, empreinte 1edd5a45]", 2, 0},
-    {"\x1d(k\x04\x00" "1A2\x00"s, "[GS ( k QR modèle 2]", 0, 0},
+    {"\x1b*\x21\x02\x00"
+     "BBBBBB"s,
+     "[ESC * m=33 2x24 points, 6 octets, empreinte 73efaf45]", 0, 1},
+    {"\x1d"
+     "8L\x04\x00\x00\x00"
+     "0pBB"s,
+     "[GS 8 L 4 octets, empreinte adc693cd]", 0, 1},
+    {"\x1dv0\x00\x01\x00\x02\x00"
+     "BB"s,
+     "[GS v 0 m=0 8x2 points, 2 octets, empreinte 1edd5a45]", 2, 0},
+    {"\x1d(k\x04\x00"
+     "1A2\x00"s,
+     "[GS ( k QR modèle 2]", 0, 0},
     // Version 1, 21 modules and a quiet zone of 4 on each side, 2 dots each.
-    {"\x1d(k\x03\x00" "1C\x02" "\x1d(k\x04\x00" "1P0B" "\x1d(k\x03\x00" "1Q0"s,
+    {"\x1d(k\x03\x00"
+     "1C\x02"
+     "\x1d(k\x04\x00"
+     "1P0B"
+     "\x1d(k\x03\x00"
+     "1Q0"s,
      "[GS ( k QR taille 2][GS ( k QR données \"B\"][GS ( k QR impression]", (21 + 8) * 2, 0},
     {"\x1dh\x14\x1dH\x00\x1dkI\x04{BBB"s, "[GS h 20][GS H 0][GS k CODE128 \"{BBB\"]", 20, 0},
-    {"\x1dk\x04" "BB\x00"s, "[GS k CODE39 \"BB\"]", 0, 1},  // function A: not drawn
+    {"\x1dk\x04"
+     "BB\x00"s,
+     "[GS k CODE39 \"BB\"]", 0, 1},  // function A: not drawn
 };
 
 TEST(DumpAndPreview, SeeTheSameCommandsAndTheTextAroundThem) {

@@ -82,19 +82,15 @@ TEST(EscposRender, DoubleHeightAndWidthScaleEachDotOnTheLineBottom) {
 
     // Double width, and GS ! sizes up to 8 x 8.
     const std::pair<std::string, std::pair<int, int>> sizes[] = {
-        {bytes({0x1B, '!', 0x20}), {2, 1}},
-        {bytes({0x1B, '!', 0x30}), {2, 2}},
-        {bytes({0x1D, '!', 0x11}), {2, 2}},
-        {bytes({0x1D, '!', 0x21}), {3, 2}},
-        {bytes({0x1D, '!', 0x77}), {8, 8}},
+        {bytes({0x1B, '!', 0x20}), {2, 1}}, {bytes({0x1B, '!', 0x30}), {2, 2}}, {bytes({0x1D, '!', 0x11}), {2, 2}},
+        {bytes({0x1D, '!', 0x21}), {3, 2}}, {bytes({0x1D, '!', 0x77}), {8, 8}},
     };
     for (const auto& [prefix, factors] : sizes) {
         const auto [fx, fy] = factors;
         p = render58(prefix + "H\n");
         bool same = true;
         for (int y = 0; y < 24 * fy; ++y)
-            for (int x = 0; x < 16 * fx; ++x)
-                same &= p.image.dot(x, y) == ((h[y / fy] & (0x8000u >> (x / fx))) != 0);
+            for (int x = 0; x < 16 * fx; ++x) same &= p.image.dot(x, y) == ((h[y / fy] & (0x8000u >> (x / fx))) != 0);
         EXPECT_TRUE(same) << fx << "x" << fy;
         EXPECT_EQ(p.image.height, std::max(30, 24 * fy));
     }
@@ -122,7 +118,7 @@ TEST(EscposRender, FeedsMoveThePaperByWholeLines) {
         {bytes({0x1B, 'd', 5}), 150},
         {"A"s + bytes({0x1B, 'd', 3}), 90},
         {"A"s + bytes({0x1B, 'd', 0}), 30},  // prints the line, no further feed
-        {bytes({0x1B, 'd', 0}), 1},         // nothing at all: a one-row picture
+        {bytes({0x1B, 'd', 0}), 1},          // nothing at all: a one-row picture
         {"A\r\n", 30},
     };
     for (const auto& [job, height] : cases) EXPECT_EQ(render58(job).image.height, height) << job.size();
@@ -141,7 +137,7 @@ TEST(EscposRender, DrawsARasterImageAtItsJustifiedOffset) {
         {bytes({0x1B, 'a', 0}), 2, 0, 0},
         {bytes({0x1B, 'a', 1}), 2, 0, (384 - 16) / 2},
         {bytes({0x1B, 'a', 2}), 2, 0, 384 - 16},
-        {bytes({0x1B, 'a', 1}), 1, 0, (384 - 8) / 2},  // not on a byte boundary
+        {bytes({0x1B, 'a', 1}), 1, 0, (384 - 8) / 2},   // not on a byte boundary
         {bytes({0x1B, 'a', 1}), 2, 3, (384 - 32) / 2},  // m = 3: double width and height
     };
     for (const Case& c : cases) {
@@ -223,7 +219,9 @@ TEST(EscposRender, SkipsCommandsItDoesNotDrawByTheirLength) {
     const Case cases[] = {
         {bytes({0x1B, 'p', 0, 25, 250}) + "A\n", 1, true},
         {bytes({0x1D, 'V', 65}), 1, false},  // cut short by the end of the job
-        {"\x07" "A\n", 1, true},
+        {"\x07"
+         "A\n",
+         1, true},
         {"A"s + bytes({0x1D, 'V', 0}) + "\n", 1, true},  // a cut in the middle of a line does nothing
         {"A"s + bytes({0x1D, 'v', '0', 0, 1, 0, 1, 0, 0xFF}) + "\n", 1, true},  // so does an image
         // Parameters given by a length or ended by a NUL are never text: a
@@ -329,7 +327,8 @@ TEST(EscposRender, FontBHasSmallerCellsAndMoreColumns) {
         EXPECT_GE(ink_box(p.image).right, 41 * 9) << ::testing::PrintToString(select);
         EXPECT_LT(ink_box(p.image).right, 42 * 9) << ::testing::PrintToString(select);
         EXPECT_EQ(render58(select + std::string(43, 'H') + "\n").wrapped_lines, 1);
-        EXPECT_EQ(render_escpos(select + std::string(64, 'H') + "\n", paper_geometry(Paper::mm80).dots).wrapped_lines, 0);
+        EXPECT_EQ(render_escpos(select + std::string(64, 'H') + "\n", paper_geometry(Paper::mm80).dots).wrapped_lines,
+                  0);
         // 17 dots tall: the text stays within its cell, on the line's bottom
         // beside Font A.
         p = render58(select + "H" + bytes({0x1B, 'M', 0}) + "H\n");

@@ -31,8 +31,8 @@ TEST_P(GoldenPicture, MatchesTheGoldenPng) {
     const testing::GoldenReceipt& c = GetParam();
     const Json data = Json::parse(
         read_file(testing::source_tree_path(VELLORA_RECEIPT_GOLDEN_DIR) / (std::string(c.input) + ".json")));
-    const ReceiptPicture picture =
-        render_escpos(format_receipt(data, c.receipt_type, c.width, "ascii", "Caisse 1"), paper_geometry(paper_of(c.width)).dots);
+    const ReceiptPicture picture = render_escpos(format_receipt(data, c.receipt_type, c.width, "ascii", "Caisse 1"),
+                                                 paper_geometry(paper_of(c.width)).dots);
     // Everything our composer sends is drawn.
     EXPECT_EQ(picture.skipped_commands, 0);
     EXPECT_FALSE(picture.truncated);

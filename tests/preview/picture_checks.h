@@ -13,8 +13,7 @@ namespace vellora::testing {
 // A cell's dots from (x, y) down, as glyph rows are stored: bit 15 is the
 // dot at x; `columns` dots per row (at most 16). Dots outside the picture
 // read as paper.
-inline std::vector<std::uint16_t> rows_at(const DotImage& image, int x, int y, int height,
-                                          int columns = FONT_A_WIDTH) {
+inline std::vector<std::uint16_t> rows_at(const DotImage& image, int x, int y, int height, int columns = FONT_A_WIDTH) {
     std::vector<std::uint16_t> rows;
     for (int r = 0; r < height; ++r) {
         std::uint16_t v = 0;

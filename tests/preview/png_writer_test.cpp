@@ -7,9 +7,9 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
-#include <cstring>
 #include <stdexcept>
 
 #include "base/json.h"
@@ -40,25 +40,24 @@ TEST(PngWriter, DecodesBackToTheDotsBlackOnWhite) {
 
     int w = 0, h = 0, channels = 0;
     std::unique_ptr<unsigned char, void (*)(void*)> pixels(
-        stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()), static_cast<int>(png.size()), &w,
-                              &h, &channels, 1),
+        stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()), static_cast<int>(png.size()), &w, &h,
+                              &channels, 1),
         stbi_image_free);
     ASSERT_TRUE(pixels) << stbi_failure_reason();
     ASSERT_EQ(w, 13);
     ASSERT_EQ(h, 3);
     EXPECT_EQ(channels, 1);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 13; ++x)
-            EXPECT_EQ(pixels.get()[y * 13 + x], image.dot(x, y) ? 0 : 255) << x << "," << y;
+        for (int x = 0; x < 13; ++x) EXPECT_EQ(pixels.get()[y * 13 + x], image.dot(x, y) ? 0 : 255) << x << "," << y;
     EXPECT_EQ(encode_png(image), png);  // the same picture, the same bytes
 }
 
 // The chunk of the given type: its data.
 std::string chunk(const std::string& png, std::string_view type) {
     for (std::size_t at = 8; at + 12 <= png.size();) {
-        const std::size_t length = (static_cast<unsigned char>(png[at]) << 24) |
-                                   (static_cast<unsigned char>(png[at + 1]) << 16) |
-                                   (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+        const std::size_t length =
+            (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+            (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
         if (png.substr(at + 4, 4) == type) return png.substr(at + 8, length);
         at += 12 + length;
     }
@@ -89,9 +88,12 @@ TEST(PngWriter, WholeReceiptsDecodeToTheirDots) {
     std::vector<DotImage> pictures;
     for (const char* width : {"58mm", "80mm"}) {
         const Json data = {{"header", {{"business_name", "Le Comptoir"}}},
-                           {"items", {{{"name", "Café crème"}, {"price", 3.5}, {"quantity", 2}},
-                                      {{"name", "Croissant"}, {"price", 1.2}, {"quantity", 3}}}}};
-        pictures.push_back(render_escpos(format_receipt(data, "standard", width, "ascii"), paper_geometry(paper_of(width)).dots).image);
+                           {"items",
+                            {{{"name", "Café crème"}, {"price", 3.5}, {"quantity", 2}},
+                             {{"name", "Croissant"}, {"price", 1.2}, {"quantity", 3}}}}};
+        pictures.push_back(
+            render_escpos(format_receipt(data, "standard", width, "ascii"), paper_geometry(paper_of(width)).dots)
+                .image);
     }
     std::mt19937 random(27);
     DotImage noise{384, 300, 50, std::vector<std::uint8_t>(300 * 50)};
@@ -109,8 +111,8 @@ TEST(PngWriter, WholeReceiptsDecodeToTheirDots) {
                   (row_bytes + 1) * static_cast<std::size_t>(image.height));
         int w = 0, h = 0, channels = 0;
         std::unique_ptr<unsigned char, void (*)(void*)> pixels(
-            stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()), static_cast<int>(png.size()),
-                                  &w, &h, &channels, 1),
+            stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()), static_cast<int>(png.size()), &w,
+                                  &h, &channels, 1),
             stbi_image_free);
         ASSERT_TRUE(pixels) << stbi_failure_reason();
         ASSERT_EQ(w, image.width);

@@ -26,7 +26,10 @@ Json items_of_every_type(const Sample& s) {
         if (std::string(type) == "discount") item["price"] = -s.price;
         items.push_back(item);
     }
-    items.push_back({{"name", s.name}, {"quantity", 12}, {"price", s.price}, {"quantity_unit", "nuit(s) en suite"},
+    items.push_back({{"name", s.name},
+                     {"quantity", 12},
+                     {"price", s.price},
+                     {"quantity_unit", "nuit(s) en suite"},
                      {"type", "accommodation"}});
     return items;
 }
@@ -104,13 +107,12 @@ TEST(ComposedLines, NoLineIsWiderThanThePaper) {
                 for (const char* currency : {"FCFA", "€"}) {
                     for (const char* type : {"standard", "food", "drink", "hotel", "mixed", "free"}) {
                         const bool free = std::string(type) == "free";
-                        const Json data = free ? free_receipt(s, decimals, currency)
-                                               : fixed_receipt(s, decimals, currency);
+                        const Json data =
+                            free ? free_receipt(s, decimals, currency) : fixed_receipt(s, decimals, currency);
                         const Bytes job = format_receipt(data, free ? "standard" : type, width, "ascii", "Caisse 1");
                         const ReceiptPicture picture = render_escpos(job, paper_geometry(paper_of(width)).dots);
-                        EXPECT_EQ(picture.wrapped_lines, 0)
-                            << type << " " << width << ", " << decimals << " decimals, " << currency << ", '"
-                            << s.name << "' at " << s.price;
+                        EXPECT_EQ(picture.wrapped_lines, 0) << type << " " << width << ", " << decimals << " decimals, "
+                                                            << currency << ", '" << s.name << "' at " << s.price;
                         EXPECT_EQ(picture.skipped_commands, 0);
                         ++receipts;
                     }

@@ -185,7 +185,8 @@ TEST(PrintQueueWatch, SendsAJobThatAnotherProcessQueuedAgain) {
     PrintQueue queue(
         dir.path(),
         [&](const std::string&, const std::string&) {
-            return ++calls == 1 ? SendOutcome{SendResult::failed, "papier épuisé"} : SendOutcome{SendResult::printed, ""};
+            return ++calls == 1 ? SendOutcome{SendResult::failed, "papier épuisé"}
+                                : SendOutcome{SendResult::printed, ""};
         },
         system_now_ms, std::chrono::milliseconds(20));
     NewJob job;

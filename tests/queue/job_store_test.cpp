@@ -100,7 +100,7 @@ TEST_F(JobStoreTest, BoundsCountUnfinishedJobsAndKeptBytesAcrossARestart) {
     auto store = open(T0, limits);  // the totals are read back from the file
     EXPECT_EQ(store->add(job_for("tcp:a", "1"), T0).status, AddStatus::full);
     ASSERT_TRUE(store->begin_sending(first, T0));
-    store->mark_printed(first, T0);  // frees a place and its 4 bytes
+    store->mark_printed(first, T0);                                                 // frees a place and its 4 bytes
     EXPECT_EQ(store->add(job_for("tcp:b", "123456"), T0).status, AddStatus::full);  // 5 + 6 > 10
     EXPECT_EQ(store->add(job_for("tcp:b", "12345"), T0).status, AddStatus::accepted);
 }

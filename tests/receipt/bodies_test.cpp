@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "escpos/byte_hex.h"
 #include "escpos/text_encoding.h"
 #include "receipt/amounts.h"
 #include "receipt/hotel_body.h"
@@ -10,7 +11,6 @@
 #include "receipt/text_layout.h"
 #include "receipt_test_support.h"
 #include "support/log_capture.h"
-#include "escpos/byte_hex.h"
 
 namespace vellora {
 namespace {
@@ -44,33 +44,36 @@ TEST(StandardBody, ItemLinesAndTotal) {
                   {"name": "Offert", "quantity": 3},
                   {"quantity": 1, "price": 0.5}]})"),
               "[ESC E 1]Art.  Qté Px    Total[LF]\n"
-              "[ESC E 0]" + RULE +
-              "Café au lait.  2   1 500   3 000[LF]\n"
-              "Poulet brais.  1   5 000   5 000[LF]\n"
-              "Eau          100     500  50 000[LF]\n"   // the article column gives the room
-              "Champagne  1 1 500 000 1 500 000[LF]\n"   // a long price takes it too
-              "Offert         3       0       0[LF]\n"
-              "               1       0       0[LF]\n" +  // 0.5 rounds to even
-              RULE +
-              "[ESC E 1]TOTAL:         1 558 000 FCFA[LF]\n"
-              "[ESC E 0]");
+              "[ESC E 0]" +
+                  RULE +
+                  "Café au lait.  2   1 500   3 000[LF]\n"
+                  "Poulet brais.  1   5 000   5 000[LF]\n"
+                  "Eau          100     500  50 000[LF]\n"  // the article column gives the room
+                  "Champagne  1 1 500 000 1 500 000[LF]\n"  // a long price takes it too
+                  "Offert         3       0       0[LF]\n"
+                  "               1       0       0[LF]\n" +  // 0.5 rounds to even
+                  RULE +
+                  "[ESC E 1]TOTAL:         1 558 000 FCFA[LF]\n"
+                  "[ESC E 0]");
 }
 
 TEST(StandardBody, DecimalsNarrowTheArticleColumn) {
-    EXPECT_EQ(body(format_standard_content, R"({"items": [{"name": "Jus d'orange pressé", "quantity": 3, "price": 1.25}]})", 2),
-              "[ESC E 1]Art.  Qté Px    Total[LF]\n[ESC E 0]" + RULE +
-              "Jus d'oran.  3    1,25      3,75[LF]\n" + RULE +
-              "[ESC E 1]TOTAL:              3,75 FCFA[LF]\n[ESC E 0]");
-    EXPECT_EQ(body(format_standard_content, R"({"items": [{"name": "Menu du jour complet", "price": 4500}]})", 0, 48, 24),
-              "[ESC E 1]Art.  Qté Px    Total[LF]\n[ESC E 0]" + std::string(48, '-') + "[LF]\n" +
-              "Menu du jour complet      1   4 500   4 500[LF]\n" + std::string(48, '-') + "[LF]\n" +
-              "[ESC E 1]TOTAL:             4 500 FCFA[LF]\n[ESC E 0]");
+    EXPECT_EQ(body(format_standard_content,
+                   R"({"items": [{"name": "Jus d'orange pressé", "quantity": 3, "price": 1.25}]})", 2),
+              "[ESC E 1]Art.  Qté Px    Total[LF]\n[ESC E 0]" + RULE + "Jus d'oran.  3    1,25      3,75[LF]\n" + RULE +
+                  "[ESC E 1]TOTAL:              3,75 FCFA[LF]\n[ESC E 0]");
+    EXPECT_EQ(
+        body(format_standard_content, R"({"items": [{"name": "Menu du jour complet", "price": 4500}]})", 0, 48, 24),
+        "[ESC E 1]Art.  Qté Px    Total[LF]\n[ESC E 0]" + std::string(48, '-') + "[LF]\n" +
+            "Menu du jour complet      1   4 500   4 500[LF]\n" + std::string(48, '-') + "[LF]\n" +
+            "[ESC E 1]TOTAL:             4 500 FCFA[LF]\n[ESC E 0]");
 }
 
 TEST(StandardBody, TotalOfHalvesRoundsToEven) {
-    EXPECT_NE(body(format_standard_content, R"({"items": [{"price": 1000}, {"quantity": 2, "price": 250}, {"price": 0.5}]})")
-                  .find("TOTAL:             1 500 FCFA"),
-              std::string::npos);
+    EXPECT_NE(
+        body(format_standard_content, R"({"items": [{"price": 1000}, {"quantity": 2, "price": 250}, {"price": 0.5}]})")
+            .find("TOTAL:             1 500 FCFA"),
+        std::string::npos);
 }
 
 TEST(StandardBody, QuantitiesThatCannotPrintFail) {
@@ -87,21 +90,37 @@ TEST(StandardBody, QuantitiesThatCannotPrintFail) {
 // malformed before or after the cut.
 TEST(StandardBody, ItemLineBytesEqualEncodingTheWholeLine) {
     const std::string names[] = {
-        "", "Eau", "Café au lait x", "Poulet braisé et frites", "Crème brûlée n°42", "ÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉ",
-        "Jus 2€ frais", "Thé\u00a0vert¤", "cœur de bœuf", "naïve ☺", "e\u0301te\u0301", "ıx",
-        "abcdefghijklm→xyz",           // the arrow is cut off at 14 columns, kept at 24
-        "abcdefghijklm→",              // exactly 14: the arrow stays and the line is folded
+        "",
+        "Eau",
+        "Café au lait x",
+        "Poulet braisé et frites",
+        "Crème brûlée n°42",
+        "ÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉ",
+        "Jus 2€ frais",
+        "Thé\u00a0vert¤",
+        "cœur de bœuf",
+        "naïve ☺",
+        "e\u0301te\u0301",
+        "ıx",
+        "abcdefghijklm→xyz",         // the arrow is cut off at 14 columns, kept at 24
+        "abcdefghijklm→",            // exactly 14: the arrow stays and the line is folded
         "abcdefghijkl\u00e9\u2192",  // 14 with an accent before the arrow
-        "caf\xC3", "ab\x80" "cdefghijklmnopq", "abcdefghijklmnop\xFF", "\xE2\x82" "A",
+        "caf\xC3",
+        "ab\x80"
+        "cdefghijklmnopq",
+        "abcdefghijklmnop\xFF",
+        "\xE2\x82"
+        "A",
     };
     for (const int decimals : {0, 2, 14}) {  // 14 leaves no article column at 58 mm
         for (const int article_width : {14, 24}) {
             const auto width = static_cast<std::size_t>(article_width - decimals);
             for (const std::string& name : names) {
                 const Json item = {{"name", name}, {"quantity", 3}, {"price", 1250.5}};
-                std::string line = width == 0                      ? ""
-                                   : code_point_count(name) > width ? std::string(first_code_points(name, width - 1)) + "."
-                                                                    : name + std::string(width - code_point_count(name), ' ');
+                std::string line = width == 0 ? ""
+                                   : code_point_count(name) > width
+                                       ? std::string(first_code_points(name, width - 1)) + "."
+                                       : name + std::string(width - code_point_count(name), ' ');
                 line += "  3 ";
                 append_amount(line, 1250.5, decimals, 7);
                 line += ' ';
@@ -139,14 +158,23 @@ TEST(StandardBody, ItemLinesAsPrinted) {
         const char* printed;
     };
     const Case cases[] = {
-        {"Café", 0, 13, "Caf\x82" "           3   1 250   3 752\n"},
+        {"Café", 0, 13,
+         "Caf\x82"
+         "           3   1 250   3 752\n"},
         {"Poulet braisé et frites", 0, 13, "Poulet brais.  3   1 250   3 752\n"},
-        {"abcdefghijk→", 0, 13, "abcdefghijk->  3   1 250   3 752\n"},  // 13 once folded: the padding gives
+        {"abcdefghijk→", 0, 13, "abcdefghijk->  3   1 250   3 752\n"},    // 13 once folded: the padding gives
         {"abcdefghijklm→", 0, 13, "abcdefghijkl.  3   1 250   3 752\n"},  // the arrow is cut off
         {"abcdefghijklm→xyz", 0, 24, "abcdefghijklm->xyz         3   1 250   3 752\n"},
         {"cœur de bœuf", 2, 24, "coeur de boeuf            3 1 250,50  3 751,50\n"},
-        {"Crème brûlée n°42", 2, 24, "Cr\x8A" "me br\x96" "l\x82" "e n\xF8" "42       3 1 250,50  3 751,50\n"},
-        {"Thé\u00a0vert¤", 2, 13, "Th\x82" " vert    3 1 250,50  3 751,50\n"},
+        {"Crème brûlée n°42", 2, 24,
+         "Cr\x8A"
+         "me br\x96"
+         "l\x82"
+         "e n\xF8"
+         "42       3 1 250,50  3 751,50\n"},
+        {"Thé\u00a0vert¤", 2, 13,
+         "Th\x82"
+         " vert    3 1 250,50  3 751,50\n"},
         {"caf\xC3", 0, 13, "caf?           3   1 250   3 752\n"},
         // No room for an article column, nor for both amounts on one line.
         {"naïve ☺", 14, 13, "  3 1 250,50000000000000\n            3 751,50000000000000\n"},
@@ -206,20 +234,22 @@ TEST(HotelBody, LongAmountsStayWholeWithinTheLine) {
     EXPECT_EQ(body(format_hotel_content, R"({"items": [
                   {"name": "Blanchisserie express", "price": 9999999999},
                   {"name": "Bar", "price": 9999999999}],
-                  "stats": {"discount_amount": 9999999999}})", 3),
+                  "stats": {"discount_amount": 9999999999}})",
+                   3),
               "[ESC E 1]EXTRAS[LF]\n[ESC E 0]" + RULE +
-              "Blanchisserie express:[LF]\n"
-              "          9 999 999 999,000 FCFA[LF]\n"
-              "Bar: 9 999 999 999,000 FCFA[LF]\n" + RULE +
-              "Sous-total:[LF]\n"
-              "         19 999 999 998,000 FCFA[LF]\n[LF]\n"
-              "Remise:  -9 999 999 999,000 FCFA[LF]\n" + RULE +
-              "[ESC E 1]TOTAL:   19 999 999 998,000 FCFA[LF]\n[ESC E 0]");
+                  "Blanchisserie express:[LF]\n"
+                  "          9 999 999 999,000 FCFA[LF]\n"
+                  "Bar: 9 999 999 999,000 FCFA[LF]\n" +
+                  RULE +
+                  "Sous-total:[LF]\n"
+                  "         19 999 999 998,000 FCFA[LF]\n[LF]\n"
+                  "Remise:  -9 999 999 999,000 FCFA[LF]\n" +
+                  RULE + "[ESC E 1]TOTAL:   19 999 999 998,000 FCFA[LF]\n[ESC E 0]");
     EXPECT_EQ(body(format_hotel_content, R"({"items": [{"name": "Pressing chemise", "price": 99999999}]})", 2),
-              "[ESC E 1]EXTRAS[LF]\n[ESC E 0]" + RULE +
-              "Pressing ...: 99 999 999,00 FCFA[LF]\n" + RULE +  // the name gives
-              "Sous-total:  99 999 999,00 FCFA[LF]\n[LF]\n" + RULE +
-              "[ESC E 1]TOTAL:      99 999 999,00 FCFA[LF]\n[ESC E 0]");
+              "[ESC E 1]EXTRAS[LF]\n[ESC E 0]" + RULE + "Pressing ...: 99 999 999,00 FCFA[LF]\n" +
+                  RULE +  // the name gives
+                  "Sous-total:  99 999 999,00 FCFA[LF]\n[LF]\n" + RULE +
+                  "[ESC E 1]TOTAL:      99 999 999,00 FCFA[LF]\n[ESC E 0]");
 }
 
 TEST(HotelBody, AllGroupsWithSubtotalsDiscountAndTotal) {
@@ -235,24 +265,29 @@ TEST(HotelBody, AllGroupsWithSubtotalsDiscountAndTotal) {
           {"name": "Chambre Standard Double Jardin.", "type": "accommodation", "price": 20000, "quantity_unit": "nuit"}],
         "stats": {"discount_amount": 2000}})"),
               "[ESC E 1]DÉTAILS HÉBERGEMENT[LF]\n[ESC E 0]" + RULE +
-              "Suite Junior Premium Lagune[LF]\n"
-              "  Balcon panoramique[LF]\n"
-              "  2 nuit(s) x 15 000 FCFA/nuit[LF]\n"
-              "Chambre Standard Double Jardin.[LF]\n"
-              "  1 nuit x 20 000 FCFA/nuit[LF]\n" + RULE +
-              "Sous-total:        50 000 FCFA[LF]\n[LF]\n"
-              "[ESC E 1]RESTAURATION[LF]\n[ESC E 0]" + RULE +
-              "Brochettes d... (2) 9 000 FCFA[LF]\n"
-              "Salade (1.5) 3 000 FCFA[LF]\n" + RULE +
-              "Sous-total:        12 000 FCFA[LF]\n[LF]\n"
-              "[ESC E 1]EXTRAS[LF]\n[ESC E 0]" + RULE +
-              "Blanchisserie exp...: 3 000 FCFA[LF]\n"
-              "Petit-déjeuner: 2 500 FCFA[LF]\n"
-              "Coca: 1 000 FCFA[LF]\n"
-              "Geste commercial: -1 000 FCFA[LF]\n" + RULE +
-              "Sous-total:         5 500 FCFA[LF]\n[LF]\n"
-              "Remise:     -       2 000 FCFA[LF]\n" + RULE +
-              "[ESC E 1]TOTAL:            67 500 FCFA[LF]\n[ESC E 0]");
+                  "Suite Junior Premium Lagune[LF]\n"
+                  "  Balcon panoramique[LF]\n"
+                  "  2 nuit(s) x 15 000 FCFA/nuit[LF]\n"
+                  "Chambre Standard Double Jardin.[LF]\n"
+                  "  1 nuit x 20 000 FCFA/nuit[LF]\n" +
+                  RULE +
+                  "Sous-total:        50 000 FCFA[LF]\n[LF]\n"
+                  "[ESC E 1]RESTAURATION[LF]\n[ESC E 0]" +
+                  RULE +
+                  "Brochettes d... (2) 9 000 FCFA[LF]\n"
+                  "Salade (1.5) 3 000 FCFA[LF]\n" +
+                  RULE +
+                  "Sous-total:        12 000 FCFA[LF]\n[LF]\n"
+                  "[ESC E 1]EXTRAS[LF]\n[ESC E 0]" +
+                  RULE +
+                  "Blanchisserie exp...: 3 000 FCFA[LF]\n"
+                  "Petit-déjeuner: 2 500 FCFA[LF]\n"
+                  "Coca: 1 000 FCFA[LF]\n"
+                  "Geste commercial: -1 000 FCFA[LF]\n" +
+                  RULE +
+                  "Sous-total:         5 500 FCFA[LF]\n[LF]\n"
+                  "Remise:     -       2 000 FCFA[LF]\n" +
+                  RULE + "[ESC E 1]TOTAL:            67 500 FCFA[LF]\n[ESC E 0]");
 }
 
 TEST(HotelBody, WordWrapOfLongNames) {
@@ -270,15 +305,16 @@ TEST(HotelBody, WordWrapOfLongNames) {
     for (const auto& [name, parts] : cases) EXPECT_EQ(_wrap_words(name, 32), parts) << name;
 
     // A name of exactly 32 characters is not wrapped; one of blanks only prints no name line.
-    EXPECT_EQ(body(format_hotel_content, (R"({"items": [{"type": "accommodation", "price": 1, "name": ")" + forty +
-                                          R"( suite"}, {"type": "accommodation", "name": ")" + std::string(40, ' ') +
-                                          R"("}, {"type": "accommodation", "name": "Chambre Familiale Vue Jardin 204"}]})")
-                                             .c_str()),
-              "[ESC E 1]DÉTAILS HÉBERGEMENT[LF]\n[ESC E 0]" + RULE + forty.substr(0, 31) + "[LF]\n  " + forty.substr(31) +
-                  " suite[LF]\n" +
-                  "  1 nuit(s) x 1 FCFA/nuit[LF]\n  1 nuit(s) x 0 FCFA/nuit[LF]\n" +
-                  "Chambre Familiale Vue Jardin 204[LF]\n  1 nuit(s) x 0 FCFA/nuit[LF]\n" + RULE +
-                  "Sous-total:             1 FCFA[LF]\n[LF]\n" + RULE + "[ESC E 1]TOTAL:                 1 FCFA[LF]\n[ESC E 0]");
+    EXPECT_EQ(
+        body(format_hotel_content, (R"({"items": [{"type": "accommodation", "price": 1, "name": ")" + forty +
+                                    R"( suite"}, {"type": "accommodation", "name": ")" + std::string(40, ' ') +
+                                    R"("}, {"type": "accommodation", "name": "Chambre Familiale Vue Jardin 204"}]})")
+                                       .c_str()),
+        "[ESC E 1]DÉTAILS HÉBERGEMENT[LF]\n[ESC E 0]" + RULE + forty.substr(0, 31) + "[LF]\n  " + forty.substr(31) +
+            " suite[LF]\n" + "  1 nuit(s) x 1 FCFA/nuit[LF]\n  1 nuit(s) x 0 FCFA/nuit[LF]\n" +
+            "Chambre Familiale Vue Jardin 204[LF]\n  1 nuit(s) x 0 FCFA/nuit[LF]\n" + RULE +
+            "Sous-total:             1 FCFA[LF]\n[LF]\n" + RULE +
+            "[ESC E 1]TOTAL:                 1 FCFA[LF]\n[ESC E 0]");
 }
 
 TEST(HotelBody, WithoutItemsOnlyDiscountAndTotal) {
@@ -291,10 +327,10 @@ TEST(HotelBody, WithoutItemsOnlyDiscountAndTotal) {
 }
 
 TEST(HotelBody, ValuesThatFail) {
-    for (const char* json : {R"({"stats": null})", R"({"stats": {"discount_amount": null}})",
-                             R"({"items": [{"type": "accommodation", "name": 5}]})",
-                             R"({"items": [{"type": "x", "quantity": "2"}]})",
-                             R"({"items": [{"type": "x", "name": 123456789, "price": 1e12}]})"})
+    for (const char* json :
+         {R"({"stats": null})", R"({"stats": {"discount_amount": null}})",
+          R"({"items": [{"type": "accommodation", "name": 5}]})", R"({"items": [{"type": "x", "quantity": "2"}]})",
+          R"({"items": [{"type": "x", "name": 123456789, "price": 1e12}]})"})
         EXPECT_THROW(body(format_hotel_content, json), ReceiptError) << json;
     // A name of another kind prints in its text form while the line fits.
     EXPECT_NE(body(format_hotel_content, R"({"items": [{"name": 42, "price": 1}]})").find("42: 1 FCFA"),
@@ -309,23 +345,25 @@ TEST(MixedBody, BlocksInOrderThenRecapitulation) {
           {"name": "Chambre Deluxe", "type": "accommodation", "quantity": 2, "price": 25000},
           {"name": "Poulet DG", "type": "food", "category": "Bar", "price": 6000}]})"),
               "[ESC E 1]HÉBERGEMENT[LF]\n[ESC E 0]" + RULE +
-              "Chambre Deluxe[LF]\n  2 nuit(s) x 25 000 FCFA/nuit[LF]\n" + RULE +
-              "Hébergement:       50 000 FCFA[LF]\n[LF]\n"
-              "[ESC E 1]CONSOMMATIONS[LF]\n[ESC E 0]" + RULE +
-              "[ESC E 1]Art.  Qté Px    Total[LF]\n[ESC E 0]" + RULE +
-              "Poulet DG      1   6 000   6 000[LF]\n"
-              "Coca           2     500   1 000[LF]\n" + RULE +
-              "Consommation:       7 000 FCFA[LF]\n[LF]\n"
-              "[ESC E 1]EXTRAS[LF]\n[ESC E 0]" + RULE +
-              "Blanchisserie: 3 000 FCFA[LF]\n" + RULE +
-              "Extras:             3 000 FCFA[LF]\n[LF]\n"
-              "Remise:           -5 000 FCFA[LF]\n"
-              "[ESC E 1]RÉCAPITULATIF[LF]\n[ESC E 0]" + RULE +
-              "Hébergement:       50 000 FCFA[LF]\n"
-              "Consommation:       7 000 FCFA[LF]\n"
-              "Extras:             3 000 FCFA[LF]\n"
-              "Remise:            -5 000 FCFA[LF]\n" + RULE +
-              "[ESC E 1]TOTAL:            55 000 FCFA[LF]\n[ESC E 0]");
+                  "Chambre Deluxe[LF]\n  2 nuit(s) x 25 000 FCFA/nuit[LF]\n" + RULE +
+                  "Hébergement:       50 000 FCFA[LF]\n[LF]\n"
+                  "[ESC E 1]CONSOMMATIONS[LF]\n[ESC E 0]" +
+                  RULE + "[ESC E 1]Art.  Qté Px    Total[LF]\n[ESC E 0]" + RULE +
+                  "Poulet DG      1   6 000   6 000[LF]\n"
+                  "Coca           2     500   1 000[LF]\n" +
+                  RULE +
+                  "Consommation:       7 000 FCFA[LF]\n[LF]\n"
+                  "[ESC E 1]EXTRAS[LF]\n[ESC E 0]" +
+                  RULE + "Blanchisserie: 3 000 FCFA[LF]\n" + RULE +
+                  "Extras:             3 000 FCFA[LF]\n[LF]\n"
+                  "Remise:           -5 000 FCFA[LF]\n"
+                  "[ESC E 1]RÉCAPITULATIF[LF]\n[ESC E 0]" +
+                  RULE +
+                  "Hébergement:       50 000 FCFA[LF]\n"
+                  "Consommation:       7 000 FCFA[LF]\n"
+                  "Extras:             3 000 FCFA[LF]\n"
+                  "Remise:            -5 000 FCFA[LF]\n" +
+                  RULE + "[ESC E 1]TOTAL:            55 000 FCFA[LF]\n[ESC E 0]");
 }
 
 TEST(MixedBody, RecapitulationLinesFollowTheGroupTotals) {
@@ -338,18 +376,22 @@ TEST(MixedBody, RecapitulationLinesFollowTheGroupTotals) {
         {"name": "Nuit offerte", "type": "accommodation", "price": 0},
         {"name": "Frais", "type": "discount", "price": 1000}]})");
     EXPECT_NE(free_stay.find("Hébergement:            0 FCFA[LF]\n[LF]\n"), std::string::npos) << free_stay;
-    EXPECT_TRUE(free_stay.ends_with("Remise:     " "       1 000 FCFA[LF]\n" + recap_head +
-                                    "Remise:             1 000 FCFA[LF]\n" + RULE +
-                                    "[ESC E 1]TOTAL:             1 000 FCFA[LF]\n[ESC E 0]"))
+    EXPECT_TRUE(
+        free_stay.ends_with("Remise:     "
+                            "       1 000 FCFA[LF]\n" +
+                            recap_head + "Remise:             1 000 FCFA[LF]\n" + RULE +
+                            "[ESC E 1]TOTAL:             1 000 FCFA[LF]\n[ESC E 0]"))
         << free_stay;
     // Only drinks: the consumption block with its header, and its recapitulation line.
-    const std::string drinks = body(format_mixed_content, R"({"items": [{"name": "Bière", "type": "drink", "price": 1000}]})");
+    const std::string drinks =
+        body(format_mixed_content, R"({"items": [{"name": "Bière", "type": "drink", "price": 1000}]})");
     EXPECT_TRUE(drinks.starts_with("[ESC E 1]CONSOMMATIONS[LF]\n[ESC E 0]" + RULE + "[ESC E 1]Art.  Qté Px    Total"));
     EXPECT_NE(drinks.find(recap_head + "Consommation:       1 000 FCFA[LF]\n"), std::string::npos) << drinks;
     // A consumption line follows the standard rules: a fractional quantity fails there, not in the stay.
     EXPECT_THROW(body(format_mixed_content, R"({"items": [{"type": "food", "quantity": 1.5}]})"), ReceiptError);
-    const std::string half_night = body(
-        format_mixed_content, R"({"items": [{"name": "Chambre", "type": "accommodation", "quantity": 1.5, "price": 20000}]})");
+    const std::string half_night =
+        body(format_mixed_content,
+             R"({"items": [{"name": "Chambre", "type": "accommodation", "quantity": 1.5, "price": 20000}]})");
     EXPECT_NE(half_night.find("Chambre[LF]\n  1.5 nuit(s) x 20 000 FCFA/nuit[LF]\n" + RULE +
                               "Hébergement:       30 000 FCFA[LF]\n"),
               std::string::npos)

@@ -22,7 +22,8 @@ using testing::LogCapture;
 // The bytes one section appends.
 Bytes section_bytes(const Json& section, std::string_view paper = "58mm", CodeRender qr = CodeRender::native) {
     Bytes commands;
-    const SectionContext context{commands, paper == "80mm" ? 48 : 32, testing::ascii_text(), "FCFA", 0, paper_of(paper), qr};
+    const SectionContext context{commands, paper == "80mm" ? 48 : 32, testing::ascii_text(), "FCFA", 0, paper_of(paper),
+                                 qr};
     render_section(section, context);
     return commands;
 }
@@ -34,7 +35,8 @@ TEST(DrawerSection, PulseBytesByPinAndTimes) {
         {R"({"type": "drawer", "pin": 2, "on_ms": 50, "off_ms": 500})", "1B 70 00 19 FA"},
         {R"({"type": "drawer", "pin": 5, "on_ms": 500, "off_ms": 51})", "1B 70 01 FA 19"},
     };
-    for (const auto& [section, expected] : cases) EXPECT_EQ(hex(section_bytes(Json::parse(section))), expected) << section;
+    for (const auto& [section, expected] : cases)
+        EXPECT_EQ(hex(section_bytes(Json::parse(section))), expected) << section;
 }
 
 TEST(DrawerSection, BadValueSkipsTheSectionOnly) {
@@ -81,19 +83,24 @@ TEST(QrSection, NativeCommandsModelSizeLevelStorePrint) {
     const std::string model = "1D 28 6B 04 00 31 41 32 00 ";
     const std::pair<const char*, std::string> cases[] = {
         {R"({"type": "qr", "data": "ABC"})",
-         "1B 61 01 " + model + "1D 28 6B 03 00 31 43 06 1D 28 6B 03 00 31 45 31 1D 28 6B 06 00 31 50 30 41 42 43 "
-         "1D 28 6B 03 00 31 51 30 1B 61 00 0A"},
+         "1B 61 01 " + model +
+             "1D 28 6B 03 00 31 43 06 1D 28 6B 03 00 31 45 31 1D 28 6B 06 00 31 50 30 41 42 43 "
+             "1D 28 6B 03 00 31 51 30 1B 61 00 0A"},
         {R"({"type": "qr", "data": "1", "size": 16, "error_correction": "H", "align": "left"})",
-         "1B 61 00 " + model + "1D 28 6B 03 00 31 43 10 1D 28 6B 03 00 31 45 33 1D 28 6B 04 00 31 50 30 31 "
-         "1D 28 6B 03 00 31 51 30 1B 61 00 0A"},
+         "1B 61 00 " + model +
+             "1D 28 6B 03 00 31 43 10 1D 28 6B 03 00 31 45 33 1D 28 6B 04 00 31 50 30 31 "
+             "1D 28 6B 03 00 31 51 30 1B 61 00 0A"},
         {R"({"type": "qr", "data": "é", "size": 1, "error_correction": "L", "align": "right"})",
-         "1B 61 02 " + model + "1D 28 6B 03 00 31 43 01 1D 28 6B 03 00 31 45 30 1D 28 6B 05 00 31 50 30 C3 A9 "
-         "1D 28 6B 03 00 31 51 30 1B 61 00 0A"},
+         "1B 61 02 " + model +
+             "1D 28 6B 03 00 31 43 01 1D 28 6B 03 00 31 45 30 1D 28 6B 05 00 31 50 30 C3 A9 "
+             "1D 28 6B 03 00 31 51 30 1B 61 00 0A"},
         {R"({"type": "qr", "data": "x", "error_correction": "Q"})",
-         "1B 61 01 " + model + "1D 28 6B 03 00 31 43 06 1D 28 6B 03 00 31 45 32 1D 28 6B 04 00 31 50 30 78 "
-         "1D 28 6B 03 00 31 51 30 1B 61 00 0A"},
+         "1B 61 01 " + model +
+             "1D 28 6B 03 00 31 43 06 1D 28 6B 03 00 31 45 32 1D 28 6B 04 00 31 50 30 78 "
+             "1D 28 6B 03 00 31 51 30 1B 61 00 0A"},
     };
-    for (const auto& [section, expected] : cases) EXPECT_EQ(hex(section_bytes(Json::parse(section))), expected) << section;
+    for (const auto& [section, expected] : cases)
+        EXPECT_EQ(hex(section_bytes(Json::parse(section))), expected) << section;
 }
 
 // The image form: a version 1 code (21 modules) and its quiet zone of 4 on
@@ -102,7 +109,7 @@ TEST(QrSection, NativeCommandsModelSizeLevelStorePrint) {
 TEST(QrSection, ImageFormIsTheMatrixAsARaster) {
     for (const bool by_default : {false, true}) {
         const Json section = by_default ? Json::parse(R"({"type": "qr", "data": "ABC"})")
-                                         : Json::parse(R"({"type": "qr", "data": "ABC", "render": "image"})");
+                                        : Json::parse(R"({"type": "qr", "data": "ABC", "render": "image"})");
         const Bytes bytes = section_bytes(section, "58mm", by_default ? CodeRender::image : CodeRender::native);
         ASSERT_EQ(hex(bytes.substr(0, 11)), "1B 61 01 1D 76 30 00 16 00 AE 00");
         ASSERT_EQ(bytes.size(), 11u + 22u * 174u + 4u);
@@ -119,7 +126,8 @@ TEST(QrSection, ImageFormIsTheMatrixAsARaster) {
     }
     // A section's own render wins over the printer's; too big for the paper, the modules shrink.
     EXPECT_EQ(section_bytes(Json::parse(R"({"type": "qr", "data": "ABC", "render": "native"})"), "58mm",
-                            CodeRender::image)[3], '\x1d');
+                            CodeRender::image)[3],
+              '\x1d');
     const Bytes wide = section_bytes(Json::parse(R"({"type": "qr", "data": "ABC", "size": 16, "render": "image"})"));
     EXPECT_EQ(hex(wide.substr(3, 8)), "1D 76 30 00 30 00 79 01");  // 13 dots a module: 377 of 384
 }
@@ -169,7 +177,8 @@ TEST(BarcodeSection, NativeCommandsByFormat) {
         {R"({"type": "barcode", "format": "itf", "data": "1234", "height": 24, "width": 6})",
          "1B 61 01 1D 68 18 1D 77 06 1D 48 02 1D 6B 46 04 31 32 33 34" + end},
     };
-    for (const auto& [section, expected] : cases) EXPECT_EQ(hex(section_bytes(Json::parse(section))), expected) << section;
+    for (const auto& [section, expected] : cases)
+        EXPECT_EQ(hex(section_bytes(Json::parse(section))), expected) << section;
 }
 
 // The image form: quiet zones of ten modules, the human-readable text as a

@@ -91,7 +91,8 @@ TEST(Composer, TypeTitleRule) {
         const std::string content = job_content(format_receipt({{"header", c.header}}, c.type, "58mm", "ascii"));
         EXPECT_NE(content.find(std::string("[ESC a 1][ESC E 1]") + c.title + "[LF]\n[ESC E 0][ESC a 0]"),
                   std::string::npos)
-            << c.type << " " << c.header.dump() << "\n" << content;
+            << c.type << " " << c.header.dump() << "\n"
+            << content;
     }
 }
 
@@ -160,8 +161,7 @@ TEST(Composer, CurrencyAndDecimalsSettling) {
         json += c.extra;
         json += '}';
         const std::string content = job_content(compose(json.c_str()));
-        EXPECT_NE(content.find("[ESC E 1]" + c.total_line + "[LF]\n"), std::string::npos)
-            << c.extra << "\n" << content;
+        EXPECT_NE(content.find("[ESC E 1]" + c.total_line + "[LF]\n"), std::string::npos) << c.extra << "\n" << content;
     }
     SettingOverride decimals("currency_decimals", 3);
     EXPECT_NE(job_content(compose(R"({"items": [{"price": 1.5}]})")).find(total + std::string(7, ' ') + "1,500 XAF"),
@@ -177,8 +177,8 @@ TEST(Composer, EncodingSettling) {
         const char* codepage;
     };
     const Case cases[] = {
-        {"ascii", "POS-58 Bar", "[ESC t 14]"}, {"CP850", std::nullopt, "[ESC t 2]"},
-        {"auto", "POS-58 Bar", "[ESC t 2]"},   {std::nullopt, "mypos58", "[ESC t 2]"},
+        {"ascii", "POS-58 Bar", "[ESC t 14]"},       {"CP850", std::nullopt, "[ESC t 2]"},
+        {"auto", "POS-58 Bar", "[ESC t 2]"},         {std::nullopt, "mypos58", "[ESC t 2]"},
         {std::nullopt, "EPSON TM-T20", "[ESC t 3]"}, {"auto", std::nullopt, "[ESC t 0]"},
     };
     for (const Case& c : cases) {
@@ -215,11 +215,13 @@ TEST(Composer, FailuresAreLoggedOnceAndPassedOnInFrench) {
         {R"({"currency_decimals": "2.5"})", "standard",
          R"(Le champ 'currency_decimals' doit être un nombre entier (reçu: "2.5"))"},
         {R"({"header": {"business_name": 12}})", "standard", "Le champ 'business_name' doit être un texte (reçu: 12)"},
-        {R"({"header": {"receipt_number": 12}})", "standard", "Le champ 'receipt_number' doit être un texte (reçu: 12)"},
+        {R"({"header": {"receipt_number": 12}})", "standard",
+         "Le champ 'receipt_number' doit être un texte (reçu: 12)"},
         {R"({"header": "Chez Paul"})", "standard", R"(Le champ 'header' doit être un objet (reçu: "Chez Paul"))"},
         {R"({"footer": [1]})", "standard", "Le champ 'footer' doit être un objet (reçu: [1])"},
         {R"({"change_info": 5})", "standard", "Le champ 'change_info' doit être un objet (reçu: 5)"},
-        {R"({"room_info": ["Chambre 1"]})", "standard", R"(Le champ 'room_info' doit être un texte (reçu: ["Chambre 1"]))"},
+        {R"({"room_info": ["Chambre 1"]})", "standard",
+         R"(Le champ 'room_info' doit être un texte (reçu: ["Chambre 1"]))"},
         {R"({"header": {"phone": {"fixe": 1}}})", "standard",
          R"(Le champ 'phone' doit être un texte ou un nombre (reçu: {"fixe":1}))"},
         {R"({"items": [{"name": "Jus", "quantity": 1.5}]})", "standard",
@@ -231,7 +233,8 @@ TEST(Composer, FailuresAreLoggedOnceAndPassedOnInFrench) {
         {R"({"stats": {"discount_amount": "5"}})", "hotel",
          R"(Le champ 'discount_amount' doit être un nombre (reçu: "5"))"},
         {R"({"sections": {"type": "text"}})", "standard", "Le champ 'sections' doit être une liste de sections"},
-        {R"({"sections": [{"type": "text"}, "texte"]})", "standard", R"(Chaque section doit être un objet (reçu: "texte"))"},
+        {R"({"sections": [{"type": "text"}, "texte"]})", "standard",
+         R"(Chaque section doit être un objet (reçu: "texte"))"},
         {R"([1, 2])", "standard", "Les données du reçu doivent être un objet JSON (reçu: [1,2])"},
     };
     for (const Case& c : cases) {
@@ -281,9 +284,11 @@ TEST(Composer, JobLargerThanTheBoundFailsTheWholeComposition) {
     const Json tables = {{"sections", {table}}};
     Json room = {{"room_info", std::string(17 << 20, 'r')}};
 
-    const std::pair<const char*, const Json*> cases[] = {
-        {"separator of 1 MB", &separator}, {"feed sections", &feeds}, {"text of many lines", &text_lines},
-        {"table rows", &tables},           {"room line", &room}};
+    const std::pair<const char*, const Json*> cases[] = {{"separator of 1 MB", &separator},
+                                                         {"feed sections", &feeds},
+                                                         {"text of many lines", &text_lines},
+                                                         {"table rows", &tables},
+                                                         {"room line", &room}};
     for (const auto& [name, receipt] : cases) {
         LogCapture log;
         try {

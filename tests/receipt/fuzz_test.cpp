@@ -21,16 +21,20 @@ public:
     Json receipt() {
         Json r = Json::object();
         if (chance(0.4)) r["sections"] = pick(0.9) ? sections() : value(2);
-        maybe(r, "header", 0.7, [&] { return object_of({"business_name", "address", "phone", "order_type",
-                                                          "receipt_number", "date"}); });
+        maybe(r, "header", 0.7, [&] {
+            return object_of({"business_name", "address", "phone", "order_type", "receipt_number", "date"});
+        });
         maybe(r, "client_info", 0.3, [&] { return value(1); });
         maybe(r, "room_info", 0.3, [&] { return pick(0.8) ? Json(text()) : value(1); });
         maybe(r, "items", 0.8, [&] { return pick(0.9) ? items() : value(2); });
         maybe(r, "stats", 0.3, [&] { return pick(0.7) ? Json{{"discount_amount", number_or_value()}} : value(1); });
-        maybe(r, "footer", 0.5, [&] { return object_of({"payment_method", "payment_status", "thank_you_message",
-                                                          "additional_message", "website"}); });
-        maybe(r, "change_info", 0.3, [&] { return object_of({"formatted_amount", "status_text", "change_given",
-                                                               "change_given_at", "status"}); });
+        maybe(r, "footer", 0.5, [&] {
+            return object_of(
+                {"payment_method", "payment_status", "thank_you_message", "additional_message", "website"});
+        });
+        maybe(r, "change_info", 0.3, [&] {
+            return object_of({"formatted_amount", "status_text", "change_given", "change_given_at", "status"});
+        });
         maybe(r, "currency", 0.3, [&] { return value(1); });
         maybe(r, "currency_decimals", 0.3, [&] { return pick(0.6) ? Json(small(-2, 4)) : value(1); });
         return r;
@@ -53,15 +57,17 @@ private:
     }
 
     std::string text() {
-        static const char* pieces[] = {"Café", "é", "\n", "\r\n", "  ", "€", "→", "☺", "ﬁ", "1 500", "FCFA",
-                                       "ORD-", "RES-", "HTL-", "2,750.25", "-", "=", "\u2028", "\t", "x"};
+        static const char* pieces[] = {"Café", "é",    "\n",   "\r\n", "  ",       "€", "→", "☺",      "ﬁ",  "1 500",
+                                       "FCFA", "ORD-", "RES-", "HTL-", "2,750.25", "-", "=", "\u2028", "\t", "x"};
         std::string s;
         for (int n = small(0, 12); n > 0; --n) s += pieces[small(0, 19)];
         if (chance(0.05)) s += std::string(static_cast<std::size_t>(small(40, 120)), 'L');
         return s;
     }
 
-    Json number_or_value() { return pick(0.6) ? Json(std::uniform_real_distribution<double>(-1e4, 1e4)(rng_)) : value(1); }
+    Json number_or_value() {
+        return pick(0.6) ? Json(std::uniform_real_distribution<double>(-1e4, 1e4)(rng_)) : value(1);
+    }
 
     Json value(int depth) {
         switch (small(0, depth > 0 ? 10 : 8)) {
@@ -116,7 +122,8 @@ private:
     }
 
     Json sections() {
-        static const char* types[] = {"text", "header", "separator", "keyvalue", "table", "logo", "feed", "cut", "autre"};
+        static const char* types[] = {"text", "header", "separator", "keyvalue", "table",
+                                      "logo", "feed",   "cut",       "autre"};
         Json list = Json::array();
         for (int n = small(0, 6); n > 0; --n) {
             Json s = Json::object();
@@ -135,10 +142,13 @@ private:
                 Json columns = Json::array();
                 const bool simple = chance(0.5);
                 for (int c = small(0, 8); c > 0; --c) {
-                    if (simple) columns.push_back(text());
-                    else columns.push_back({{"label", value(0)}, {"width", pick(0.7) ? Json(small(-5, 60)) : value(0)},
-                                            {"align", pick(0.5) ? Json("center") : value(0)},
-                                            {"format", pick(0.5) ? Json(pick(0.5) ? "price" : "integer") : value(0)}});
+                    if (simple)
+                        columns.push_back(text());
+                    else
+                        columns.push_back({{"label", value(0)},
+                                           {"width", pick(0.7) ? Json(small(-5, 60)) : value(0)},
+                                           {"align", pick(0.5) ? Json("center") : value(0)},
+                                           {"format", pick(0.5) ? Json(pick(0.5) ? "price" : "integer") : value(0)}});
                 }
                 s["columns"] = columns;
             }

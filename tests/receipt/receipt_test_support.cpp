@@ -24,8 +24,10 @@ SettingOverride::SettingOverride(const std::string& key, Json value) : key_(key)
 
 SettingOverride::~SettingOverride() {
     Json& cfg = config();
-    if (had_) cfg[key_] = old_;
-    else cfg.erase(key_);
+    if (had_)
+        cfg[key_] = old_;
+    else
+        cfg.erase(key_);
 }
 
 }  // namespace vellora::testing

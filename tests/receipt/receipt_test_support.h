@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/json.h"
 #include "escpos/escpos_dump.h"
 #include "receipt/encode_text.h"
-#include "base/json.h"
 
 namespace vellora::testing {
 

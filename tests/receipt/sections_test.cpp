@@ -22,7 +22,8 @@ using testing::LogCapture;
 std::string render(const Json& sections, int max_width = 32, int decimals = 0, std::string_view paper = "58mm") {
     Bytes commands;
     const EncodeText& encode_text = ascii_text();
-    format_dynamic_content({{"sections", sections}}, {commands, max_width, encode_text, "FCFA", decimals, paper_of(paper)});
+    format_dynamic_content({{"sections", sections}},
+                           {commands, max_width, encode_text, "FCFA", decimals, paper_of(paper)});
     return dump(commands);
 }
 
@@ -49,9 +50,9 @@ TEST(TextSections, StylesAndDefaults) {
 TEST(TextSections, EachLineIsCutSeparately) {
     const std::string forty = "0123456789012345678901234567890123456789";
     const Json section = {{"text", forty + "\n\n" + forty.substr(0, 32) + "\r\n" + forty.substr(0, 33) + "\n"}};
-    EXPECT_EQ(render(Json::array({section})),
-              "[ESC a 0]" + forty.substr(0, 29) + "...[LF]\n[LF]\n" + forty.substr(0, 32) + "[LF]\n" +
-                  forty.substr(0, 29) + "...[LF]\n[ESC a 0]");
+    EXPECT_EQ(render(Json::array({section})), "[ESC a 0]" + forty.substr(0, 29) + "...[LF]\n[LF]\n" +
+                                                  forty.substr(0, 32) + "[LF]\n" + forty.substr(0, 29) +
+                                                  "...[LF]\n[ESC a 0]");
 }
 
 TEST(SimpleSections, SeparatorFeedAndCut) {
@@ -83,8 +84,8 @@ TEST(KeyValueSections, FixedColumnsWithoutMarks) {
               "Arrivée prévue l 15 janvier 2024[LF]\n"
               "                            12.5[LF]\n"
               "Nuitées                         [LF]\n");
-    EXPECT_EQ(render_one(R"({"type": "keyvalue", "bold": true, "key_width": "10", "rows": [{"key": "A", "value": "B"}]})",
-                         48),
+    EXPECT_EQ(render_one(
+                  R"({"type": "keyvalue", "bold": true, "key_width": "10", "rows": [{"key": "A", "value": "B"}]})", 48),
               "[ESC E 1]A" + std::string(46, ' ') + "B[LF]\n[ESC E 0]");  // key 10, blank, value 37
     // A key width of the whole line or more leaves no room for the value, and
     // the blank after the key still fits.
@@ -101,9 +102,10 @@ TEST(TableSections, SimpleFormWidths) {
         std::vector<std::size_t> widths;
     };
     const Case cases[] = {
-        {1, 32, {32}},          {2, 32, {19, 12}},      {3, 32, {16, 4, 10}},    {4, 32, {11, 3, 5, 10}},
-        {5, 32, {5, 5, 5, 5, 5}}, {7, 32, {3, 3, 3, 3, 3, 3, 3}}, {1, 48, {48}}, {2, 48, {29, 18}},
-        {3, 48, {24, 6, 16}},   {4, 48, {18, 5, 8, 14}}, {6, 48, {7, 7, 7, 7, 7, 7}},
+        {1, 32, {32}},           {2, 32, {19, 12}},           {3, 32, {16, 4, 10}},
+        {4, 32, {11, 3, 5, 10}}, {5, 32, {5, 5, 5, 5, 5}},    {7, 32, {3, 3, 3, 3, 3, 3, 3}},
+        {1, 48, {48}},           {2, 48, {29, 18}},           {3, 48, {24, 6, 16}},
+        {4, 48, {18, 5, 8, 14}}, {6, 48, {7, 7, 7, 7, 7, 7}},
     };
     for (const Case& c : cases) {
         // Labels of one letter show each column's width and alignment in the header line.
@@ -173,11 +175,11 @@ TEST(Sections, AFailingSectionIsLoggedAndTheNextOnesPrint) {
         {"type": "table", "columns": ["A", 2]},
         {"type": "table", "columns": ["A"], "rows": [["ok"], "pas une liste"]},
         {"type": "cut", "lines": 1000000}])"));
-    EXPECT_EQ(out,
-              "a" + std::string(30, ' ') + "b[LF]\n"  // the first row printed before the failure
-              "[ESC a 0]suite[LF]\n[ESC a 0]"
-              "[ESC E 1]                               A[LF]\n[ESC E 0]--------------------------------[LF]\n"
-              "                              ok[LF]\n");
+    EXPECT_EQ(out, "a" + std::string(30, ' ') +
+                       "b[LF]\n"  // the first row printed before the failure
+                       "[ESC a 0]suite[LF]\n[ESC a 0]"
+                       "[ESC E 1]                               A[LF]\n[ESC E 0]--------------------------------[LF]\n"
+                       "                              ok[LF]\n");
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0].rfind("ERROR - Erreur section 'table': Le champ 'width' doit être un nombre entier", 0), 0u);
@@ -209,10 +211,21 @@ TEST(Sections, RenderersReportFaultsWithoutThrowing) {
     logger();
     LogCapture log;  // the logo renderer warns about what it leaves out
     const char* bad_members[] = {
-        R"({"lines": "x"})", R"({"lines": 5000})", R"({"key_width": "x", "rows": []})", R"({"rows": "x"})",
-        R"({"rows": [1]})", R"({"columns": "x"})", R"({"columns": ["A", 1]})", R"({"columns": [1]})",
-        R"({"columns": [{"width": "x"}]})", R"({"columns": ["A"], "rows": [1]})", R"({"image": "x", "width": "x"})",
-        R"({"data": ""})", R"({"data": "x", "format": "ean13"})", R"({"pin": 3})", R"({"size": 99, "data": "x"})",
+        R"({"lines": "x"})",
+        R"({"lines": 5000})",
+        R"({"key_width": "x", "rows": []})",
+        R"({"rows": "x"})",
+        R"({"rows": [1]})",
+        R"({"columns": "x"})",
+        R"({"columns": ["A", 1]})",
+        R"({"columns": [1]})",
+        R"({"columns": [{"width": "x"}]})",
+        R"({"columns": ["A"], "rows": [1]})",
+        R"({"image": "x", "width": "x"})",
+        R"({"data": ""})",
+        R"({"data": "x", "format": "ean13"})",
+        R"({"pin": 3})",
+        R"({"size": 99, "data": "x"})",
         R"({"format": "code128", "data": "ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJ", "render": "image"})"};
     for (const char* members : bad_members) {
         bool faulted = false;  // each bad member is a fault of one type at least
@@ -232,14 +245,13 @@ TEST(Sections, UnknownTypesPrintNothingAndWarnOnce) {
     LogCapture log;
     EXPECT_EQ(render(Json::parse(R"([{"type": "qrcode"}, {"type": 3}, {"type": "Text", "text": "x"}])")), "");
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"WARNING - Type de section inconnu: qrcode",
-                                                      "WARNING - Type de section inconnu: 3",
-                                                      "WARNING - Type de section inconnu: Text"}));
+                                                     "WARNING - Type de section inconnu: 3",
+                                                     "WARNING - Type de section inconnu: Text"}));
 }
 
 TEST(LogoSections, ConvertedSkippedOrWarned) {
-    const std::string png = testing::make_png(16, 2, 3, [](int x, int) {
-        return std::vector<std::uint8_t>(3, static_cast<std::uint8_t>(x < 8 ? 0 : 255));
-    });
+    const std::string png = testing::make_png(
+        16, 2, 3, [](int x, int) { return std::vector<std::uint8_t>(3, static_cast<std::uint8_t>(x < 8 ? 0 : 255)); });
     const std::string image = testing::base64_encode(png);
 
     LogCapture log;
@@ -247,9 +259,8 @@ TEST(LogoSections, ConvertedSkippedOrWarned) {
     ASSERT_TRUE(converted);
     EXPECT_EQ(render(Json::array({{{"type", "logo"}, {"image", image}, {"align", "right"}}})), dump(*converted));
     // The section's width wins over the paper's; 300 dots on 58 mm paper, 512 on 80 mm.
-    const Json wide_png = testing::base64_encode(testing::make_png(600, 12, 1, [](int, int) {
-        return std::vector<std::uint8_t>{0};
-    }));
+    const Json wide_png =
+        testing::base64_encode(testing::make_png(600, 12, 1, [](int, int) { return std::vector<std::uint8_t>{0}; }));
     EXPECT_NE(render(Json::array({{{"type", "logo"}, {"image", wide_png}}})).find(" 304x6 points"), std::string::npos);
     EXPECT_NE(render(Json::array({{{"type", "logo"}, {"image", wide_png}}}), 48, 0, "80mm").find(" 512x10 points"),
               std::string::npos);
@@ -270,7 +281,8 @@ TEST(FreeLayout, CutSectionReplacesTheFinalCut) {
     const std::string opening = "[ESC @][ESC t 14][ESC d 1][ESC t 14]";
     const std::pair<const char*, std::string> cases[] = {
         {R"([])", opening + "[LF]\n[LF]\n[LF]\n" + cut},
-        {R"([{"type": "cut"}, {"text": "fin"}])", opening + "[LF]\n[LF]\n[LF]\n" + cut + "[ESC a 0]fin[LF]\n[ESC a 0][LF]\n"},
+        {R"([{"type": "cut"}, {"text": "fin"}])",
+         opening + "[LF]\n[LF]\n[LF]\n" + cut + "[ESC a 0]fin[LF]\n[ESC a 0][LF]\n"},
         // A cut section that fails still replaces the final cut.
         {R"([{"text": "a"}, {"type": "cut", "lines": "x"}])", opening + "[ESC a 0]a[LF]\n[ESC a 0][LF]\n"},
     };

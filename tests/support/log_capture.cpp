@@ -30,9 +30,8 @@ bool LogCapture::has(const std::string& level, const std::string& message) const
 
 int LogCapture::count_containing(const std::string& fragment) const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(), [&](const std::string& l) {
-        return l.find(fragment) != std::string::npos;
-    }));
+    return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
+                                          [&](const std::string& l) { return l.find(fragment) != std::string::npos; }));
 }
 
 }  // namespace vellora::testing

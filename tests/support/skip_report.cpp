@@ -37,8 +37,8 @@ std::vector<ExpectedSkip> parse_expected_skips(const std::string& text) {
         if (start == std::string::npos || line[start] == '#') continue;
         const auto name_end = line.find_first_of(" \t", start);
         const auto reason_start = line.find_first_not_of(" \t", name_end == std::string::npos ? line.size() : name_end);
-        out.push_back({line.substr(start, name_end - start),
-                       reason_start == std::string::npos ? "" : line.substr(reason_start)});
+        out.push_back(
+            {line.substr(start, name_end - start), reason_start == std::string::npos ? "" : line.substr(reason_start)});
     }
     return out;
 }
@@ -48,8 +48,8 @@ std::vector<SkippedTest> unexpected_skips(const std::vector<SkippedTest>& skippe
     std::vector<SkippedTest> out;
     for (const SkippedTest& s : skipped) {
         const bool accepted = std::any_of(expected.begin(), expected.end(), [&](const ExpectedSkip& e) {
-            const bool named = e.name.ends_with(".*") ? s.name.starts_with(e.name.substr(0, e.name.size() - 1))
-                                                      : e.name == s.name;
+            const bool named =
+                e.name.ends_with(".*") ? s.name.starts_with(e.name.substr(0, e.name.size() - 1)) : e.name == s.name;
             return named && !e.reason.empty() && s.reason.find(e.reason) != std::string::npos;
         });
         if (!accepted) out.push_back(s);

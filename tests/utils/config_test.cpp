@@ -49,37 +49,85 @@ struct LoadCase {
     const char* file_text;
     const char* key;
     Json expected;
-    std::vector<std::string> lines;  // "LEVEL - message", all expected in the log
+    std::vector<std::string> lines;   // "LEVEL - message", all expected in the log
     std::vector<std::string> absent;  // fragments that must not appear
 };
 
 TEST_F(SettingsFile, LoadMergesMigratesAndValidates) {
     const LoadCase cases[] = {
-        {"port below range", R"({"port": 80})", "port", 5789,
-         {"INFO - Configuration chargée", "WARNING - Port invalide: 80, correction vers 5789"}, {}},
-        {"port above range", R"({"port": 70000})", "port", 5789,
-         {"WARNING - Port invalide: 70000, correction vers 5789"}, {}},
-        {"port as text is replaced, not converted", R"({"port": "6000"})", "port", 5789,
-         {"WARNING - Port invalide: 6000, correction vers 5789"}, {}},
-        {"port as boolean", R"({"port": true})", "port", 5789,
-         {"WARNING - Port invalide: True, correction vers 5789"}, {}},
-        {"port as fraction", R"({"port": 6000.5})", "port", 5789,
-         {"WARNING - Port invalide: 6000.5, correction vers 5789"}, {}},
+        {"port below range",
+         R"({"port": 80})",
+         "port",
+         5789,
+         {"INFO - Configuration chargée", "WARNING - Port invalide: 80, correction vers 5789"},
+         {}},
+        {"port above range",
+         R"({"port": 70000})",
+         "port",
+         5789,
+         {"WARNING - Port invalide: 70000, correction vers 5789"},
+         {}},
+        {"port as text is replaced, not converted",
+         R"({"port": "6000"})",
+         "port",
+         5789,
+         {"WARNING - Port invalide: 6000, correction vers 5789"},
+         {}},
+        {"port as boolean",
+         R"({"port": true})",
+         "port",
+         5789,
+         {"WARNING - Port invalide: True, correction vers 5789"},
+         {}},
+        {"port as fraction",
+         R"({"port": 6000.5})",
+         "port",
+         5789,
+         {"WARNING - Port invalide: 6000.5, correction vers 5789"},
+         {}},
         {"valid port kept", R"({"port": 6000})", "port", 6000, {}, {"Port invalide"}},
-        {"retired encoding migrated", R"({"default_encoding": "cp1252"})", "default_encoding", "ascii",
-         {"INFO - Migration: default_encoding → ascii"}, {"Force ASCII: default_encoding"}},
-        {"standard encoding migrated", R"({"standard_encoding": "utf-8"})", "standard_encoding", "ascii",
-         {"INFO - Migration: standard_encoding → ascii"}, {"Force ASCII"}},
-        {"forced to ascii", R"({"default_encoding": "latin1"})", "default_encoding", "ascii",
-         {"INFO - Force ASCII: default_encoding latin1 → ascii"}, {"Migration"}},
-        {"pos58 forced to ascii", R"({"pos58_encoding": "cp437"})", "pos58_encoding", "ascii",
-         {"INFO - Force ASCII: pos58_encoding cp437 → ascii"}, {}},
-        {"force flag off keeps latin1", R"({"force_ascii_for_all": false, "default_encoding": "latin1"})",
-         "default_encoding", "latin1", {}, {"Force ASCII"}},
-        {"force flag of wrong type counts as set", R"({"force_ascii_for_all": "non", "default_encoding": "latin1"})",
-         "default_encoding", "ascii", {"INFO - Force ASCII: default_encoding latin1 → ascii"}, {}},
-        {"null encoding forced", R"({"default_encoding": null})", "default_encoding", "ascii",
-         {"INFO - Force ASCII: default_encoding None → ascii"}, {}},
+        {"retired encoding migrated",
+         R"({"default_encoding": "cp1252"})",
+         "default_encoding",
+         "ascii",
+         {"INFO - Migration: default_encoding → ascii"},
+         {"Force ASCII: default_encoding"}},
+        {"standard encoding migrated",
+         R"({"standard_encoding": "utf-8"})",
+         "standard_encoding",
+         "ascii",
+         {"INFO - Migration: standard_encoding → ascii"},
+         {"Force ASCII"}},
+        {"forced to ascii",
+         R"({"default_encoding": "latin1"})",
+         "default_encoding",
+         "ascii",
+         {"INFO - Force ASCII: default_encoding latin1 → ascii"},
+         {"Migration"}},
+        {"pos58 forced to ascii",
+         R"({"pos58_encoding": "cp437"})",
+         "pos58_encoding",
+         "ascii",
+         {"INFO - Force ASCII: pos58_encoding cp437 → ascii"},
+         {}},
+        {"force flag off keeps latin1",
+         R"({"force_ascii_for_all": false, "default_encoding": "latin1"})",
+         "default_encoding",
+         "latin1",
+         {},
+         {"Force ASCII"}},
+        {"force flag of wrong type counts as set",
+         R"({"force_ascii_for_all": "non", "default_encoding": "latin1"})",
+         "default_encoding",
+         "ascii",
+         {"INFO - Force ASCII: default_encoding latin1 → ascii"},
+         {}},
+        {"null encoding forced",
+         R"({"default_encoding": null})",
+         "default_encoding",
+         "ascii",
+         {"INFO - Force ASCII: default_encoding None → ascii"},
+         {}},
         {"unknown key kept", R"({"host": "127.0.0.1"})", "host", "127.0.0.1", {}, {}},
     };
     for (const auto& c : cases) {
@@ -226,7 +274,8 @@ TEST_F(SettingsFile, AFileThatFailedToLoadIsNeverWrittenOver) {
     // map (defaults since the failed load) is still never written.
     write_file(file(), R"({"api_key": "secret", "host": "127.0.0.1"})");
     EXPECT_TRUE(save_config_changes({{"default_printer_id", 1}}).saved);
-    EXPECT_EQ(read_file(file()), dump_settings({{"default_printer_id", 1}, {"api_key", "secret"}, {"host", "127.0.0.1"}}));
+    EXPECT_EQ(read_file(file()),
+              dump_settings({{"default_printer_id", 1}, {"api_key", "secret"}, {"host", "127.0.0.1"}}));
     EXPECT_FALSE(save_config());
 
     load_config();
@@ -241,11 +290,10 @@ TEST_F(SettingsFile, ASaveSetsOnlyTheKeysItIsGiven) {
     load_config();
     write_file(file(), R"({"zeta": 1, "port": 6000, "currency": "XOF", "api_key": "cle"})");
     ASSERT_TRUE(save_config_changes({{"port", 7000}, {"default_encoding", "cp437"}}).saved);
-    EXPECT_EQ(read_file(file()), dump_settings({{"port", 7000},
-                                                {"default_encoding", "cp437"},
-                                                {"currency", "XOF"},
-                                                {"api_key", "cle"},
-                                                {"zeta", 1}}));
+    EXPECT_EQ(
+        read_file(file()),
+        dump_settings(
+            {{"port", 7000}, {"default_encoding", "cp437"}, {"currency", "XOF"}, {"api_key", "cle"}, {"zeta", 1}}));
     EXPECT_EQ(config()["port"], 6000);
     EXPECT_EQ(config()["currency"], "EUR");
 }

@@ -13,19 +13,15 @@ TEST(LogText, ControlCharactersAndBytesThatAreNotUtf8AreEscaped) {
         std::string logged;
     };
     for (const Case& c : {
-             Case{"raw", "raw"},
-             Case{"café → hôtel", "café → hôtel"},
+             Case{"raw", "raw"}, Case{"café → hôtel", "café → hôtel"},
              Case{"x\r\n2026-12-16 10:00:00,000 - ERROR - faux", "x\\r\\n2026-12-16 10:00:00,000 - ERROR - faux"},
-             Case{"a\tb", "a\\tb"},
-             Case{std::string("nul\0bel\a", 8), "nul\\x00bel\\x07"},
-             Case{"del\x7f", "del\\x7F"},
+             Case{"a\tb", "a\\tb"}, Case{std::string("nul\0bel\a", 8), "nul\\x00bel\\x07"}, Case{"del\x7f", "del\\x7F"},
              Case{"\\\\.\\COM3", "\\\\.\\COM3"},
              // Bytes that are not UTF-8: the file stays readable as UTF-8.
-             Case{"/caf\xe9", "/caf\\xE9"},
-             Case{"\xC3", "\\xC3"},                         // cut short at the end
-             Case{"\xC3(\xC3\xA9", "\\xC3(é"},            // cut short, then whole
-             Case{"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
-             Case{"\xC0\xAF", "\\xC0\\xAF"},              // overlong
+             Case{"/caf\xe9", "/caf\\xE9"}, Case{"\xC3", "\\xC3"},                    // cut short at the end
+             Case{"\xC3(\xC3\xA9", "\\xC3(é"},                                        // cut short, then whole
+             Case{"\xED\xA0\x80", "\\xED\\xA0\\x80"},                                 // a surrogate
+             Case{"\xC0\xAF", "\\xC0\\xAF"},                                          // overlong
              Case{"\xEF\xBF\xBD \xF0\x9F\x8E\xAF", "\xEF\xBF\xBD \xF0\x9F\x8E\xAF"},  // U+FFFD and 🎯 themselves
          }) {
         EXPECT_EQ(log_text(c.value), c.logged);

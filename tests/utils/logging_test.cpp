@@ -9,17 +9,17 @@
 
 #include <chrono>
 #include <ctime>
-#include <tuple>
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
+#include "base/text_excerpt.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "utils/config.h"
 #include "utils/logging.h"
 #include "utils/paths.h"
-#include "base/text_excerpt.h"
 
 namespace vellora {
 namespace {
@@ -33,7 +33,8 @@ using testing::TempDir;
 TEST(LogLine, HasLocalTimeMillisecondsLevelAndMessage) {
     const auto when = system_clock::time_point(seconds(1'700'000'000) + milliseconds(7));
     const std::string line = format_log_line(when, LogLevel::warning, "Port invalide: 80");
-    EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},007 - WARNING - Port invalide: 80)")))
+    EXPECT_TRUE(
+        std::regex_match(line, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},007 - WARNING - Port invalide: 80)")))
         << line;
     EXPECT_NE(format_log_line(when, LogLevel::error, "x").find(" - ERROR - x"), std::string::npos);
     EXPECT_NE(format_log_line(when, LogLevel::info, "x").find(",007 - INFO - x"), std::string::npos);
@@ -194,7 +195,7 @@ TEST(LogFile, AFailedWriteLosesThatLineOnlyAndNeverHalfOfIt) {
         limit.rlim_cur = 20;
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
         handler("ligne 2, trop longue pour la limite");  // would pass 20 bytes
-        handler("l3");                                    // fits: the file still takes lines
+        handler("l3");                                   // fits: the file still takes lines
         if (::setrlimit(RLIMIT_FSIZE, &old) != 0) ::_exit(4);
         handler("ligne 4, apres la limite levee");
         ::_exit(0);

@@ -29,7 +29,9 @@ using testing::write_file;
 #define NATIVE_NAME(wide, utf8) fs::path(utf8)
 #endif
 
-const fs::path kDataFolderName = NATIVE_NAME(L"Donn\u00e9es \u00c9t\u00e9", "Donn\xC3\xA9""es \xC3\x89t\xC3\xA9");
+const fs::path kDataFolderName = NATIVE_NAME(L"Donn\u00e9es \u00c9t\u00e9",
+                                             "Donn\xC3\xA9"
+                                             "es \xC3\x89t\xC3\xA9");
 
 std::vector<fs::path> names_in(const fs::path& dir) {
     std::vector<fs::path> names;
@@ -59,7 +61,10 @@ TEST_F(AccentedDataFolder, ModuleSetsUpAndLogsThere) {
 
     ASSERT_EQ(names_in(data_dir / "logs").size(), 1u);
     const std::string log = read_file(data_dir / "logs" / names_in(data_dir / "logs").front());
-    EXPECT_NE(log.find(" - INFO - Configuration charg\xC3\xA9""e avec encodage ASCII par d\xC3\xA9""faut"), std::string::npos)
+    EXPECT_NE(log.find(" - INFO - Configuration charg\xC3\xA9"
+                       "e avec encodage ASCII par d\xC3\xA9"
+                       "faut"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find(" - INFO - Caisse \xC3\x89t\xC3\xA9: 5 000 \xE2\x82\xAC\n"), std::string::npos) << log;
 }
@@ -77,7 +82,8 @@ TEST_F(AccentedDataFolder, SettingsFileIsReadAndWrittenAsUtf8) {
     save_config();
     EXPECT_TRUE(log.has("INFO", "Configuration sauvegardée"));
     const std::string text = read_file(file);
-    EXPECT_NE(text.find("    \"default_printer_name\": \"Caisse \xC3\x89t\xC3\xA9 \xE2\x82\xAC\",\n"), std::string::npos)
+    EXPECT_NE(text.find("    \"default_printer_name\": \"Caisse \xC3\x89t\xC3\xA9 \xE2\x82\xAC\",\n"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("    \"currency\": \"\xE2\x82\xA3\",\n"), std::string::npos) << text;
     EXPECT_EQ(log.count_containing("ERROR"), 0);

@@ -150,8 +150,9 @@ TEST(WindowsConsole, SwitchedToUtf8SoAccentsShow) {
 TEST(WindowsConsole, NoConsoleAndNoOutputStillLogsToTheFile) {
     const ProbeRun run = run_probe(false);
     EXPECT_EQ(run.status, 0u) << "1 = UTF-8 console, 2 = standard output";
-    EXPECT_NE(run.log.find(" - INFO - Configuration chargée avec encodage ASCII par défaut pour toutes les imprimantes\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.log.find(" - INFO - Configuration chargée avec encodage ASCII par défaut pour toutes les imprimantes\n"),
+        std::string::npos)
         << run.log;
     EXPECT_NE(run.log.find(" - INFO - Sonde console: Été à la caisse\n"), std::string::npos) << run.log;
 }

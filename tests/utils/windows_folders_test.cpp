@@ -92,12 +92,11 @@ TEST_F(WindowsFolders, DataAndLogFoldersFollowTheVariablesWithWindowsDefaults) {
     } cases[] = {
         {"all set", L"D:\\Donn\u00e9es \u00c9t\u00e9", L"E:\\Local", L"F:\\Temp",
          L"D:\\Donn\u00e9es \u00c9t\u00e9\\Vellora", L"E:\\Local\\Vellora\\logs", L"F:\\Temp\\Vellora\\logs"},
-        {"none set", nullptr, nullptr, nullptr,
-         L"C:\\ProgramData\\Vellora", L"Vellora\\logs", L"Vellora\\logs"},
-        {"only TEMP unset", L"C:\\PD", L"E:\\\u00c9t\u00e9", nullptr,
-         L"C:\\PD\\Vellora", L"E:\\\u00c9t\u00e9\\Vellora\\logs", L"Vellora\\logs"},
-        {"only LOCALAPPDATA unset", nullptr, nullptr, L"F:\\T",
-         L"C:\\ProgramData\\Vellora", L"Vellora\\logs", L"F:\\T\\Vellora\\logs"},
+        {"none set", nullptr, nullptr, nullptr, L"C:\\ProgramData\\Vellora", L"Vellora\\logs", L"Vellora\\logs"},
+        {"only TEMP unset", L"C:\\PD", L"E:\\\u00c9t\u00e9", nullptr, L"C:\\PD\\Vellora",
+         L"E:\\\u00c9t\u00e9\\Vellora\\logs", L"Vellora\\logs"},
+        {"only LOCALAPPDATA unset", nullptr, nullptr, L"F:\\T", L"C:\\ProgramData\\Vellora", L"Vellora\\logs",
+         L"F:\\T\\Vellora\\logs"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

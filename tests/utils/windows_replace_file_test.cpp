@@ -19,8 +19,8 @@ TEST(WindowsReplaceFile, AFailedReplaceLeavesTheOldFileWholeAndNoTemporaryFile) 
     testing::TempDir dir;
     const fs::path target = dir.path() / L"printer_config Été.json";
     testing::write_file(target, "ancien");
-    const HANDLE held =
-        CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE held = CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     std::string error;
     const bool replaced = platform::replace_file_atomically(target, "nouveau", error);

@@ -35,7 +35,7 @@ struct Handle {
 };
 
 struct HostRun {
-    std::string output;   // the probe's standard output up to its marker line, "\n" line ends
+    std::string output;  // the probe's standard output up to its marker line, "\n" line ends
     bool marker_seen = false;
     bool exited_early = false;
 };
@@ -51,8 +51,8 @@ HostRun run_host_probe(const fs::path& start_dir, const fs::path& program_dir) {
         return run;
     }
     SetHandleInformation(out_read.h, HANDLE_FLAG_INHERIT, 0);  // only the child's end is passed on
-    null_device.h = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                &inheritable, OPEN_EXISTING, 0, nullptr);
+    null_device.h = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                OPEN_EXISTING, 0, nullptr);
 
     const std::wstring exe = platform::widen(platform::executable_directory()) + L"\\windows_service_host_probe.exe";
     std::wstring command_line = L"\"" + exe + L"\" \"" + program_dir.wstring() + L"\"";

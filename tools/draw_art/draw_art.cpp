@@ -38,7 +38,8 @@ Colour shade(double x, double y) {
     // Tile: violet, lighter at the top.
     if (rounded_box(x, y, 0.5, 0.5, 0.47, 0.47, 0.2) < 0) {
         const double t = y;
-        c = {(0x8a * (1 - t) + 0x5a * t) / 255, (0x7c * (1 - t) + 0x4e * t) / 255, (0xf0 * (1 - t) + 0xc7 * t) / 255, 1};
+        c = {(0x8a * (1 - t) + 0x5a * t) / 255, (0x7c * (1 - t) + 0x4e * t) / 255, (0xf0 * (1 - t) + 0xc7 * t) / 255,
+             1};
     }
     // Printer slot.
     if (rounded_box(x, y, 0.5, 0.27, 0.3, 0.045, 0.04) < 0) c = over({0x1a / 255.0, 0x1a / 255.0, 0x2e / 255.0, 1}, c);
@@ -48,8 +49,8 @@ Colour shade(double x, double y) {
     if (x > 0.28 && x < 0.72 && y > 0.27 && y < zig) {
         c = over({1, 1, 1, 1}, c);
         // Text lines: a title, three item lines, a total.
-        const double lines[][3] = {{0.38, 0.36, 0.64}, {0.47, 0.34, 0.60}, {0.54, 0.34, 0.66},
-                                   {0.61, 0.34, 0.56}, {0.69, 0.46, 0.66}};
+        const double lines[][3] = {
+            {0.38, 0.36, 0.64}, {0.47, 0.34, 0.60}, {0.54, 0.34, 0.66}, {0.61, 0.34, 0.56}, {0.69, 0.46, 0.66}};
         for (const auto& l : lines)
             if (rounded_box(x, y, (l[1] + l[2]) / 2, l[0], (l[2] - l[1]) / 2, 0.018, 0.018) < 0)
                 c = over({0x6c / 255.0, 0x5c / 255.0, 0xe7 / 255.0, 1}, c);
@@ -82,12 +83,17 @@ std::vector<std::uint8_t> render(int size) {
 std::string png(int size) {
     std::string out;
     const auto pixels = render(size);
-    stbi_write_png_to_func([](void* ctx, void* data, int n) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), static_cast<std::size_t>(n)); },
-                           &out, size, size, 4, pixels.data(), size * 4);
+    stbi_write_png_to_func(
+        [](void* ctx, void* data, int n) {
+            static_cast<std::string*>(ctx)->append(static_cast<char*>(data), static_cast<std::size_t>(n));
+        },
+        &out, size, size, 4, pixels.data(), size * 4);
     return out;
 }
 
-void put16(std::string& s, unsigned v) { s.push_back(static_cast<char>(v & 0xff)), s.push_back(static_cast<char>(v >> 8)); }
+void put16(std::string& s, unsigned v) {
+    s.push_back(static_cast<char>(v & 0xff)), s.push_back(static_cast<char>(v >> 8));
+}
 void put32(std::string& s, unsigned v) { put16(s, v & 0xffff), put16(s, v >> 16); }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "job_input.h"
 #include "escpos/escpos_dump.h"
+#include "job_input.h"
 
 int main(int argc, char** argv) {
     if (argc > 2) {

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "escpos_preview: impossible d'ouvrir %s\n", input);
         return 1;
     }
-    const vellora::ReceiptPicture picture = vellora::render_escpos(*job, vellora::paper_geometry(vellora::paper_of(width)).dots);
+    const vellora::ReceiptPicture picture =
+        vellora::render_escpos(*job, vellora::paper_geometry(vellora::paper_of(width)).dots);
     const std::string png = vellora::encode_png(picture.image);
     std::ofstream out(vellora::path_from_utf8(output), std::ios::binary);
     if (!out.write(png.data(), static_cast<std::streamsize>(png.size())) || !out.flush()) {

@@ -31,8 +31,8 @@ FakePrinterServer::FakePrinterServer(std::uint16_t port, std::optional<std::file
     if (listener_ < 0) throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
     int yes = 1;
     setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 || ::pipe2(wake_, O_CLOEXEC) != 0) {
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 16) != 0 ||
+        ::pipe2(wake_, O_CLOEXEC) != 0) {
         const std::string reason = std::strerror(errno);
         ::close(listener_);
         throw std::runtime_error("écoute sur " + where + " impossible: " + reason);

@@ -18,9 +18,9 @@ namespace vellora {
 // One entry of the allowed-origin list.
 struct OriginRule {
     enum class Kind {
-        exact,             // the Origin value equals the text
-        https_subdomain,   // "https://" + one or more characters + "." + the text
-        https_domain,      // "https://" + the text
+        exact,            // the Origin value equals the text
+        https_subdomain,  // "https://" + one or more characters + "." + the text
+        https_domain,     // "https://" + the text
     } kind;
     std::string text;
 };

@@ -5,12 +5,8 @@ namespace vellora {
 void ConnectionRegistry::on_state(socket_t sock, httplib::ConnectionState state, Clock::time_point now) {
     std::lock_guard lock(mutex_);
     switch (state) {
-        case httplib::ConnectionState::Waiting:
-            entries_[sock] = Entry{true, now};
-            break;
-        case httplib::ConnectionState::Busy:
-            entries_[sock] = Entry{false, now};
-            break;
+        case httplib::ConnectionState::Waiting: entries_[sock] = Entry{true, now}; break;
+        case httplib::ConnectionState::Busy: entries_[sock] = Entry{false, now}; break;
         case httplib::ConnectionState::Closed:
             // Removed before the socket is closed, so a shed never reaches a reused descriptor.
             entries_.erase(sock);

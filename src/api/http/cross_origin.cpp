@@ -44,8 +44,7 @@ constexpr std::string_view kHttps = "https://";
 
 bool matches(const OriginRule& rule, std::string_view origin) {
     switch (rule.kind) {
-        case OriginRule::Kind::exact:
-            return origin == rule.text;
+        case OriginRule::Kind::exact: return origin == rule.text;
         case OriginRule::Kind::https_domain:
             return origin.size() == kHttps.size() + rule.text.size() && origin.starts_with(kHttps) &&
                    origin.ends_with(rule.text);

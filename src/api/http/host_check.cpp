@@ -35,18 +35,14 @@ bool is_ipv6_literal(std::string_view s) {
     const std::string_view address = s.substr(0, s.find('%'));
     const std::string_view zone = address.size() < s.size() ? s.substr(address.size() + 1) : std::string_view();
     if (address.find(':') == std::string_view::npos) return false;
-    const bool address_ok = std::all_of(address.begin(), address.end(), [](unsigned char c) {
-        return std::isxdigit(c) || c == ':' || c == '.';
-    });
-    const bool zone_ok = std::all_of(zone.begin(), zone.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '_' || c == '.';
-    });
+    const bool address_ok = std::all_of(address.begin(), address.end(),
+                                        [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; });
+    const bool zone_ok = std::all_of(
+        zone.begin(), zone.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_' || c == '.'; });
     return address_ok && zone_ok && (address.size() == s.size() || !zone.empty());
 }
 
-bool is_port(std::string_view s) {
-    return !s.empty() && s.size() <= 5 && std::all_of(s.begin(), s.end(), is_digit);
-}
+bool is_port(std::string_view s) { return !s.empty() && s.size() <= 5 && std::all_of(s.begin(), s.end(), is_digit); }
 
 std::string lower(std::string_view s) {
     std::string out(s);

@@ -18,8 +18,8 @@
 #include "api/http/connection_registry.h"
 #include "api/http/json_io.h"
 #include "api/http/worker_pool.h"
-#include "platform/service_host.h"
 #include "escpos/logo_budget.h"
+#include "platform/service_host.h"
 #include "utils/log.h"
 #include "utils/paths.h"
 
@@ -99,8 +99,7 @@ std::unique_ptr<httplib::Server> make_server(const Application& app, const std::
         const std::string cert = path_to_utf8(tls->cert);
         const std::string key = path_to_utf8(tls->key);
         auto secure = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
-        if (!secure->is_valid())
-            throw std::runtime_error("certificat ou clé illisible (" + cert + ", " + key + ")");
+        if (!secure->is_valid()) throw std::runtime_error("certificat ou clé illisible (" + cert + ", " + key + ")");
         server = std::move(secure);
     } else {
         server = std::make_unique<httplib::Server>();
@@ -112,18 +111,15 @@ std::unique_ptr<httplib::Server> make_server(const Application& app, const std::
         return new WorkerPool(kWarmWorkers, kMaxWorkers, kWorkerIdleTime,
                               [connections] { connections->shed_oldest_waiting(); });
     };
-    s.set_connection_state_handler(
-        [connections](socket_t sock, httplib::ConnectionState state) {
-            if (state == httplib::ConnectionState::Busy) serving_socket = sock;
-            connections->on_state(sock, state);
-        });
+    s.set_connection_state_handler([connections](socket_t sock, httplib::ConnectionState state) {
+        if (state == httplib::ConnectionState::Busy) serving_socket = sock;
+        connections->on_state(sock, state);
+    });
     s.set_request_head_timeout(kRequestHeadTimeout);
     // Headers and body otherwise leave in two writes held back by Nagle's algorithm.
     s.set_tcp_nodelay(true);
     s.set_payload_max_length(MAX_REQUEST_BODY);
-    s.set_socket_options([](auto sock) {
-        platform::set_listen_socket_options(static_cast<std::uintptr_t>(sock));
-    });
+    s.set_socket_options([](auto sock) { platform::set_listen_socket_options(static_cast<std::uintptr_t>(sock)); });
 
     // Every method and path reaches the frame's own route table once the body
     // is read: no pattern matching in the server.
@@ -147,8 +143,7 @@ std::unique_ptr<httplib::Server> make_server(const Application& app, const std::
             case 431:
                 send_json_error(res, 431, "En-têtes de la requête trop volumineux");
                 return httplib::Server::HandlerResponse::Handled;
-            default:
-                return httplib::Server::HandlerResponse::Unhandled;
+            default: return httplib::Server::HandlerResponse::Unhandled;
         }
     }));
     s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr failure) {
@@ -163,9 +158,8 @@ std::unique_ptr<httplib::Server> make_server(const Application& app, const std::
         send_json_error(res, 500, text);
     });
     // Every answer, the server's own included, gets the private-network and CORS headers.
-    s.set_post_routing_handler([&app](const httplib::Request& req, httplib::Response& res) {
-        finish_answer(app, req, res);
-    });
+    s.set_post_routing_handler(
+        [&app](const httplib::Request& req, httplib::Response& res) { finish_answer(app, req, res); });
     return server;
 }
 

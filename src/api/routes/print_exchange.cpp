@@ -6,9 +6,9 @@
 #include <string>
 
 #include "api/http/json_io.h"
+#include "device/print_target.h"
 #include "jobs/print_request.h"
 #include "jobs/queued_print.h"
-#include "device/print_target.h"
 #include "utils/log.h"
 
 namespace vellora {

@@ -13,10 +13,10 @@
 #include "base/json.h"
 #include "base/text_excerpt.h"
 #include "device/bluetooth_utils.h"
+#include "device/print_target.h"
 #include "jobs/delivery_answer.h"
 #include "jobs/device_print_job.h"
 #include "jobs/request_members.h"
-#include "device/print_target.h"
 #include "utils/log.h"
 
 namespace vellora {
@@ -87,12 +87,12 @@ void bluetooth_print(const httplib::Request& req, httplib::Response& res, const 
         std::string target;
         std::function<bool(DeliveryOutcome*)> send;
         if (connection == "com") {
-            if (!jobs::member_given(*body, "port")) return send_json_error(res, 400, "'port' requis pour connexion COM");
+            if (!jobs::member_given(*body, "port"))
+                return send_json_error(res, 400, "'port' requis pour connexion COM");
             target = jobs::member_text(*body, "port", "");
             const int baudrate = jobs::member_whole_number(*body, "baudrate", 9600);
             if (queue_requested(req)) {
-                return accept_queued_job(req, res, services.print_queue, *body, bytes,
-                                         serial_target(target, baudrate));
+                return accept_queued_job(req, res, services.print_queue, *body, bytes, serial_target(target, baudrate));
             }
             send = [&, baudrate](DeliveryOutcome* delivery) {
                 return print_via_com_port(target, bytes, baudrate, std::chrono::seconds(5), delivery);
@@ -104,8 +104,7 @@ void bluetooth_print(const httplib::Request& req, httplib::Response& res, const 
             target = jobs::member_text(*body, "address", "");
             const int channel = jobs::member_whole_number(*body, "rfcomm_port", 1);
             if (queue_requested(req)) {
-                return accept_queued_job(req, res, services.print_queue, *body, bytes,
-                                         rfcomm_target(target, channel));
+                return accept_queued_job(req, res, services.print_queue, *body, bytes, rfcomm_target(target, channel));
             }
             send = [&, channel](DeliveryOutcome* delivery) {
                 return print_via_bluetooth_socket(target, bytes, channel, std::chrono::seconds(10), delivery);

@@ -74,23 +74,23 @@ void encoding_test_endpoint(const RouteParams& params, Response& res) {
 }
 
 void encoding_info_endpoint(const Json& settings, Response& res) {
-    send_json(res, 200,
-              {{"status", "success"},
-               {"encoding_configuration",
-                {{"universal_encoding", ASCII_ENCODING},
-                 {"description", ASCII_DESCRIPTION},
-                 {"benefits", Json::array({"Compatibilité maximale avec toutes les imprimantes",
-                                           "Conversion française intelligente: café → cafe",
-                                           "Symboles monétaires: € → EUR", "Ligatures: œ → oe, æ → ae",
-                                           "Pas de problèmes de double encodage"})},
-                 {"conversion_examples",
-                  {{"café français", "cafe francais"},
-                   {"hôtel de luxe", "hotel de luxe"},
-                   {"réservation", "reservation"},
-                   {"15,50€", "15,50 EUR"},
-                   {"crème brûlée", "creme brulee"}}},
-                 {"force_ascii_for_all", setting_value(settings, "force_ascii_for_all", true)},
-                 {"allow_override", setting_value(settings, "allow_encoding_override", true)}}}});
+    send_json(
+        res, 200,
+        {{"status", "success"},
+         {"encoding_configuration",
+          {{"universal_encoding", ASCII_ENCODING},
+           {"description", ASCII_DESCRIPTION},
+           {"benefits", Json::array({"Compatibilité maximale avec toutes les imprimantes",
+                                     "Conversion française intelligente: café → cafe", "Symboles monétaires: € → EUR",
+                                     "Ligatures: œ → oe, æ → ae", "Pas de problèmes de double encodage"})},
+           {"conversion_examples",
+            {{"café français", "cafe francais"},
+             {"hôtel de luxe", "hotel de luxe"},
+             {"réservation", "reservation"},
+             {"15,50€", "15,50 EUR"},
+             {"crème brûlée", "creme brulee"}}},
+           {"force_ascii_for_all", setting_value(settings, "force_ascii_for_all", true)},
+           {"allow_override", setting_value(settings, "allow_encoding_override", true)}}}});
 }
 
 void test_immediate_cut_endpoint(const RouteParams& params, Response& res) {
@@ -123,8 +123,9 @@ void register_diagnostic_routes(Application& app, const Services& services) {
               [](const Request&, Response& res, const RouteParams& p) { test_printer_endpoint(p, res); });
     add_route(app, "GET", "/encoding-test/{printer_id:int}",
               [](const Request&, Response& res, const RouteParams& p) { encoding_test_endpoint(p, res); });
-    add_route(app, "GET", "/encoding-info",
-              [&settings](const Request&, Response& res, const RouteParams&) { encoding_info_endpoint(settings, res); });
+    add_route(app, "GET", "/encoding-info", [&settings](const Request&, Response& res, const RouteParams&) {
+        encoding_info_endpoint(settings, res);
+    });
     add_route(app, "GET", "/test-immediate-cut/{printer_id:int}",
               [](const Request&, Response& res, const RouteParams& p) { test_immediate_cut_endpoint(p, res); });
 }

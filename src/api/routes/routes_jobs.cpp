@@ -83,9 +83,8 @@ void list_jobs(queue::PrintQueue* print_queue, const httplib::Request& req, http
         const std::string wanted = req.get_param_value("state");
         state = queue::parse_state(wanted);
         if (!state) {
-            return send_json_error(res, 400,
-                                   "État '" + excerpt(wanted) +
-                                       "' inconnu. États valides : " + queue::state_name_list());
+            return send_json_error(
+                res, 400, "État '" + excerpt(wanted) + "' inconnu. États valides : " + queue::state_name_list());
         }
     }
     Json jobs = Json::array();
@@ -98,8 +97,7 @@ void cancel_job(queue::PrintQueue* print_queue, const httplib::Request&, httplib
     const std::string& id = params.text("job_id");
     const auto outcome = print_queue->store().cancel(id, print_queue->now_ms());
     switch (outcome.status) {
-        case queue::CancelStatus::not_found:
-            return send_not_found(res, id);
+        case queue::CancelStatus::not_found: return send_not_found(res, id);
         case queue::CancelStatus::too_late:
             return send_json_error(res, 409,
                                    "Le travail " + id + " ne peut plus être annulé (état : " +

@@ -9,12 +9,12 @@
 #include "api/services.h"
 #include "base/encoding_names.h"
 #include "base/json.h"
+#include "device/print_target.h"
 #include "device/print_transports.h"
 #include "escpos/text_encoding.h"
 #include "jobs/delivery_answer.h"
 #include "jobs/device_print_job.h"
 #include "jobs/request_members.h"
-#include "device/print_target.h"
 #include "utils/log.h"
 
 namespace vellora {
@@ -26,9 +26,9 @@ constexpr int RAW_PRINTING_PORT = 9100;
 Bytes network_test_ticket(const std::string& ip, int tcp_port) {
     const std::string name = "network_" + ip;
     Bytes ticket = get_robust_init_command(name);
-    for (const std::string& line : {std::string("=== TEST RESEAU ==="), "IP: " + ip + ":" + std::to_string(tcp_port),
-                                    std::string("Cafe francais"), std::string("Hotel de luxe"),
-                                    std::string("15,50 EUR"), std::string(18, '=')}) {
+    for (const std::string& line :
+         {std::string("=== TEST RESEAU ==="), "IP: " + ip + ":" + std::to_string(tcp_port),
+          std::string("Cafe francais"), std::string("Hotel de luxe"), std::string("15,50 EUR"), std::string(18, '=')}) {
         ticket += safe_encode_french(line, ASCII_ENCODING) + "\n";
     }
     ticket += get_robust_cut_command(name);
@@ -42,8 +42,9 @@ void network_test_endpoint(const httplib::Request& req, httplib::Response& res, 
     if (!print_via_network(ip, network_test_ticket(ip, tcp_port), tcp_port)) {
         return send_json_error(res, 500, "Echec connexion TCP vers " + target);
     }
-    send_json(res, 200,
-              Json{{"status", "success"}, {"message", "Test TCP envoye a " + target}, {"ip", ip}, {"tcp_port", tcp_port}});
+    send_json(
+        res, 200,
+        Json{{"status", "success"}, {"message", "Test TCP envoye a " + target}, {"ip", ip}, {"tcp_port", tcp_port}});
 }
 
 void network_print_endpoint(const httplib::Request& req, httplib::Response& res, const Services& services) {
@@ -60,8 +61,7 @@ void network_print_endpoint(const httplib::Request& req, httplib::Response& res,
         const Bytes& bytes = *job.bytes;
 
         if (queue_requested(req)) {
-            return accept_queued_job(req, res, services.print_queue, *body, bytes,
-                                     tcp_target(ip, tcp_port));
+            return accept_queued_job(req, res, services.print_queue, *body, bytes, tcp_target(ip, tcp_port));
         }
         const std::string target = ip + ":" + std::to_string(tcp_port);
         const auto send = [&](DeliveryOutcome* delivery) {

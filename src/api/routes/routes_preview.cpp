@@ -59,7 +59,8 @@ std::vector<std::size_t> leave_out_logo_paths(Json& body, std::vector<std::strin
     for (std::size_t i = 0; i < sections->size(); ++i) {
         Json& section = (*sections)[i];
         if (is_logo(section) && !jobs::member_given(section, "image")) {
-            warnings.push_back(logo_left_out(i, "donné par 'path', un fichier de cette machine, que l'aperçu ne lit jamais"));
+            warnings.push_back(
+                logo_left_out(i, "donné par 'path', un fichier de cette machine, que l'aperçu ne lit jamais"));
             continue;
         }
         if (kept != i) (*sections)[kept] = std::move(section);
@@ -96,8 +97,9 @@ void picture_warnings(const ReceiptPicture& picture, std::vector<std::string>& w
         warnings.push_back(counted(picture.wrapped_lines, "ligne dépasse", "lignes dépassent") +
                            " la largeur du papier : l'imprimante continue à la ligne suivante");
     if (picture.skipped_commands > 0)
-        warnings.push_back(counted(picture.skipped_commands, "commande n'est pas dessinée", "commandes ne sont pas dessinées") +
-                           " dans l'aperçu");
+        warnings.push_back(
+            counted(picture.skipped_commands, "commande n'est pas dessinée", "commandes ne sont pas dessinées") +
+            " dans l'aperçu");
 }
 
 // True when the Accept header asks for JSON (application/json, not with q=0).
@@ -131,8 +133,9 @@ void preview_endpoint(const httplib::Request& req, httplib::Response& res, const
         std::string width = setting_text(settings, "default_printer_width", paper_name(DEFAULT_PAPER));
         if (const auto given = body->find("printer_width"); given != body->end() && !given->is_null()) {
             if (!given->is_string() || !paper_named(given->get_ref<const std::string&>())) {
-                return send_json_error(res, 400, "'printer_width' doit être \"58mm\" ou \"80mm\" (reçu: " +
-                                                     jobs::member_text(*body, "printer_width", "") + ")");
+                return send_json_error(res, 400,
+                                       "'printer_width' doit être \"58mm\" ou \"80mm\" (reçu: " +
+                                           jobs::member_text(*body, "printer_width", "") + ")");
             }
             width = given->get<std::string>();
         }
@@ -151,11 +154,13 @@ void preview_endpoint(const httplib::Request& req, httplib::Response& res, const
         }
         picture_warnings(picture, warnings);
         const std::size_t warning_count = warnings.size();
-        if (warning_count > 0) logger().warning("Aperçu : " + counted(static_cast<int>(warning_count), "avertissement", "avertissements"));
+        if (warning_count > 0)
+            logger().warning("Aperçu : " + counted(static_cast<int>(warning_count), "avertissement", "avertissements"));
         // A request of many faulty logos gets the first ones in full, the others counted.
         if (warning_count > jobs::MAX_SHOWN_ERRORS) {
             warnings.resize(jobs::MAX_SHOWN_ERRORS);
-            warnings.push_back("… et " + std::to_string(warning_count - jobs::MAX_SHOWN_ERRORS) + " autres avertissements");
+            warnings.push_back("… et " + std::to_string(warning_count - jobs::MAX_SHOWN_ERRORS) +
+                               " autres avertissements");
         }
         std::string png = encode_png(picture.image);
         if (wants_json(req)) {

@@ -8,8 +8,8 @@
 #include "api/http/json_io.h"
 #include "api/routes/print_exchange.h"
 #include "api/services.h"
-#include "jobs/printer_job.h"
 #include "device/print_target.h"
+#include "jobs/printer_job.h"
 #include "utils/log.h"
 
 namespace vellora {
@@ -37,9 +37,10 @@ void print_endpoint(const httplib::Request& req, httplib::Response& res, const S
 }  // namespace
 
 void register_print_routes(Application& app, const Services& services) {
-    add_route(app, "POST", "/print", [services](const httplib::Request& req, httplib::Response& res, const RouteParams&) {
-        print_endpoint(req, res, services);
-    });
+    add_route(app, "POST", "/print",
+              [services](const httplib::Request& req, httplib::Response& res, const RouteParams&) {
+                  print_endpoint(req, res, services);
+              });
 }
 
 }  // namespace vellora

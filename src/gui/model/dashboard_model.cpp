@@ -9,7 +9,8 @@ namespace vellora::gui {
 std::vector<StatCard> stat_cards(const Json& settings, std::size_t printer_count,
                                  const std::optional<std::string>& spooler_error) {
     const Json* name = find_setting(settings, "default_printer_name");
-    const bool has_name = name != nullptr && !name->is_null() && !(name->is_string() && name->get_ref<const std::string&>().empty());
+    const bool has_name =
+        name != nullptr && !name->is_null() && !(name->is_string() && name->get_ref<const std::string&>().empty());
     const std::string default_line = (has_name ? display_value(*name) : "Non définie") + "\n(" +
                                      shown_setting(settings, "default_printer_width", paper_name(DEFAULT_PAPER)) + ")";
 

@@ -98,11 +98,12 @@ ActionOutcome set_default_printer(const Json&, const std::vector<PrinterRecord>&
     if (p == nullptr || p->name.empty()) return {printer_not_found_dialog(), nullptr};
     const std::string width(paper_name(p->width));
     const std::string encoding = p->encoding.empty() ? ASCII_ENCODING : p->encoding;
-    return {information_dialog("Imprimante par défaut",
-                               p->name + " définie comme imprimante par défaut.\nLargeur détectée: " + width +
-                                   "\nEncodage: " + encoding +
-                                   " (ASCII universel)\nConversion française automatique activée."),
-            {{"default_printer_id", *selected_id}, {"default_printer_name", p->name}, {"default_printer_width", width}}};
+    return {
+        information_dialog("Imprimante par défaut",
+                           p->name + " définie comme imprimante par défaut.\nLargeur détectée: " + width +
+                               "\nEncodage: " + encoding +
+                               " (ASCII universel)\nConversion française automatique activée."),
+        {{"default_printer_id", *selected_id}, {"default_printer_name", p->name}, {"default_printer_width", width}}};
 }
 
 }  // namespace vellora::gui

@@ -22,9 +22,10 @@ ActionOutcome apply_port_setting(std::string_view port_text) {
     if (!port) return {error_dialog("Veuillez entrer un numéro de port valide."), nullptr};
     if (*port < 1024 || *port > 65535) return {error_dialog("Le port doit être compris entre 1024 et 65535."), nullptr};
     const int new_port = static_cast<int>(*port);
-    return {information_dialog("Port modifié", "Le port a été changé pour " + std::to_string(new_port) +
-                                                   ".\nVeuillez redémarrer l'application pour appliquer ce changement."),
-            {{"port", new_port}}};
+    return {
+        information_dialog("Port modifié", "Le port a été changé pour " + std::to_string(new_port) +
+                                               ".\nVeuillez redémarrer l'application pour appliquer ce changement."),
+        {{"port", new_port}}};
 }
 
 ActionOutcome save_all_settings(const std::string& encoding) {
@@ -34,8 +35,9 @@ ActionOutcome save_all_settings(const std::string& encoding) {
         changes["pos58_encoding"] = ASCII_ENCODING;
         changes["standard_encoding"] = ASCII_ENCODING;
     }
-    return {information_dialog("Paramètres enregistrés",
-                               "Tous les paramètres ont été enregistrés.\nASCII universel avec conversion française activé."),
+    return {information_dialog(
+                "Paramètres enregistrés",
+                "Tous les paramètres ont été enregistrés.\nASCII universel avec conversion française activé."),
             std::move(changes)};
 }
 

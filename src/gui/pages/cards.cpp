@@ -46,8 +46,8 @@ QFrame* create_stat_card(QWidget* row, const QString& title, const QString& valu
     return card;
 }
 
-QFrame* create_action_card(QWidget* row, const QString& title, const QString& description,
-                           std::function<void()> action, int position) {
+QFrame* create_action_card(QWidget* row, const QString& title, const QString& description, std::function<void()> action,
+                           int position) {
     auto* card = frame(row, role::CARD_FRAME);
     // 200 wide; at least 150 high, more when the wrapped title needs it.
     card->setFixedWidth(200);

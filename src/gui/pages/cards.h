@@ -17,7 +17,7 @@ QFrame* card_row(QWidget* page);
 QFrame* create_stat_card(QWidget* row, const QString& title, const QString& value, int position);
 
 // 200 wide, at least 150 high: a title, a description and "Exécuter", which runs `action`.
-QFrame* create_action_card(QWidget* row, const QString& title, const QString& description,
-                           std::function<void()> action, int position);
+QFrame* create_action_card(QWidget* row, const QString& title, const QString& description, std::function<void()> action,
+                           int position);
 
 }  // namespace vellora::gui

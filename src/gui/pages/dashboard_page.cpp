@@ -28,15 +28,17 @@ void build_dashboard_page(ModernApp& app, QFrame* page) {
     page_layout->addSpacing(10);
 
     auto* actions = card_row(page);
-    create_action_card(actions, QStringLiteral("Tester l'impression ASCII"),
-                       QStringLiteral("Imprimer un ticket de test avec conversion française automatique"),
-                       [&app] { app.test_default_printer(); }, 0);
-    create_action_card(actions, QStringLiteral("Ouvrir API dans le navigateur"),
-                       QStringLiteral("Accéder à l'interface web de l'API"), [&app] { app.open_browser(); }, 1);
+    create_action_card(
+        actions, QStringLiteral("Tester l'impression ASCII"),
+        QStringLiteral("Imprimer un ticket de test avec conversion française automatique"),
+        [&app] { app.test_default_printer(); }, 0);
+    create_action_card(
+        actions, QStringLiteral("Ouvrir API dans le navigateur"), QStringLiteral("Accéder à l'interface web de l'API"),
+        [&app] { app.open_browser(); }, 1);
     // Reads the list again; the count shows the next time the page is opened.
-    create_action_card(actions, QStringLiteral("Rafraîchir les imprimantes"),
-                       QStringLiteral("Rechercher les imprimantes disponibles"), [&app] { app.refresh_printers(); },
-                       2);
+    create_action_card(
+        actions, QStringLiteral("Rafraîchir les imprimantes"), QStringLiteral("Rechercher les imprimantes disponibles"),
+        [&app] { app.refresh_printers(); }, 2);
     page_layout->addWidget(actions);
     page_layout->addStretch();
 }

@@ -65,8 +65,10 @@ PrintersPage::PrintersPage(ModernApp& app, QFrame* page) : QObject(page), app_(a
     auto* row = action_row(page_layout, page);
     QWidget* buttons = row->parentWidget();
     row_button(row, buttons, QStringLiteral("Actualiser"), nullptr, [this] { refresh(); });
-    row_button(row, buttons, QStringLiteral("Tester ASCII"), role::SECONDARY_BUTTON, [this] { test_selected_printer(); });
-    row_button(row, buttons, QStringLiteral("Définir par défaut"), role::SECONDARY_BUTTON, [this] { set_default_printer(); });
+    row_button(row, buttons, QStringLiteral("Tester ASCII"), role::SECONDARY_BUTTON,
+               [this] { test_selected_printer(); });
+    row_button(row, buttons, QStringLiteral("Définir par défaut"), role::SECONDARY_BUTTON,
+               [this] { set_default_printer(); });
     add_row_hint(row, QStringLiteral(
                           "🎯 Toutes les imprimantes utilisent l'encodage ASCII avec conversion française automatique"));
 

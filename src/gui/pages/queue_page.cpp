@@ -17,12 +17,9 @@ namespace vellora::gui {
 namespace {
 
 const std::vector<TableColumn> QUEUE_COLUMNS = {
-    {"Imprimante", 130, Qt::AlignLeft},
-    {"État", 130, Qt::AlignLeft},
-    {"Essais", 60, Qt::AlignHCenter},
-    {"Reçu le", 100, Qt::AlignHCenter},
-    {"Dernière erreur", 160, Qt::AlignLeft},
-    {"id", 0, Qt::AlignLeft, true},
+    {"Imprimante", 130, Qt::AlignLeft},      {"État", 130, Qt::AlignLeft},
+    {"Essais", 60, Qt::AlignHCenter},        {"Reçu le", 100, Qt::AlignHCenter},
+    {"Dernière erreur", 160, Qt::AlignLeft}, {"id", 0, Qt::AlignLeft, true},
 };
 constexpr int ERROR_COLUMN = 4;  // takes the room the others leave: errors are long
 constexpr int JOB_ID_COLUMN = 5;
@@ -74,7 +71,8 @@ void QueuePage::update_queue_list() {
     queue_message_->setProperty("role", listing.error ? role::ERROR_LABEL : role::SECONDARY_LABEL);
     queue_message_->style()->unpolish(queue_message_);
     queue_message_->style()->polish(queue_message_);
-    queue_message_->setText(listing.error ? qs(*listing.error) : QStringLiteral("Aucun travail en attente ni en échec."));
+    queue_message_->setText(listing.error ? qs(*listing.error)
+                                          : QStringLiteral("Aucun travail en attente ni en échec."));
     queue_message_->setVisible(listing.error || listing.jobs.empty());
 }
 

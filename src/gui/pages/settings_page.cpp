@@ -85,8 +85,8 @@ SettingsPage::SettingsPage(ModernApp& app, QFrame* page) : QObject(page), app_(a
         auto [strip, row] = add_row();
         row->addWidget(card_label(QStringLiteral("Largeur d'imprimante par défaut:"), strip));
         row->addWidget(card_label(qs(values.width), strip));
-        row->addWidget(hint_label(QStringLiteral("(Détecté automatiquement lors de la sélection de l'imprimante)"), strip),
-                       1);
+        row->addWidget(
+            hint_label(QStringLiteral("(Détecté automatiquement lors de la sélection de l'imprimante)"), strip), 1);
     }
     {
         auto [strip, row] = add_row();
@@ -103,8 +103,8 @@ SettingsPage::SettingsPage(ModernApp& app, QFrame* page) : QObject(page), app_(a
         encoding_list_->setCurrentIndex(index);
         row->addWidget(encoding_list_);
         row->addSpacing(10);
-        row->addWidget(hint_label(QStringLiteral("(ASCII avec conversion française: café → cafe, €15,50 → EUR15,50)"), strip),
-                       1);
+        row->addWidget(
+            hint_label(QStringLiteral("(ASCII avec conversion française: café → cafe, €15,50 → EUR15,50)"), strip), 1);
     }
     {
         auto [strip, row] = add_row();

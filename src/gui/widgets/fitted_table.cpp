@@ -22,9 +22,8 @@ FittedTable::FittedTable(QWidget* parent, std::vector<TableColumn> columns, cons
     QStringList headings;
     for (const auto& column : columns_) {
         headings << QString::fromUtf8(column.heading);
-        minimum_.push_back(column.hidden ? 0
-                                         : std::max(column.width, metrics.horizontalAdvance(headings.back()) +
-                                                                      HEADING_PADDING));
+        minimum_.push_back(
+            column.hidden ? 0 : std::max(column.width, metrics.horizontalAdvance(headings.back()) + HEADING_PADDING));
     }
     setColumnCount(static_cast<int>(columns_.size()));
     setHeaderLabels(headings);

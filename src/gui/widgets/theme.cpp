@@ -20,7 +20,7 @@ QString css(const QFont& font) {
 }  // namespace
 
 Fonts load_fonts() {
-    return {make_font(24, true), make_font(18, true), make_font(14, true),
+    return {make_font(24, true),  make_font(18, true), make_font(14, true),
             make_font(10, false), make_font(9, false), make_font(10, true)};
 }
 

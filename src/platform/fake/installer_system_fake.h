@@ -150,8 +150,7 @@ public:
     // reconfigure fails with this reason.
     void fail_config(std::string reason);
 
-    void reconfigure(const std::string& name, const std::string& image_path,
-                     const std::string& display_name) override;
+    void reconfigure(const std::string& name, const std::string& image_path, const std::string& display_name) override;
 
 private:
     FakeCallLog& log_;

@@ -19,10 +19,10 @@ public:
         std::string port;
         std::string driver;
         std::vector<PaperSize> paper_sizes;
-        bool details_fail = false;      // GetPrinter fails for this one
-        bool paper_sizes_fail = false;  // DeviceCapabilities fails
-        bool print_fails = false;       // StartDocPrinter fails
-        SpoolerQueueState queue{};      // what the queue reports (unknown by default)
+        bool details_fail = false;                             // GetPrinter fails for this one
+        bool paper_sizes_fail = false;                         // DeviceCapabilities fails
+        bool print_fails = false;                              // StartDocPrinter fails
+        SpoolerQueueState queue{};                             // what the queue reports (unknown by default)
         SpoolerJobPhase job_phase = SpoolerJobPhase::unknown;  // where every job of it stands
     };
     struct Job {

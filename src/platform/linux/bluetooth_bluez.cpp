@@ -28,7 +28,9 @@ constexpr auto NAME_TIMEOUT_TOTAL = std::chrono::milliseconds(5000);
 
 std::string reason(int error) { return std::system_category().message(error); }
 
-[[noreturn]] void bluetooth_fail(const std::string& step, int error) { throw BluetoothError(step + ": " + reason(error)); }
+[[noreturn]] void bluetooth_fail(const std::string& step, int error) {
+    throw BluetoothError(step + ": " + reason(error));
+}
 
 class Descriptor {
 public:
@@ -83,7 +85,8 @@ public:
         target.rc_channel = static_cast<std::uint8_t>(channel);
         if (::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
             if (errno != EINPROGRESS) bluetooth_fail("connexion", errno);
-            if (int error = wait_for(socket_.get(), POLLOUT, Clock::now() + timeout); error != 0) bluetooth_fail("connexion", error);
+            if (int error = wait_for(socket_.get(), POLLOUT, Clock::now() + timeout); error != 0)
+                bluetooth_fail("connexion", error);
             int error = 0;
             socklen_t size = sizeof(error);
             if (::getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;

@@ -25,8 +25,8 @@ LoadResult load() {
         result.error = reason ? reason : kLibraryName;
         return result;
     }
-#define VELLORA_CUPS_LOAD(name)                                                             \
-    result.library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));        \
+#define VELLORA_CUPS_LOAD(name)                                                      \
+    result.library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name)); \
     if (!result.library.name && result.error.empty()) result.error = "fonction " #name " absente";
     VELLORA_CUPS_FUNCTIONS(VELLORA_CUPS_LOAD)
 #undef VELLORA_CUPS_LOAD

@@ -9,6 +9,7 @@ namespace vellora::platform {
 // The libcups functions the spooler uses. libcups brings gnutls, Kerberos,
 // Avahi and D-Bus with it (about 4 MB of resident pages and part of the start
 // time), so it is loaded on the first spooler call instead of at start.
+// clang-format off
 #define VELLORA_CUPS_FUNCTIONS(X)                                                                        \
     X(cupsServer) X(cupsEncryption) X(cupsLastError) X(cupsLastErrorString) X(cupsDoRequest)             \
     X(cupsGetDefault2) X(cupsCreateJob) X(cupsStartDocument) X(cupsWriteRequestData) X(cupsFinishDocument) \
@@ -16,6 +17,7 @@ namespace vellora::platform {
     X(ippDelete) X(ippAddString) X(ippAddStrings) X(ippFindAttribute) X(ippFirstAttribute)               \
     X(ippNextAttribute) X(ippGetGroupTag) X(ippGetName) X(ippGetString) X(ippGetCount) X(ippGetInteger)  \
     X(ippGetBoolean) X(ippAddInteger) X(pwgMediaForPWG) X(pwgMediaForPPD) X(pwgMediaForLegacy)
+// clang-format on
 
 struct CupsLibrary {
 #define VELLORA_CUPS_MEMBER(name) decltype(&::name) name = nullptr;

@@ -56,8 +56,8 @@ std::optional<SerialPortInfo> describe(const fs::directory_entry& tty, const std
     if (device.empty() || device.filename() == "serial8250") return std::nullopt;
     if (auto usb = usb_device_of(device)) {
         std::string description = first_line(*usb / "product");
-        std::string hardware_id = "USB VID:PID=" + upper(first_line(*usb / "idVendor")) + ":" +
-                                  upper(first_line(*usb / "idProduct"));
+        std::string hardware_id =
+            "USB VID:PID=" + upper(first_line(*usb / "idVendor")) + ":" + upper(first_line(*usb / "idProduct"));
         if (std::string serial = first_line(*usb / "serial"); !serial.empty()) hardware_id += " SER=" + serial;
         return SerialPortInfo{dev_dir + name, description.empty() ? name : description, hardware_id};
     }
@@ -145,8 +145,7 @@ dev_t terminal_device(const std::string& device) {
 // One port opened at 8N1 without flow control, locked for this job alone.
 class LinuxSerialStream final : public ByteStream {
 public:
-    LinuxSerialStream(const std::string& device, int baudrate, std::chrono::milliseconds read_timeout)
-        : port_(-1) {
+    LinuxSerialStream(const std::string& device, int baudrate, std::chrono::milliseconds read_timeout) : port_(-1) {
         const speed_t speed = speed_for(baudrate);
         const dev_t expected = terminal_device(device);
         // Non-blocking while opening so a port without carrier does not hang.

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "platform/sha256.h"
 #include "base/hex_text.h"
+#include "platform/sha256.h"
 
 namespace vellora::platform {
 
@@ -21,7 +21,8 @@ Sha256::Sha256() : state_(std::make_unique<State>()) {
 Sha256::~Sha256() = default;
 
 void Sha256::update(std::string_view bytes) {
-    if (EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()) != 1) throw std::runtime_error("SHA-256 en echec");
+    if (EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()) != 1)
+        throw std::runtime_error("SHA-256 en echec");
 }
 
 std::string Sha256::hex_digest() {

@@ -175,8 +175,8 @@ public:
     SpoolerQueueState queue_state(const std::string& printer_name) override {
         const CupsLibrary& cups = cups_library();
         CupsConnection http(cups);
-        IppResponse response = printer_attributes(cups, http.get(), printer_name,
-                                                  {"printer-state", "printer-state-reasons", "printer-is-accepting-jobs"});
+        IppResponse response = printer_attributes(
+            cups, http.get(), printer_name, {"printer-state", "printer-state-reasons", "printer-is-accepting-jobs"});
         SpoolerQueueState queue;
         queue.known = true;
         ipp_attribute_t* state = cups.ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM);

@@ -15,9 +15,9 @@ HANDLE handle_of(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle)
 // log file that the other program holds open is therefore not renamed; the
 // lines go to the next numbered file instead.
 AppendFile::AppendFile(const std::filesystem::path& path)
-    : handle_(reinterpret_cast<std::intptr_t>(CreateFileW(path.c_str(), GENERIC_WRITE,
-                                                           FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr))) {}
+    : handle_(
+          reinterpret_cast<std::intptr_t>(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr))) {}
 
 AppendFile::~AppendFile() {
     if (is_open()) CloseHandle(handle_of(handle_));
@@ -32,8 +32,7 @@ bool AppendFile::append_whole(std::string_view bytes) noexcept {
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(file, LARGE_INTEGER{}, &start, FILE_END)) return false;
     DWORD written = 0;
-    if (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-        written == bytes.size())
+    if (WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size())
         return true;
     if (written > 0 && SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) SetEndOfFile(file);
     return false;

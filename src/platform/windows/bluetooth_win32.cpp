@@ -84,7 +84,8 @@ public:
         if (int error = winsock_.error(); error != 0) bluetooth_fail("initialisation de Winsock", error);
         if (!socket_.valid()) bluetooth_fail("création du socket RFCOMM", WSAGetLastError());
         u_long non_blocking = 1;
-        if (ioctlsocket(socket_.get(), FIONBIO, &non_blocking) != 0) bluetooth_fail("création du socket RFCOMM", WSAGetLastError());
+        if (ioctlsocket(socket_.get(), FIONBIO, &non_blocking) != 0)
+            bluetooth_fail("création du socket RFCOMM", WSAGetLastError());
 
         SOCKADDR_BTH target{};
         target.addressFamily = AF_BTH;
@@ -94,7 +95,8 @@ public:
             int error = WSAGetLastError();
             if (error != WSAEWOULDBLOCK) bluetooth_fail("connexion", error);
             bool broken = false;
-            if (error = wait_writable(socket_.get(), Clock::now() + timeout, broken); error != 0) bluetooth_fail("connexion", error);
+            if (error = wait_writable(socket_.get(), Clock::now() + timeout, broken); error != 0)
+                bluetooth_fail("connexion", error);
             if (broken) {
                 int size = sizeof(error);
                 getsockopt(socket_.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);

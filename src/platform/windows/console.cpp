@@ -46,14 +46,12 @@ void write_standard_output_line(std::string_view utf8) noexcept {
         DWORD mode = 0;
         if (GetConsoleMode(h, &mode)) {
             const std::wstring text = widen(utf8) + L"\r\n";
-            write_all(std::wstring_view(text), [h](const wchar_t* p, DWORD size, DWORD* n) {
-                return WriteConsoleW(h, p, size, n, nullptr);
-            });
+            write_all(std::wstring_view(text),
+                      [h](const wchar_t* p, DWORD size, DWORD* n) { return WriteConsoleW(h, p, size, n, nullptr); });
         } else {  // a pipe or a file: the UTF-8 bytes as they are
             const std::string bytes = std::string(utf8) + "\r\n";
-            write_all(std::string_view(bytes), [h](const char* p, DWORD size, DWORD* n) {
-                return WriteFile(h, p, size, n, nullptr);
-            });
+            write_all(std::string_view(bytes),
+                      [h](const char* p, DWORD size, DWORD* n) { return WriteFile(h, p, size, n, nullptr); });
         }
     } catch (...) {
         // Out of memory: the console loses the line, the program goes on.

@@ -40,11 +40,7 @@ public:
         return &h_;
     }
     explicit operator bool() const { return h_ != nullptr; }
-    T operator->() const
-        requires std::is_class_v<std::remove_pointer_t<T>>
-    {
-        return h_;
-    }
+    T operator->() const requires std::is_class_v<std::remove_pointer_t<T>> { return h_; }
 
 private:
     static T normal(T h) {

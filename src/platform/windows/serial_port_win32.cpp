@@ -15,7 +15,9 @@ namespace vellora::platform {
 
 namespace {
 
-[[noreturn]] void serial_fail(const std::string& step) { throw SerialError(step + " " + system_message(GetLastError())); }
+[[noreturn]] void serial_fail(const std::string& step) {
+    throw SerialError(step + " " + system_message(GetLastError()));
+}
 
 std::string registry_property(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property) {
     DWORD type = 0;
@@ -23,8 +25,8 @@ std::string registry_property(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD prope
     SetupDiGetDeviceRegistryPropertyW(set, &device, property, &type, nullptr, 0, &size);
     if (size == 0) return {};
     std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
-    if (!SetupDiGetDeviceRegistryPropertyW(set, &device, property, &type, reinterpret_cast<BYTE*>(buffer.data()),
-                                           size, nullptr)) {
+    if (!SetupDiGetDeviceRegistryPropertyW(set, &device, property, &type, reinterpret_cast<BYTE*>(buffer.data()), size,
+                                           nullptr)) {
         return {};
     }
     return narrow(buffer.data());  // a multi-string keeps its first entry

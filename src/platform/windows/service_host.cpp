@@ -34,9 +34,9 @@ std::string last_socket_error() {
         default: break;
     }
     wchar_t* buffer = nullptr;
-    const DWORD n = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(err), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    const DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(err), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
     std::string text = n > 0 ? narrow(std::wstring_view(buffer, n)) : "erreur " + std::to_string(err);
     if (buffer != nullptr) LocalFree(buffer);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
@@ -129,18 +129,18 @@ BOOL WINAPI _console_ctrl_handler(DWORD event) {
             std::fputs("\n[Vellora] Arret.\n", stdout);
             std::fflush(stdout);
             ExitProcess(0);
-        default:
-            return FALSE;
+        default: return FALSE;
     }
 }
 
 int _run_console(const std::filesystem::path& program_dir, const ServiceHostCallbacks& callbacks) {
     // Fixed text: it names plain HTTP and 5789 whatever the settings say.
-    std::fputs("[Vellora] Demarrage en mode console...\n"
-               "[Vellora] API disponible sur http://localhost:5789\n"
-               "[Vellora] Appuyez sur Ctrl+C pour arreter.\n"
-               "\n",
-               stdout);
+    std::fputs(
+        "[Vellora] Demarrage en mode console...\n"
+        "[Vellora] API disponible sur http://localhost:5789\n"
+        "[Vellora] Appuyez sur Ctrl+C pour arreter.\n"
+        "\n",
+        stdout);
     std::fflush(stdout);
     std::error_code ec;
     std::filesystem::current_path(program_dir, ec);

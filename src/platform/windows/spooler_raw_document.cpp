@@ -31,8 +31,8 @@ PrinterHandle::PrinterHandle(const RawDocumentCalls& calls, const std::string& n
     }
 }
 
-int send_raw_document(const RawDocumentCalls& calls, const std::string& printer_name,
-                       const std::string& document_name, std::string_view data) {
+int send_raw_document(const RawDocumentCalls& calls, const std::string& printer_name, const std::string& document_name,
+                      std::string_view data) {
     PrinterHandle printer(calls, printer_name);
     std::wstring title = widen(document_name);
     std::wstring datatype = L"RAW";

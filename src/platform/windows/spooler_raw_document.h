@@ -39,7 +39,7 @@ private:
 // printer always closed, whichever step failed. Throws SpoolerError naming
 // the first call that failed and the system's reason. Returns the job id
 // that StartDocPrinter gave.
-int send_raw_document(const RawDocumentCalls& calls, const std::string& printer_name,
-                       const std::string& document_name, std::string_view data);
+int send_raw_document(const RawDocumentCalls& calls, const std::string& printer_name, const std::string& document_name,
+                      std::string_view data);
 
 }  // namespace vellora::platform

@@ -14,7 +14,9 @@ namespace vellora::platform {
 
 namespace {
 
-[[noreturn]] void spooler_fail(const std::string& call) { throw SpoolerError(call + " " + system_message(GetLastError())); }
+[[noreturn]] void spooler_fail(const std::string& call) {
+    throw SpoolerError(call + " " + system_message(GetLastError()));
+}
 
 std::string text_of(const wchar_t* value) { return value ? narrow(value) : std::string(); }
 
@@ -107,7 +109,8 @@ public:
         if (needed == 0 && GetLastError() == ERROR_INVALID_PARAMETER) return SpoolerJobPhase::completed;
         if (needed == 0) spooler_fail("GetJob");
         std::vector<BYTE> buffer(needed);
-        if (!GetJobW(printer.get(), static_cast<DWORD>(job_id), 1, buffer.data(), needed, &needed)) spooler_fail("GetJob");
+        if (!GetJobW(printer.get(), static_cast<DWORD>(job_id), 1, buffer.data(), needed, &needed))
+            spooler_fail("GetJob");
         return job_phase_from_bits(reinterpret_cast<const JOB_INFO_1W*>(buffer.data())->Status);
     }
 };

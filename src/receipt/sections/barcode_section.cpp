@@ -40,8 +40,10 @@ BarcodeRequest read_barcode(const Json& object, std::vector<std::string>& proble
     const std::string_view data = read_data(object, problems);
     if (barcode.format && !data.empty()) {
         std::string problem;
-        if (auto text = barcode_text(*barcode.format, data, problem)) barcode.text = std::move(*text);
-        else problems.push_back(problem);
+        if (auto text = barcode_text(*barcode.format, data, problem))
+            barcode.text = std::move(*text);
+        else
+            problems.push_back(problem);
     }
     barcode.height = read_whole(object, "height", 24, 255, barcode.height, problems);
     barcode.width = read_whole(object, "width", 2, 6, barcode.width, problems);

@@ -42,7 +42,9 @@ SectionFault append_drawer_pulse(Bytes& commands, const Json& object) {
     return {};
 }
 
-void validate_drawer_section(const Json& section, std::vector<std::string>& problems) { read_drawer(section, problems); }
+void validate_drawer_section(const Json& section, std::vector<std::string>& problems) {
+    read_drawer(section, problems);
+}
 
 SectionFault render_drawer_section(const Json& section, const SectionContext& context) {
     return append_drawer_pulse(context.commands, section);

@@ -40,7 +40,8 @@ void format_dynamic_content(const Json& receipt_data, const SectionContext& cont
     const Json* sections = member(receipt_data, "sections");
     if (!sections || !sections->is_array()) throw ReceiptError("Le champ 'sections' doit être une liste de sections");
     for (const Json& section : *sections)
-        if (!section.is_object()) throw ReceiptError("Chaque section doit être un objet (reçu: " + shown_value(section) + ")");
+        if (!section.is_object())
+            throw ReceiptError("Chaque section doit être un objet (reçu: " + shown_value(section) + ")");
 
     // The first faulty sections are logged whole; the others (a request may
     // send a million) are counted in one line at the end.

@@ -33,8 +33,8 @@ SectionFault render_logo_section(const Json& section, const SectionContext& cont
 
     ImageSource image_source;
     if (source->is_string()) image_source = std::string_view(source->get_ref<const std::string&>());
-    auto bytes = image_to_escpos(image_source, static_cast<int>(std::clamp<std::int64_t>(width, INT_MIN, INT_MAX)),
-                                 align);
+    auto bytes =
+        image_to_escpos(image_source, static_cast<int>(std::clamp<std::int64_t>(width, INT_MIN, INT_MAX)), align);
     if (!bytes) {
         logger().warning("Conversion logo echouee \u2014 section ignoree");
         return {};

@@ -34,8 +34,8 @@ std::optional<std::size_t> line_count(const Json& section, std::int64_t fallback
     }
     n = std::max<std::int64_t>(1, n);
     if (n > MAX_SECTION_LINES) {
-        fault = "Nombre de lignes trop grand: " + std::to_string(n) + " (au plus " +
-                std::to_string(MAX_SECTION_LINES) + ")";
+        fault = "Nombre de lignes trop grand: " + std::to_string(n) + " (au plus " + std::to_string(MAX_SECTION_LINES) +
+                ")";
         return std::nullopt;
     }
     return static_cast<std::size_t>(n);
@@ -84,8 +84,10 @@ std::string_view read_choice(const Json& object, std::string_view key, std::init
     std::string problem = quoted(key) + " doit valoir ";
     std::size_t i = 0;
     for (std::string_view choice : choices) {
-        if (i > 0) problem += ++i == choices.size() ? " ou " : ", ";
-        else ++i;
+        if (i > 0)
+            problem += ++i == choices.size() ? " ou " : ", ";
+        else
+            ++i;
         problem += quoted(choice);
     }
     problem += " (reçu: ";
@@ -112,6 +114,5 @@ std::optional<CodeRender> read_render(const Json& object, std::vector<std::strin
     if (render.empty()) return std::nullopt;
     return render == "image" ? CodeRender::image : CodeRender::native;
 }
-
 
 }  // namespace vellora

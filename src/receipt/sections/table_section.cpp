@@ -94,10 +94,9 @@ std::vector<TableColumn> table_columns(const Json& columns, int max_width, Secti
     for (const TableColumn& column : result) sum += column.width;
     if (sum + separators > max_width) {
         for (TableColumn& column : result) {
-            const double fitted =
-                sum > 0 ? static_cast<double>(column.width) * static_cast<double>(max_width - separators) /
-                              static_cast<double>(sum)
-                        : 0.0;
+            const double fitted = sum > 0 ? static_cast<double>(column.width) *
+                                                static_cast<double>(max_width - separators) / static_cast<double>(sum)
+                                          : 0.0;
             column.width = std::max<std::int64_t>(3, static_cast<std::int64_t>(fitted));
         }
     }
@@ -106,8 +105,8 @@ std::vector<TableColumn> table_columns(const Json& columns, int max_width, Secti
 
 // A row too wide for the paper (many columns, each at least 3 wide) goes on
 // over several lines, broken between cells.
-void append_table_line(Bytes& commands, std::string& line, const std::vector<TableColumn>& columns,
-                       const Json* row, int max_width, int decimals, const EncodeText& encode_text) {
+void append_table_line(Bytes& commands, std::string& line, const std::vector<TableColumn>& columns, const Json* row,
+                       int max_width, int decimals, const EncodeText& encode_text) {
     static const Json EMPTY_CELL = "";
     std::vector<std::string> cells;
     cells.reserve(columns.size());

@@ -35,29 +35,32 @@ PrivateCupsd::PrivateCupsd() : root_("vellora-cupsd") {
     // The system's programs, plus a backend that always fails ("vellora-echec:/").
     const fs::path system_bin = "/usr/lib/cups";
     for (const auto& entry : fs::directory_iterator(system_bin)) {
-        if (entry.path().filename() != "backend") fs::create_directory_symlink(entry.path(), root / "bin" / entry.path().filename());
+        if (entry.path().filename() != "backend")
+            fs::create_directory_symlink(entry.path(), root / "bin" / entry.path().filename());
     }
     fs::create_directories(root / "bin" / "backend");
     for (const auto& entry : fs::directory_iterator(system_bin / "backend")) {
         fs::create_symlink(fs::canonical(entry.path()), root / "bin" / "backend" / entry.path().filename());
     }
     write_file(root / "bin" / "backend" / FAILING_BACKEND, "#!/bin/sh\n# Lists no device; every job fails.\nexit 1\n");
-    fs::permissions(root / "bin" / "backend" / FAILING_BACKEND,
-                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                        fs::perms::others_exec);
+    fs::permissions(root / "bin" / "backend" / FAILING_BACKEND, fs::perms::owner_all | fs::perms::group_read |
+                                                                    fs::perms::group_exec | fs::perms::others_read |
+                                                                    fs::perms::others_exec);
     // The Unix socket alone: no TCP port to pick, none to race for.
     write_file(root / "cupsd.conf",
                "LogLevel info\n"
-               "Listen " + socket_path() + "\n"
-               "Browsing No\nBrowseLocalProtocols none\nDefaultAuthType None\nWebInterface No\n"
-               "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-               "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
-               "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
-    write_file(root / "cups-files.conf",
-               "ServerRoot " + r + "\nRequestRoot " + r + "/spool\nCacheDir " + r + "/cache\nStateDir " + r +
-                   "/state\nTempDir " + r + "/tmp\nAccessLog " + r + "/log/access_log\nErrorLog " + r +
-                   "/log/error_log\nPageLog " + r + "/log/page_log\nPrintcap " + r +
-                   "/printcap\nServerBin " + r + "/bin\nDataDir /usr/share/cups\nSystemGroup root\n");
+               "Listen " +
+                   socket_path() +
+                   "\n"
+                   "Browsing No\nBrowseLocalProtocols none\nDefaultAuthType None\nWebInterface No\n"
+                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                   "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
+                   "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
+    write_file(root / "cups-files.conf", "ServerRoot " + r + "\nRequestRoot " + r + "/spool\nCacheDir " + r +
+                                             "/cache\nStateDir " + r + "/state\nTempDir " + r + "/tmp\nAccessLog " + r +
+                                             "/log/access_log\nErrorLog " + r + "/log/error_log\nPageLog " + r +
+                                             "/log/page_log\nPrintcap " + r + "/printcap\nServerBin " + r +
+                                             "/bin\nDataDir /usr/share/cups\nSystemGroup root\n");
     env_ = {{"CUPS_SERVER", socket_path()}, {"CUPS_SERVERROOT", r}};
     daemon_ = std::make_unique<ChildProcess>(
         std::vector<std::string>{"cupsd", "-f", "-c", r + "/cupsd.conf", "-s", r + "/cups-files.conf"},
@@ -76,15 +79,15 @@ std::string PrivateCupsd::error_log() const {
     return fs::exists(root_.path() / "log" / "error_log", ignored) ? read_file(root_.path() / "log" / "error_log") : "";
 }
 
-int PrivateCupsd::add_raw_queue(const std::string& name, const std::string& device_uri,
-                                const std::string& description, const std::vector<std::string>& options) {
+int PrivateCupsd::add_raw_queue(const std::string& name, const std::string& device_uri, const std::string& description,
+                                const std::vector<std::string>& options) {
     std::vector<std::string> command{"lpadmin", "-p", name, "-E", "-v", device_uri, "-m", "raw", "-D", description};
     for (const auto& option : options) command.insert(command.end(), {"-o", option});
     return run_program(command, env_);
 }
 
-int PrivateCupsd::add_ppd_queue(const std::string& name, const std::string& device_uri,
-                                const std::string& description, const fs::path& ppd) {
+int PrivateCupsd::add_ppd_queue(const std::string& name, const std::string& device_uri, const std::string& description,
+                                const fs::path& ppd) {
     return run_program({"lpadmin", "-p", name, "-E", "-v", device_uri, "-P", ppd.string(), "-D", description}, env_);
 }
 

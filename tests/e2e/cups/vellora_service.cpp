@@ -30,7 +30,8 @@ VelloraService::VelloraService(const Json& settings, const std::map<std::string,
         auto r = c.Get("/health");
         return r && r->status == 200;
     });
-    if (!up) throw std::runtime_error("Vellora did not answer /health; console: " + read_file(root_.path() / "console.log"));
+    if (!up)
+        throw std::runtime_error("Vellora did not answer /health; console: " + read_file(root_.path() / "console.log"));
 }
 
 httplib::Client VelloraService::client() const {

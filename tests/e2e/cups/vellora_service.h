@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "base/json.h"
 #include "child_process.h"
 #include "loopback_port.h"
 #include "support/temp_dir.h"
-#include "base/json.h"
 
 namespace vellora::testing {
 

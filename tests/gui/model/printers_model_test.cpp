@@ -25,8 +25,8 @@ TEST(PrinterRows, StatusAndDefaultRowFollowTheSavedIdOnly) {
     const Case cases[] = {
         {nullptr, {"Disponible", "Système", "Disponible"}, std::nullopt},
         {0, {"Par défaut", "Système", "Disponible"}, 0},
-        {1, {"Disponible", "Par défaut", "Disponible"}, 1},  // "Par défaut" wins over "Système"
-        {7, {"Disponible", "Système", "Disponible"}, std::nullopt},  // beyond the list
+        {1, {"Disponible", "Par défaut", "Disponible"}, 1},            // "Par défaut" wins over "Système"
+        {7, {"Disponible", "Système", "Disponible"}, std::nullopt},    // beyond the list
         {"1", {"Disponible", "Système", "Disponible"}, std::nullopt},  // not a whole number
     };
     for (const auto& c : cases) {
@@ -64,9 +64,8 @@ TEST(SetDefaultPrinter, SavesTheThreeKeysOfTheChosenRecordOnly) {
     const Json settings = default_config();
 
     auto outcome = set_default_printer(settings, printers, 0);
-    EXPECT_EQ(outcome.changes, (Json{{"default_printer_id", 0},
-                                     {"default_printer_name", "Bar"},
-                                     {"default_printer_width", "80mm"}}));
+    EXPECT_EQ(outcome.changes,
+              (Json{{"default_printer_id", 0}, {"default_printer_name", "Bar"}, {"default_printer_width", "80mm"}}));
     EXPECT_EQ(outcome.dialog, (Dialog{Kind::information, "Imprimante par défaut",
                                       "Bar définie comme imprimante par défaut.\nLargeur détectée: 80mm\n"
                                       "Encodage: cp858 (ASCII universel)\nConversion française automatique activée."}));
@@ -113,7 +112,8 @@ TEST(PrinterState, ShortTextToneAndTheStatusMessageAsTooltip) {
         {"all well", realtime(0x12, 0x12, 0x12, 0x12), "Prête", Tone::ready},
         {"paper out", realtime(0x12, 0x12, 0x12, 0x72), "Papier épuisé", Tone::fault},
         {"near end: prints still", realtime(0x12, 0x12, 0x12, 0x1E), "Papier bientôt épuisé", Tone::warning},
-        {"cover open and off line", realtime(0x1A, 0x16, 0x12, 0x12), "Imprimante hors ligne, capot ouvert", Tone::fault},
+        {"cover open and off line", realtime(0x1A, 0x16, 0x12, 0x12), "Imprimante hors ligne, capot ouvert",
+         Tone::fault},
         {"silent printer", realtime(std::nullopt, std::nullopt, std::nullopt, std::nullopt), "Inconnu", Tone::unknown},
         {"stopped queue", status_from_queue(stopped), "File d'attente arrêtée", Tone::fault},
         {"queue without faults", status_from_queue(ready), "Prête", Tone::ready},

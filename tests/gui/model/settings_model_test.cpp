@@ -26,10 +26,10 @@ TEST(ApplyPort, AcceptsWholeNumbersFrom1024To65535) {
     const char* invalid = "Veuillez entrer un numéro de port valide.";
     const char* range = "Le port doit être compris entre 1024 et 65535.";
     const std::pair<const char*, std::variant<int, const char*>> cases[] = {
-        {"1024", 1024},  {"65535", 65535}, {" 8080 ", 8080},    {"+8080", 8080},   {"\t9000\n", 9000},
-        {"1023", range}, {"65536", range}, {"-5", range},       {"0", range},      {"99999999999999999999999", range},
-        {"abc", invalid}, {"", invalid},   {"   ", invalid},    {"80 80", invalid}, {"8080.0", invalid},
-        {"-", invalid},  {"0x1F90", invalid},
+        {"1024", 1024},   {"65535", 65535},    {" 8080 ", 8080}, {"+8080", 8080},    {"\t9000\n", 9000},
+        {"1023", range},  {"65536", range},    {"-5", range},    {"0", range},       {"99999999999999999999999", range},
+        {"abc", invalid}, {"", invalid},       {"   ", invalid}, {"80 80", invalid}, {"8080.0", invalid},
+        {"-", invalid},   {"0x1F90", invalid},
     };
     for (const auto& [text, expected] : cases) {
         const auto outcome = apply_port_setting(text);
@@ -52,9 +52,14 @@ TEST(ListenInfo, SaysWhichInterfacesAndWarnsWhenAllAreOpenWithoutAKey) {
         bool warned;
     };
     const Case cases[] = {
-        {Json::object(), "Toutes les interfaces (0.0.0.0) : les autres ordinateurs du réseau peuvent joindre l'API", true},
-        {{{"host", "0.0.0.0"}, {"api_key", ""}}, "Toutes les interfaces (0.0.0.0) : les autres ordinateurs du réseau peuvent joindre l'API", true},
-        {{{"host", "::"}, {"api_key", "cle"}}, "Toutes les interfaces (::) : les autres ordinateurs du réseau peuvent joindre l'API", false},
+        {Json::object(), "Toutes les interfaces (0.0.0.0) : les autres ordinateurs du réseau peuvent joindre l'API",
+         true},
+        {{{"host", "0.0.0.0"}, {"api_key", ""}},
+         "Toutes les interfaces (0.0.0.0) : les autres ordinateurs du réseau peuvent joindre l'API",
+         true},
+        {{{"host", "::"}, {"api_key", "cle"}},
+         "Toutes les interfaces (::) : les autres ordinateurs du réseau peuvent joindre l'API",
+         false},
         {{{"host", "127.0.0.1"}}, "Cet ordinateur seulement (127.0.0.1)", false},
         {{{"host", "192.168.1.20"}}, "L'adresse 192.168.1.20 seulement", false},
     };

@@ -8,12 +8,8 @@ namespace {
 
 TEST(Greeting, CapitalisesTheLoginNameOrSaysUtilisateur) {
     const std::pair<std::optional<std::string>, std::string> cases[] = {
-        {"cAISSE", "Hey Caisse,"},
-        {"jean-PAUL", "Hey Jean-paul,"},
-        {"élodie", "Hey Élodie,"},
-        {"ÉMILE", "Hey Émile,"},
-        {"", "Hey utilisateur,"},
-        {std::nullopt, "Hey utilisateur,"},
+        {"cAISSE", "Hey Caisse,"}, {"jean-PAUL", "Hey Jean-paul,"}, {"élodie", "Hey Élodie,"},
+        {"ÉMILE", "Hey Émile,"},   {"", "Hey utilisateur,"},        {std::nullopt, "Hey utilisateur,"},
     };
     for (const auto& [login, expected] : cases) EXPECT_EQ(greeting(login), expected) << login.value_or("(none)");
 }

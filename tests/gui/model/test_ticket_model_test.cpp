@@ -13,8 +13,9 @@ namespace {
 using Kind = Dialog::Kind;
 
 TEST(TestTicket, ChoosesThePrinterOrTheDialog) {
-    const Dialog no_default{Kind::warning, "Aucune imprimante",
-                            "Aucune imprimante par défaut définie.\nVeuillez d'abord définir une imprimante par défaut."};
+    const Dialog no_default{
+        Kind::warning, "Aucune imprimante",
+        "Aucune imprimante par défaut définie.\nVeuillez d'abord définir une imprimante par défaut."};
     EXPECT_EQ(test_default_target(Json::object()).dialog, no_default);
     EXPECT_EQ(test_default_target({{"default_printer_name", nullptr}}).dialog, no_default);
     // An empty saved name is not missing: the test runs with it.
@@ -61,7 +62,8 @@ TEST(TestTicket, TheResultSaysWhatBecameOfTheTicket) {
         {delivered(true, "unknown", "le travail attend encore dans la file"),
          {Kind::warning, "Test ASCII envoyé",
           sent_line + "\nSa sortie n'a pas pu être confirmée : le travail attend encore dans la file."}},
-        {delivered(true), {Kind::warning, "Test ASCII envoyé", sent_line + "\nSa sortie n'a pas pu être confirmée : aucun état reçu."}},
+        {delivered(true),
+         {Kind::warning, "Test ASCII envoyé", sent_line + "\nSa sortie n'a pas pu être confirmée : aucun état reçu."}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(test_result_dialog(c.outcome, "Bar"), c.dialog) << c.outcome.state << " " << c.outcome.reason;

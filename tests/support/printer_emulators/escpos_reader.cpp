@@ -101,7 +101,10 @@ private:
             case 'd':
                 if (const auto n = arg("ESC d")) paper_.feed_lines(*n);
                 return;
-            case 'J': arg("ESC J"); paper_.end_line(); return;
+            case 'J':
+                arg("ESC J");
+                paper_.end_line();
+                return;
             case 'p': {
                 const auto bytes = args("ESC p", 3);
                 if (!bytes) return;
@@ -115,7 +118,15 @@ private:
                     fault("ESC R " + std::to_string(*n) + ": international set not read");
                 return;
             case '2': return;
-            case '-': case 'G': case 'M': case '3': case ' ': case '{': case 'V': case 'r': case '=':
+            case '-':
+            case 'G':
+            case 'M':
+            case '3':
+            case ' ':
+            case '{':
+            case 'V':
+            case 'r':
+            case '=':
                 arg("ESC setting");  // underline, double strike, font, spacing, rotation, colour
                 return;
             default: fault("unknown ESC " + byte_hex(*c)); return;
@@ -136,10 +147,19 @@ private:
             case 'v': raster(); return;
             case '(': function(); return;
             case 'k': barcode(); return;
-            case 'h': case 'w': case 'H': case 'f': case 'a': case 'I': case 'r': case 'B': case 'b':
+            case 'h':
+            case 'w':
+            case 'H':
+            case 'f':
+            case 'a':
+            case 'I':
+            case 'r':
+            case 'B':
+            case 'b':
                 arg("GS setting");  // barcode settings, status, reverse, smoothing
                 return;
-            case 'L': case 'W': args("GS margin", 2); return;
+            case 'L':
+            case 'W': args("GS margin", 2); return;
             default: fault("unknown GS " + byte_hex(*c)); return;
         }
     }
@@ -172,10 +192,22 @@ private:
         std::optional<CutKind> kind;
         bool feed = false;
         switch (*m) {
-            case 0: case '0': kind = CutKind::full; break;
-            case 1: case '1': kind = CutKind::partial; break;
-            case 65: case 97: case 103: kind = CutKind::full; feed = true; break;
-            case 66: case 98: case 104: kind = CutKind::partial; feed = true; break;
+            case 0:
+            case '0': kind = CutKind::full; break;
+            case 1:
+            case '1': kind = CutKind::partial; break;
+            case 65:
+            case 97:
+            case 103:
+                kind = CutKind::full;
+                feed = true;
+                break;
+            case 66:
+            case 98:
+            case 104:
+                kind = CutKind::partial;
+                feed = true;
+                break;
             default: fault("GS V " + std::to_string(*m)); return;
         }
         if (feed && !arg("GS V n")) return;
@@ -264,8 +296,6 @@ private:
 
 }  // namespace
 
-PrintedJob read_escpos(std::string_view job, const EscPosPrinter& printer) {
-    return EscPosReader(job, printer).read();
-}
+PrintedJob read_escpos(std::string_view job, const EscPosPrinter& printer) { return EscPosReader(job, printer).read(); }
 
 }  // namespace vellora::testing

@@ -31,13 +31,16 @@ private:
             case CR: break;  // a line feed only when a memory switch says so
             case SO: paper_.width = 2; break;
             case DC4: paper_.width = 1; break;
-            case BEL: case FS: paper_.add(DrawerPulse{1, pulse_on_ms_, pulse_off_ms_}); break;
-            case SUB: case EM: paper_.add(DrawerPulse{2, 200, -1}); break;  // a fixed pulse
+            case BEL:
+            case FS: paper_.add(DrawerPulse{1, pulse_on_ms_, pulse_off_ms_}); break;
+            case SUB:
+            case EM: paper_.add(DrawerPulse{2, 200, -1}); break;  // a fixed pulse
             case CAN:
                 paper_.drop_line();
                 initialize();
                 break;
-            case ENQ: case EOT: break;  // status questions
+            case ENQ:
+            case EOT: break;  // status questions
             default:
                 if (b < 0x20) {
                     fault("control byte " + byte_hex(b));
@@ -84,7 +87,8 @@ private:
                 paper_.width = *w;
                 return;
             }
-            case 'W': case 'h': {
+            case 'W':
+            case 'h': {
                 const auto n = arg("ESC W/h");
                 if (!n) return;
                 const auto m = magnification(*n);
@@ -102,7 +106,11 @@ private:
                 if (const auto n = arg("ESC a")) paper_.feed_lines(*n);
                 return;
             case 'd': cut(); return;
-            case 'J': case 'I': arg("ESC J/I"); paper_.end_line(); return;
+            case 'J':
+            case 'I':
+                arg("ESC J/I");
+                paper_.end_line();
+                return;
             case BEL: {
                 const auto bytes = args("ESC BEL", 2);
                 if (!bytes) return;
@@ -113,8 +121,16 @@ private:
             case 'k': picture(); return;
             case 'b': barcode(); return;
             case 't': args("ESC t", 2); return;  // 1-byte Kanji spacing: two arguments
-            case '-': case '_': case 'z': arg("ESC setting"); return;  // underline, upper line, spacing
-            case '4': case '5': case '0': case 'M': case 'P': case ':': case 'g': return;  // inverse, pitch
+            case '-':
+            case '_':
+            case 'z': arg("ESC setting"); return;  // underline, upper line, spacing
+            case '4':
+            case '5':
+            case '0':
+            case 'M':
+            case 'P':
+            case ':':
+            case 'g': return;  // inverse, pitch
             default: fault("unknown ESC " + byte_hex(*c)); return;
         }
     }
@@ -128,7 +144,7 @@ private:
                 if (const auto n = small_arg("ESC GS a", 2)) paper_.align = static_cast<Align>(*n);
                 return;
             case 'y': qr(); return;
-            case BEL: args("ESC GS BEL", 3); return;  // buzzer
+            case BEL: args("ESC GS BEL", 3); return;   // buzzer
             case 0x03: args("ESC GS ETX", 3); return;  // print-end counter
             default: fault("unknown ESC GS " + byte_hex(*c)); return;
         }

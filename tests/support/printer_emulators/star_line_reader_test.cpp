@@ -19,10 +19,14 @@ TEST(StarLineReader, ReadsTextThroughStarsTableNumbers) {
         std::string text;
     };
     const Case cases[] = {
-        {"\x1b@\x1b\x1dt\x04" "Cr\x8ame \xd5\n"sv, "Crème €"},  // 4: PC858
-        {"\x1b\x1dt\x20" "Re\xe7u\n"sv, "Reçu"},                 // 32: WPC1252
-        {"\x1b\x1dt\x0f\x8a\n"sv, "Λ"},                          // 15: PC737
-        {"\x1b\x1dt\x04\x1b@\xd5\n"sv, "╒"},                     // ESC @: PC437 again
+        {"\x1b@\x1b\x1dt\x04"
+         "Cr\x8ame \xd5\n"sv,
+         "Crème €"},  // 4: PC858
+        {"\x1b\x1dt\x20"
+         "Re\xe7u\n"sv,
+         "Reçu"},                             // 32: WPC1252
+        {"\x1b\x1dt\x0f\x8a\n"sv, "Λ"},       // 15: PC737
+        {"\x1b\x1dt\x04\x1b@\xd5\n"sv, "╒"},  // ESC @: PC437 again
     };
     for (const Case& c : cases) {
         const PrintedJob printed = read_star_line(c.job);
@@ -35,9 +39,15 @@ TEST(StarLineReader, ReadsTextThroughStarsTableNumbers) {
 
 TEST(StarLineReader, StylesAndAlignment) {
     const PrintedJob printed = read_star_line(
-        "\x1b\x1d" "a\x01\x1b" "EGras\x1b" "F fin\n"      // centre, bold on and off without a parameter
-        "\x1bi\x01\x01" "Grand\x1bi\x06\x00" "!\n"        // x2 both ways; 6 is out of range: ignored
-        "\x1bi\x00\x00\x0eL\x14" "a\x1bW\x02W\n"sv);      // SO / DC4 double width, ESC W 2: x3
+        "\x1b\x1d"
+        "a\x01\x1b"
+        "EGras\x1b"
+        "F fin\n"  // centre, bold on and off without a parameter
+        "\x1bi\x01\x01"
+        "Grand\x1bi\x06\x00"
+        "!\n"  // x2 both ways; 6 is out of range: ignored
+        "\x1bi\x00\x00\x0eL\x14"
+        "a\x1bW\x02W\n"sv);  // SO / DC4 double width, ESC W 2: x3
     const std::vector<PrintedLine> lines = printed.lines();
     ASSERT_EQ(lines.size(), 3u) << describe(printed);
     EXPECT_EQ(lines[0].align, Align::center);
@@ -50,21 +60,35 @@ TEST(StarLineReader, StylesAndAlignment) {
 
 TEST(StarLineReader, FeedsAndCuts) {
     // ESC a n feeds n lines; ESC d 0 and 2 cut fully, 1 and 3 partly.
-    const PrintedJob printed = read_star_line("A\x1b" "a\x03\x1b" "d\x00\x1b" "d\x01\x1b" "d\x02\x1b" "d\x03"sv);
+    const PrintedJob printed = read_star_line(
+        "A\x1b"
+        "a\x03\x1b"
+        "d\x00\x1b"
+        "d\x01\x1b"
+        "d\x02\x1b"
+        "d\x03"sv);
     EXPECT_EQ(printed.texts(), (std::vector<std::string>{"A", "", ""}));
-    EXPECT_EQ(printed.cuts(), (std::vector<Cut>{{CutKind::full}, {CutKind::partial}, {CutKind::full},
-                                                {CutKind::partial}}));
+    EXPECT_EQ(printed.cuts(),
+              (std::vector<Cut>{{CutKind::full}, {CutKind::partial}, {CutKind::full}, {CutKind::partial}}));
     EXPECT_TRUE(printed.faults.empty()) << describe(printed);
 }
 
 TEST(StarLineReader, EpsonBytesReadAsStarReadsThem) {
     // ESC a 1 (Epson: centre) feeds a line; the text stays left.
-    const PrintedJob centred = read_star_line("\x1b" "a\x01" "Centre\n"sv);
+    const PrintedJob centred = read_star_line(
+        "\x1b"
+        "a\x01"
+        "Centre\n"sv);
     EXPECT_EQ(centred.texts(), (std::vector<std::string>{"", "Centre"}));
     EXPECT_EQ(centred.lines()[1].align, Align::left);
 
     // ESC E 0 (Epson: bold off) turns bold on, and its 00 is a stray byte.
-    const PrintedJob bold = read_star_line("\x1b" "E\x01" "a\x1b" "E\x00" "b\n"sv);
+    const PrintedJob bold = read_star_line(
+        "\x1b"
+        "E\x01"
+        "a\x1b"
+        "E\x00"
+        "b\n"sv);
     EXPECT_EQ(bold.lines().at(0).runs, (std::vector<TextRun>{{"ab", true, 1, 1}}));
     EXPECT_EQ(bold.faults.size(), 2u);
 
@@ -75,7 +99,10 @@ TEST(StarLineReader, EpsonBytesReadAsStarReadsThem) {
     EXPECT_EQ(cut.faults, (std::vector<std::string>{"@0 control byte 1D", "@3 control byte 00"}));
 
     // ESC d 3 (Epson: feed three lines) cuts.
-    EXPECT_EQ(read_star_line("\x1b" "d\x03"sv).cuts(), std::vector<Cut>{{CutKind::partial}});
+    EXPECT_EQ(read_star_line("\x1b"
+                             "d\x03"sv)
+                  .cuts(),
+              std::vector<Cut>{{CutKind::partial}});
 }
 
 TEST(StarLineReader, DrawerPulses) {
@@ -91,8 +118,13 @@ TEST(StarLineReader, PicturesAndCodes) {
     job += '\x80';
     job += std::string(22, '\0');
     job += '\x01';
-    job += "\x1b" "b\x06\x02\x02\x50" "ABC\x1e"s;                       // Code 128, HRI, 80 dots high
-    job += "\x1b\x1dyS0\x02\x1b\x1dyS1\x01\x1b\x1dyD1\x00\x05\x00" "hello\x1b\x1dyP"s;  // QR
+    job +=
+        "\x1b"
+        "b\x06\x02\x02\x50"
+        "ABC\x1e"s;  // Code 128, HRI, 80 dots high
+    job +=
+        "\x1b\x1dyS0\x02\x1b\x1dyS1\x01\x1b\x1dyD1\x00\x05\x00"
+        "hello\x1b\x1dyP"s;  // QR
     const PrintedJob printed = read_star_line(job);
     ASSERT_EQ(printed.pictures().size(), 1u) << describe(printed);
     const Picture picture = printed.pictures()[0];

@@ -89,7 +89,8 @@ private:
                 if (!rows_.empty() || or_row_) end_page(eot_mode_);
                 raster_ = false;
                 return;
-            case 'P': case 'Q': number("ESC * r " + std::string(1, static_cast<char>(*x))); return;
+            case 'P':
+            case 'Q': number("ESC * r " + std::string(1, static_cast<char>(*x))); return;
             case 'E':
                 if (const auto n = number("ESC * r E")) eot_mode_ = *n;
                 return;
@@ -148,8 +149,7 @@ private:
         const auto data = args(feed ? "b data" : "k data", *length);
         if (!data) return;
         std::vector<std::uint8_t> dots(static_cast<std::size_t>(left_margin_) + *length * 8);
-        for (std::size_t x = 0; x < *length * 8; ++x)
-            dots[left_margin_ + x] = packed_dot(*data, x);
+        for (std::size_t x = 0; x < *length * 8; ++x) dots[left_margin_ + x] = packed_dot(*data, x);
         if (dots.size() > static_cast<std::size_t>(printer_.print_width_dots)) {
             fault("row past the print area: " + std::to_string(dots.size() - printer_.print_width_dots) +
                   " dots dropped");
@@ -185,9 +185,13 @@ private:
             rows_.clear();
         }
         switch (mode) {
-            case 8: case 9: paper_.add(Cut{CutKind::full}); return;
-            case 12: case 13: paper_.add(Cut{CutKind::partial}); return;
-            case 1: case 2: case 3: return;  // feeds only, or to the tear bar
+            case 8:
+            case 9: paper_.add(Cut{CutKind::full}); return;
+            case 12:
+            case 13: paper_.add(Cut{CutKind::partial}); return;
+            case 1:
+            case 2:
+            case 3: return;  // feeds only, or to the tear bar
             default: fault("page end mode " + std::to_string(mode) + " not read"); return;
         }
     }

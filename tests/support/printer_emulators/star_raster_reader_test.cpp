@@ -14,17 +14,17 @@ namespace {
 using namespace std::literals;
 
 constexpr std::string_view ENTER = "\x1b*rR\x1b*rA\x1b*rP0\x00"sv;  // reset, raster mode, continuous paper
-constexpr std::string_view END = "\x1b\x0c\x04\x1b*rB"sv;            // end of job, leave raster mode
+constexpr std::string_view END = "\x1b\x0c\x04\x1b*rB"sv;           // end of job, leave raster mode
 
 std::string job(std::string_view rows) { return std::string(ENTER) + std::string(rows) + std::string(END); }
 
 TEST(StarRasterReader, RowsMakeOnePictureAndTheJobEndCuts) {
-    const PrintedJob printed = read_star_raster(job(
-        "\x1b*rE9\x00"                // end of job: feed and full cut
-        "b\x02\x00\xff\x00"           // a row of 16 dots, the first 8 black
-        "b\x02\x00\x00\x01"           // the last dot black
-        "\x1b*rY2\x00"                // two blank rows
-        "b\x01\x00\x80"sv));          // a shorter row
+    const PrintedJob printed =
+        read_star_raster(job("\x1b*rE9\x00"        // end of job: feed and full cut
+                             "b\x02\x00\xff\x00"   // a row of 16 dots, the first 8 black
+                             "b\x02\x00\x00\x01"   // the last dot black
+                             "\x1b*rY2\x00"        // two blank rows
+                             "b\x01\x00\x80"sv));  // a shorter row
     ASSERT_EQ(printed.items.size(), 2u) << describe(printed);
     const Picture picture = printed.pictures().at(0);
     EXPECT_EQ(picture.width, 16);
@@ -68,7 +68,7 @@ TEST(StarRasterReader, LeavingRasterModeWithRowsLeftRunsTheEndOfJob) {
 TEST(StarRasterReader, TextAndEscPosPrintNothing) {
     const std::string_view jobs[] = {
         "Bonjour\n"sv,
-        "\x1b@Bonjour\n"sv,                           // ESC @ is no raster command
+        "\x1b@Bonjour\n"sv,                            // ESC @ is no raster command
         "\x1dv0\x00\x01\x00\x01\x00\x80\x1dVA\x00"sv,  // an ESC/POS picture and cut
     };
     for (const std::string_view bytes : jobs) {
@@ -88,12 +88,17 @@ TEST(StarRasterReader, RowsPastThePrintAreaAreCut) {
 }
 
 TEST(StarRasterReader, KRowsAreOredIntoTheNextRowAndMarginsShiftRows) {
-    const PrintedJob ored = read_star_raster(job("k\x01\x00\xf0" "b\x01\x00\x0f"sv));
+    const PrintedJob ored =
+        read_star_raster(job("k\x01\x00\xf0"
+                             "b\x01\x00\x0f"sv));
     const Picture one_row = ored.pictures().at(0);
     EXPECT_EQ(one_row.height, 1);
     for (int x = 0; x < 8; ++x) EXPECT_TRUE(one_row.dot(x, 0)) << x;
 
-    const Picture shifted = read_star_raster(job("\x1b*rml1\x00" "b\x01\x00\x80"sv)).pictures().at(0);
+    const Picture shifted = read_star_raster(job("\x1b*rml1\x00"
+                                                 "b\x01\x00\x80"sv))
+                                .pictures()
+                                .at(0);
     EXPECT_EQ(shifted.width, 16);
     EXPECT_FALSE(shifted.dot(0, 0));
     EXPECT_TRUE(shifted.dot(8, 0));
@@ -102,8 +107,7 @@ TEST(StarRasterReader, KRowsAreOredIntoTheNextRowAndMarginsShiftRows) {
 TEST(StarRasterReader, DrawerPulses) {
     // ESC * r D n NUL: 1 drawer 1, 2 drawer 2, 3 both; drawer 1's pulse from ESC BEL.
     const PrintedJob printed = read_star_raster(job("\x1b*rD1\x00\x1b\x07\x0a\x32\x1b*rD3\x00"sv));
-    EXPECT_EQ(printed.all<DrawerPulse>(),
-              (std::vector<DrawerPulse>{{1, 200, 200}, {1, 100, 500}, {2, 200, -1}}));
+    EXPECT_EQ(printed.all<DrawerPulse>(), (std::vector<DrawerPulse>{{1, 200, 200}, {1, 100, 500}, {2, 200, -1}}));
     EXPECT_TRUE(printed.faults.empty()) << describe(printed);
 }
 

@@ -9,7 +9,8 @@ namespace {
 
 std::string locked_message(const std::string& path) {
     return "[WinError 32] Le processus ne peut pas acceder au fichier car ce fichier est utilise par un autre "
-           "processus: '" + path + "'";
+           "processus: '" +
+           path + "'";
 }
 
 std::string already_exists_message(const std::string& path) {
@@ -19,7 +20,7 @@ std::string already_exists_message(const std::string& path) {
 }  // namespace
 
 FakeFiles::FakeFiles(FakeCallLog& log) : log_(log) {
-    directories_ = {"C:\\windows", "C:\\windows\\system32", "C:\\users", "C:\\users\\caisse", "C:\\Users",
+    directories_ = {"C:\\windows",       "C:\\windows\\system32",   "C:\\users", "C:\\users\\caisse", "C:\\Users",
                     "C:\\Users\\Public", fake_paths::PUBLIC_DESKTOP};
 }
 

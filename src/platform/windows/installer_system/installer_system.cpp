@@ -5,8 +5,8 @@ namespace vellora::platform {
 
 OwnedInstallerSystem make_system_installer_system() {
     using namespace installer_win32;
-    return {make_processes(), make_files(), make_registry(), make_services(), make_certificates(), make_shell(),
-            make_web()};
+    return {make_processes(),    make_files(), make_registry(), make_services(),
+            make_certificates(), make_shell(), make_web()};
 }
 
 }  // namespace vellora::platform

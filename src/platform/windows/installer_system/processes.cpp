@@ -19,8 +19,8 @@ namespace vellora::platform::installer_win32 {
 namespace {
 
 bool valid_utf8(const std::string& s) {
-    return s.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()),
-                                            nullptr, 0) > 0;
+    return s.empty() ||
+           MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()), nullptr, 0) > 0;
 }
 
 // Windows tools write in the console's OEM code page, mkcert in UTF-8.
@@ -40,7 +40,9 @@ std::wstring cmd_exe() {
 
 // cmd.exe /s /c "line": /s makes cmd drop exactly the outer pair of quotes,
 // so the line reaches it unchanged whatever quotes it holds.
-std::wstring shell_line(const std::string& command_line) { return L"cmd.exe /d /s /c \"" + widen(command_line) + L"\""; }
+std::wstring shell_line(const std::string& command_line) {
+    return L"cmd.exe /d /s /c \"" + widen(command_line) + L"\"";
+}
 
 KernelHandle open_nul() {
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};

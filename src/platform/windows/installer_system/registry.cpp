@@ -30,8 +30,8 @@ public:
     std::map<std::string, std::string> strings(const std::string& key_path) override {
         std::map<std::string, std::string> out;
         RegistryKey key;
-        LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, widen(key_path).c_str(), 0,
-                                       KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.out());
+        LSTATUS status =
+            RegOpenKeyExW(HKEY_LOCAL_MACHINE, widen(key_path).c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.out());
         if (status == ERROR_FILE_NOT_FOUND) return out;
         check_status(status);
         for (DWORD index = 0;; ++index) {

@@ -14,8 +14,7 @@ using ServiceHandle = OwnedHandle<SC_HANDLE, &CloseServiceHandle>;
 
 class Win32Services final : public Services {
 public:
-    void reconfigure(const std::string& name, const std::string& image_path,
-                     const std::string& display_name) override {
+    void reconfigure(const std::string& name, const std::string& image_path, const std::string& display_name) override {
         ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
         if (!manager) fail(GetLastError());
         ServiceHandle service(OpenServiceW(manager.get(), widen(name).c_str(), SERVICE_CHANGE_CONFIG));

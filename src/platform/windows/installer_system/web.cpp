@@ -27,8 +27,8 @@ int fetch_status(const std::string& url, int timeout_seconds) {
     const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
     const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
     const std::wstring object(parts.lpszUrlPath, parts.dwUrlPathLength);
-    InternetHandle session(WinHttpOpen(L"Vellora_Setup", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
-                                       WINHTTP_NO_PROXY_BYPASS, 0));
+    InternetHandle session(
+        WinHttpOpen(L"Vellora_Setup", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
     if (!session) return 0;
     const int ms = timeout_seconds * 1000;
     WinHttpSetTimeouts(session.get(), ms, ms, ms, ms);
