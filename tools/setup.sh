@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config git dpkg-dev ccache
+  build-essential cmake pkg-config git dpkg-dev ccache clang-format
   clang libclang-rt-14-dev
   nlohmann-json3-dev libssl-dev libstb-dev zlib1g-dev
   unicode-data python3
