@@ -78,7 +78,8 @@ stage "Linux Release: build" bash -c '
 # Most tests wait (on sockets, child programs, time-outs) rather than compute:
 # two per core keep both busy. The longest start first (their COST).
 test_jobs=$((2 * jobs))
-stage "Linux Release: tests" ctest --test-dir build -j"$test_jobs" "${ctest_args[@]}"
+# All but the package's steps, which come later (below).
+stage "Linux Release: tests" ctest --test-dir build -LE package -j"$test_jobs" "${ctest_args[@]}"
 
 # Line tables (-g1) are all a sanitizer report needs, and compile about 15 %
 # faster than full debug information.
@@ -93,13 +94,14 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   stage "ASan+UBSan: unit and whole-program tests" \
   ctest --test-dir build-asan -L 'unit|e2e' -j"$test_jobs" "${ctest_args[@]}"
 
-# The package test (dpkg, cupsd, Chromium: mostly waiting) runs beside the
-# Windows stages, which do not use build/ but for reading, nor run the Linux
-# program: the installed package's certificate in /opt/Vellora would turn a
-# Linux program under test to HTTPS. Its outcome and output come at the end.
+# The package's steps (label package: dpkg, cupsd, Chromium; mostly waiting)
+# run beside the Windows stages, which do not use build/ but for reading, nor
+# run the Linux program: the installed package's certificate in /opt/Vellora
+# would turn a Linux program under test to HTTPS. Their outcome and output
+# come at the end.
 package_log=build-logs/package.log
 package_pid=$(start_detached 0 "Linux package, beside the Windows stages" "$package_log" \
-  ./tools/run_package_tests.sh build)
+  ctest --test-dir build -L package "${ctest_args[@]}")
 prereq_pids+=("$package_pid")
 
 # The Windows programs' code, cross-built with mingw-w64, its tests under Wine

@@ -1,0 +1,109 @@
+# Sourced by the shell test suites (the Debian package, ctest label package):
+# reporting checks, the machine-wide lock, waiting for a service. Sourcing
+# only defines functions and the check counters.
+
+# --- Checks. Each prints "ok    WHAT" or "FAIL  WHAT"; a step ends with
+# finish_checks, which fails the step when a check failed or none ran.
+checks_run=0
+checks_failed=0
+pass() {
+  echo "ok    $1"
+  checks_run=$((checks_run + 1))
+}
+fail() {
+  echo "FAIL  $1"
+  checks_run=$((checks_run + 1))
+  checks_failed=$((checks_failed + 1))
+}
+check() {  # check WHAT COMMAND...
+  local what=$1
+  shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+check_eq() {  # check_eq WHAT EXPECTED ACTUAL
+  if [ "$2" = "$3" ]; then pass "$1"; else fail "$1: expected [$2], got [$3]"; fi
+}
+refuses() { ! "$@"; }
+quietly() { "$@" >/dev/null 2>&1; }
+starts_with() { [ "${2#"$1"}" != "$2" ]; }  # starts_with PREFIX TEXT
+contains() { [ "${1#*"$2"}" != "$1" ]; }    # contains TEXT PART
+finish_checks() {  # finish_checks STEP
+  if [ "$checks_run" = 0 ]; then
+    echo "$1: no check ran" >&2
+    exit 1
+  fi
+  if [ "$checks_failed" != 0 ]; then
+    echo "$1: $checks_failed of $checks_run checks failed"
+    exit 1
+  fi
+  echo "$1: all $checks_run checks passed"
+  exit 0
+}
+
+# --- The machine-wide lock. What belongs to the whole machine (the installed
+# package, port 5789) is used by one run at a time, whichever clone it comes
+# from. hold_machine_lock NAME CLEANUP... waits, 30 minutes at most, for
+# /run/lock/vellora-NAME.lock, then leaves it to a holder process that keeps
+# it for the rest of the run, so that the ctest steps that follow run under
+# it. The run is the step's parent (ctest). The holder lets the lock go at
+# release_machine_lock NAME (the clean-up step); should the run end without
+# one (ctest interrupted or killed), it first runs CLEANUP under the lock.
+# flock holds the lock, not the holder's children, so no program a step
+# starts keeps it.
+machine_lock_holder_file() { echo "/run/lock/vellora-$1.holder"; }
+hold_machine_lock() {
+  local name=$1 status=0 flock_pid holder
+  local lock=/run/lock/vellora-$name.lock
+  shift
+  holder=$(machine_lock_holder_file "$name")
+  # The holder names its flock (the group to end) and the run, once it has the lock.
+  setsid flock --close --wait 1800 --conflict-exit-code 75 "$lock" sh -c '
+      holder=$1 run=$2 name=$3
+      shift 3
+      echo "$PPID $run" >"$holder.new" && mv "$holder.new" "$holder" || exit 1
+      tail --pid="$run" -f /dev/null
+      rm -f "$holder"
+      VELLORA_MACHINE_LOCK_HELD=$name exec "$@"' \
+    sh "$holder" "$PPID" "$name" "$@" </dev/null >>"${TMPDIR:-/tmp}/vellora-$name-cleanup.log" 2>&1 &
+  flock_pid=$!
+  until holds_machine_lock "$name"; do
+    if ! kill -0 "$flock_pid" 2>/dev/null; then
+      wait "$flock_pid" || status=$?
+      [ "$status" != 75 ] || echo "another run held $lock for 30 minutes" >&2
+      return 1
+    fi
+    sleep 0.2
+  done
+}
+holds_machine_lock() {  # true when this run holds the lock NAME (or cleans up under it)
+  local flock_pid run
+  [ "${VELLORA_MACHINE_LOCK_HELD:-}" != "$1" ] || return 0
+  read -r flock_pid run 2>/dev/null <"$(machine_lock_holder_file "$1")" || return 1
+  [ "$run" = "$PPID" ] && kill -0 "$flock_pid" 2>/dev/null
+}
+release_machine_lock() {
+  local flock_pid run holder
+  # A clean-up run by the holder ends, and the holder lets the lock go.
+  [ "${VELLORA_MACHINE_LOCK_HELD:-}" != "$1" ] || return 0
+  holds_machine_lock "$1" || return 0
+  holder=$(machine_lock_holder_file "$1")
+  read -r flock_pid run <"$holder"
+  rm -f "$holder"
+  kill -TERM -- "-$flock_pid" 2>/dev/null || true
+}
+
+# --- Waiting.
+wait_until() {  # wait_until SECONDS COMMAND...: COMMAND every 0.2 s until it succeeds
+  local tries=$(($1 * 5)) i
+  shift
+  for ((i = 0; i < tries; i++)); do
+    "$@" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+health_ok() { curl -s --max-time 2 "$@" 2>/dev/null | grep -q '"status": *"ok"'; }  # health_ok CURL_ARGS...
+wait_for_health() { wait_until 20 health_ok "$@"; }  # up to 20 s for an answer with "status": "ok"
+free_port() {  # a loopback port that nothing listens on
+  node -e "const s=require('net').createServer().listen(0,'127.0.0.1',()=>{console.log(s.address().port);s.close()})"
+}
