@@ -28,7 +28,7 @@ cleanup() {
   rm -rf "$root"
 }
 trap cleanup EXIT
-. tools/wine_prefix.sh
+. tools/test_lib.sh
 boot_wine_prefix
 
 startup="$linux_build/bench/bench_http_startup"

@@ -18,8 +18,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "${1:-build-win}")
 
-unset DISPLAY WAYLAND_DISPLAY
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. tools/test_lib.sh
+headless_wine
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vellora-wine-gui.XXXXXX")
 export WINEPREFIX
 work=$(mktemp -d "${TMPDIR:-/tmp}/vellora-gui-fonts.XXXXXX")
@@ -34,12 +34,10 @@ trap "exit 1" INT TERM
 
 . tools/wine_fonts.sh
 wine_fonts_without_color_emoji "$work"
-. tools/xvfb_display.sh
 # Larger than the largest window the tests open (1280 x 800): Wine keeps a
 # window within the screen less its edges.
 start_xvfb 1600x1000
 
-. tools/wine_prefix.sh
 DISPLAY=$display boot_wine_prefix
 timeout 60 wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI' /t REG_SZ /d 'DejaVu Sans' /f >/dev/null
 timeout 60 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null

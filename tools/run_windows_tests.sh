@@ -78,9 +78,8 @@ else
 fi
 
 # Headless: no X display, no first-run dialogs, Wine's debug channels off.
-unset DISPLAY WAYLAND_DISPLAY
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+. tools/test_lib.sh
+headless_wine
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vellora-wine.XXXXXX")
 export WINEPREFIX
 installer_pid=
@@ -95,32 +94,31 @@ cleanup() {
 trap cleanup EXIT
 trap "exit 1" INT TERM
 
-# The installer under Wine takes minutes, most of them waiting on Wine and on
-# its service; in a prefix and on a display of its own, it runs beside the
-# other Wine stages as soon as its payload can be built (with the dashboard).
-# The payload folder carries mkcert.exe, built once per machine from Debian's
-# source.
+# The installer under Wine (label wine) takes minutes, most of them waiting on
+# Wine and on its service; in a prefix and on a display of its own, it runs
+# beside the other Wine stages as soon as its payload can be built (with the
+# dashboard). The payload folder carries mkcert.exe, built once per machine
+# from Debian's source.
 start_installer_tests() {
   stage "Windows: payload, installer" \
     cmake --build --preset windows-cross -j"$jobs" --target dist installer_probe installer_test_service wine_timeout ||
     return 1
   installer_pid=$(start_detached 0 "Windows: installer under Wine, beside the stages below" "$installer_log" \
-    ./tools/run_installer_wine_tests.sh build-win)
+    ctest --test-dir build-win -L wine --output-on-failure --no-tests=error)
 }
 status=0
 if [ -n "$VELLORA_MINGW_QT_DIR" ]; then
   start_installer_tests || status=1
 fi
 
-. tools/wine_prefix.sh
 stage "Windows: Wine prefix boot" boot_wine_prefix
 
 # A skip fails unless tests/expected_skips.txt accepts it (the Windows
 # programs see the Linux root as drive Z:); a run without tests fails too.
 skips="$PWD/tests/expected_skips.txt"
 VELLORA_EXPECTED_SKIPS="Z:$skips" \
-  stage "Windows: unit tests under Wine" ctest --preset windows-cross -j"$jobs" --timeout 600 --no-tests=error -LE gui ||
-  status=1
+  stage "Windows: unit tests under Wine" ctest --preset windows-cross -j"$jobs" --timeout 600 --no-tests=error \
+    -LE 'gui|wine' || status=1
 
 # The same whole-program tests as for the Linux program, against Vellora.exe
 # under Wine. One at a time: under Wine they share the prefix's C:\ProgramData.
@@ -160,7 +158,7 @@ check_relink_kit() {
 stage "Windows: dashboard relink kit" check_relink_kit || status=1
 
 # The installer: the shipped Vellora_Setup.exe for real, then its window
-# (tools/run_installer_wine_tests.sh).
+# (tools/installer_wine_test.sh).
 if [ -n "$installer_pid" ]; then
   stage "Windows: waiting for the installer under Wine" wait_detached "$installer_log" "$installer_pid" || status=1
   installer_pid=

@@ -1,6 +1,7 @@
-# Sourced by the shell test suites (the Debian package, ctest label package):
-# reporting checks, the machine-wide lock, waiting for a service. Sourcing
-# only defines functions and the check counters.
+# Sourced by the shell test suites (the Debian package, ctest label package;
+# the installer under Wine, label wine) and by the Wine scripts: reporting
+# checks, the machine-wide lock, waiting for a service, an Xvfb display and a
+# Wine prefix. Sourcing only defines functions and the check counters.
 
 # --- Checks. Each prints "ok    WHAT" or "FAIL  WHAT"; a step ends with
 # finish_checks, which fails the step when a check failed or none ran.
@@ -106,4 +107,69 @@ health_ok() { curl -s --max-time 2 "$@" 2>/dev/null | grep -q '"status": *"ok"';
 wait_for_health() { wait_until 20 health_ok "$@"; }  # up to 20 s for an answer with "status": "ok"
 free_port() {  # a loopback port that nothing listens on
   node -e "const s=require('net').createServer().listen(0,'127.0.0.1',()=>{console.log(s.address().port);s.close()})"
+}
+
+# --- Xvfb. start_xvfb WIDTHxHEIGHT starts an Xvfb on a free display and sets
+# `display` and `xvfb_pid` (the caller kills it on exit). Xvfb picks the
+# display itself (-displayfd) and writes its number once it accepts clients,
+# so scripts running side by side never pick the same one.
+start_xvfb() {
+  display=
+  local number_file i
+  number_file=$(mktemp "${TMPDIR:-/tmp}/vellora-xvfb.XXXXXX")
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  # Ready when the number's line is complete; up to 10 s.
+  for i in $(seq 100); do
+    if [ "$(tail -c 1 "$number_file")" = "" ] && [ -s "$number_file" ]; then
+      display=:$(head -n 1 "$number_file")
+      rm -f "$number_file"
+      return 0
+    fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  rm -f "$number_file"
+  echo "Xvfb did not start" >&2
+  return 1
+}
+
+# --- Wine. headless_wine: no X display, no first-run dialogs (the .NET and
+# HTML installers), Wine's debug channels off, for the Wine runs that follow.
+headless_wine() {
+  unset DISPLAY WAYLAND_DISPLAY
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+# boot_wine_prefix makes the prefix in WINEPREFIX, lets that first Wine
+# session end (its settings saved), then boots once more under one Wine server
+# kept for the caller's whole run. The boot starts Wine's own background
+# programs (services, the RPC service) here, not inside a test: started from a
+# test, they cost it seconds of waiting. The kept server also keeps the
+# service manager between `sc` commands. Wine's output goes to
+# $WINEPREFIX/wineboot.log; a failed first boot is shown, and the tests decide.
+# With DISPLAY set, the prefix's programs get real windows on that display.
+# A program that crashes fails (see the end).
+boot_wine_prefix() {
+  mkdir -p "$WINEPREFIX"
+  # Bounded: a boot that hangs fails the run instead of holding it.
+  if ! timeout 300 wine wineboot --init </dev/null >"$WINEPREFIX/wineboot.log" 2>&1; then
+    cat "$WINEPREFIX/wineboot.log" >&2
+    echo "wineboot reported a failure; the tests decide" >&2
+  fi
+  timeout 120 wineserver -w || wineserver -k
+  # Its output redirected: an inherited pipe would keep the caller's reader waiting.
+  wineserver -p >/dev/null 2>&1
+  timeout 300 wine wineboot </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 || true
+  # No debugger for a program that crashes: Wine's own (winedbg --auto) ended
+  # it with exit status 0 in some runs, which passed a crashed test, and on a
+  # display it opens a dialog that nobody closes. Without one, the program ends
+  # at once with the exception's code (0xC0000005, an access violation, exits
+  # with 5).
+  if ! timeout 60 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+       /t REG_SZ /d '' /f </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1; then
+    echo "boot_wine_prefix: could not turn Wine's debugger off" >&2
+    return 1
+  fi
 }

@@ -1,4 +1,4 @@
-// Drives the installer under Wine for tools/run_installer_wine_tests.sh.
+// Drives the installer under Wine for tools/installer_wine_test.sh.
 //
 //   installer_probe steps PAYLOAD_DIR   the seven steps on this machine, with
 //                                        the real system; prints "LOG <line>",
