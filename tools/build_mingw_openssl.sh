@@ -5,13 +5,11 @@
 # The version is preferably the one of Debian's libssl-dev, so Linux and
 # Windows builds share one OpenSSL. A stamp file makes later runs instant. The sources come
 # only through apt; dpkg-source checks them against the .dsc's checksums.
-# Prints the install folder on standard output (and nothing else there: the
-# build's own output goes to standard error).
+# Prints the install folder on standard output (tools/cached_build.sh).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-exec 3>&1 1>&2
+# shellcheck source=tools/cached_build.sh
+. "$(dirname "$0")/cached_build.sh"
 
-cache_root=${VELLORA_CACHE_DIR:-/var/cache/vellora}
 prefix_tool=x86_64-w64-mingw32-
 # Beside the library form: algorithms and protocols Vellora's TLS server and
 # certificate checks never use, left out so the build compiles less.
@@ -38,8 +36,7 @@ stamp_text() {
   printf '%s\n' "openssl $1" "${options[*]}" "${dir_vars[@]}" "mingw gcc $compiler"
 }
 
-command -v ${prefix_tool}gcc >/dev/null || { echo "build_mingw_openssl.sh: ${prefix_tool}gcc missing (run tools/setup.sh)" >&2; exit 1; }
-command -v dpkg-source >/dev/null || { echo "build_mingw_openssl.sh: dpkg-source missing (run tools/setup.sh)" >&2; exit 1; }
+need_commands "${prefix_tool}gcc" dpkg-source
 
 # Preferred: the version of libssl-dev that apt installs (the Linux build's
 # OpenSSL); then every other openssl source version apt knows, newest first,
@@ -54,29 +51,16 @@ cached() {
   for v in $(versions); do
     if [ "$(cat "$cache_root/openssl-mingw-$v/.built" 2>/dev/null)" = "$(stamp_text "$v")" ] &&
        [ -f "$cache_root/openssl-mingw-$v/lib/libssl.a" ]; then
-      echo "$cache_root/openssl-mingw-$v" >&3
+      print_result "$cache_root/openssl-mingw-$v"
       return 0
     fi
   done
   return 1
 }
-cached && exit 0
+reuse_or_lock "$cache_root/openssl-mingw.lock"
 
-mkdir -p "$cache_root"
-# One build at a time (tools/run_tests.sh starts one in the background); a
-# second caller waits, then finds the first one's result.
-exec 9>"$cache_root/openssl-mingw.lock"
-flock 9
-cached && exit 0
-
-./tools/enable_deb_src.sh >&2
-
-work=$(mktemp -d "$cache_root/.openssl-build.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-# apt-get source downloads as the _apt user when it can.
-chmod 0777 "$work"
-# shellcheck source=tools/fetch_debian_source.sh
-. tools/fetch_debian_source.sh
+enable_deb_src
+new_work_folder "$cache_root/.openssl-build.XXXXXX"
 # shellcheck disable=SC2046
 fetch_debian_source openssl "$work" $(versions | awk '!seen[$0]++')
 version=$fetched_version
@@ -107,4 +91,4 @@ rm -rf "$dest"
 mkdir -p "$(dirname "$dest")"
 mv "$work/install" "$dest"
 stamp_text "$version" >"$stamp"
-echo "$dest" >&3
+print_result "$dest"

@@ -11,12 +11,11 @@
 # Result: ${VELLORA_CACHE_DIR:-/var/cache/vellora}/qt6-mingw-<version>-<options hash>/
 # with a stamp file; a second run with the same version and options does nothing.
 # Takes about 25 minutes of two idle cores; an interrupted run resumes. Needs root only for the apt steps
-# of tools/setup.sh and for writing the cache folder.
+# (tools/setup.sh, tools/enable_deb_src.sh) and for writing the cache folder.
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
-# Standard output carries only the prefix (callers capture it); the build's own
-# output, compiler errors included, goes to standard error.
-exec 3>&1 1>&2
+# Standard output carries only the prefix (tools/cached_build.sh).
+# shellcheck source=tools/cached_build.sh
+. "$(dirname "$0")/cached_build.sh"
 
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev-tools 2>/dev/null || true)
 if [ -z "$version" ]; then
@@ -113,59 +112,32 @@ options=(
   -DFEATURE_islamiccivilcalendar=OFF
   -DFEATURE_hijricalendar=OFF
 )
-toolchain="$repo/cmake/toolchain-mingw64.cmake"
+toolchain="$PWD/cmake/toolchain-mingw64.cmake"
 # Keyed by what changes the libraries: Qt's version, the options and the
 # cross compiler's version (not the toolchain file's text, which other builds edit).
 compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
 hash=$( { echo "$version"; printf '%s\n' "${options[@]}"; echo "$compiler"; } | sha256sum | cut -c1-12)
 upstream=${version%%+*}
-cache=${VELLORA_CACHE_DIR:-/var/cache/vellora}
-prefix="$cache/qt6-mingw-$upstream-$hash"
+prefix="$cache_root/qt6-mingw-$upstream-$hash"
 stamp="$prefix/.vellora-built"
 
-if [ -f "$stamp" ]; then
-  echo "$prefix" >&3
-  exit 0
-fi
+cached() { [ -f "$stamp" ] && print_result "$prefix"; }
+cached && exit 0
 # --if-built: only say whether it is there (exit 3 when not), build nothing.
 [ "${1:-}" = --if-built ] && exit 3
-
-mkdir -p "$cache"
-exec 9>"$prefix.lock"
-flock 9
-[ -f "$stamp" ] && { echo "$prefix" >&3; exit 0; }
+reuse_or_lock "$prefix.lock"
 
 work="$prefix.work"
 configured="$work/.vellora-configured"
 # An interrupted build resumes: once configured, ninja picks up where it stopped.
 fetch_and_configure() {
   rm -rf "$work" "$prefix"
-  mkdir -p "$work/apt/lists/partial" "$work/apt/archives/partial" "$work/apt/parts"
-
+  mkdir -p "$work"
   # The source package comes through apt, from the same archives as the
-  # machine's binary packages (their entries, read as deb-src, in a private apt
-  # state so the system's configuration is left as it is). apt checks the
-  # downloaded files against the signed archive index, dpkg-source against the .dsc.
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] && sed -n '/^Types:/,/^$/p' "$f" | sed 's/^Types:.*/Types: deb-src/'; echo
-  done > "$work/apt/parts/src.sources"
-  if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list > "$work/apt/src.list"
-  else
-    : > "$work/apt/src.list"
-  fi
-  apt_opts=(
-    -o "Dir::Etc::SourceList=$work/apt/src.list"
-    -o "Dir::Etc::SourceParts=$work/apt/parts"
-    -o "Dir::State::Lists=$work/apt/lists"
-    -o "Dir::Cache::Archives=$work/apt/archives"
-    -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache="
-    -o "APT::Sandbox::User=root"
-  )
-  apt-get "${apt_opts[@]}" -q update
-  (cd "$work" && apt-get "${apt_opts[@]}" -q --download-only source "qt6-base=$version")
-  dsc=$(ls "$work"/qt6-base_*.dsc)
-  (cd "$work" && dpkg-source -x "$dsc" src >/dev/null)
+  # machine's binary packages. apt checks the downloaded files against the
+  # signed archive index, dpkg-source against the .dsc.
+  enable_deb_src
+  fetch_debian_source qt6-base "$work" "$version"
 
   cmake -G Ninja -S "$work/src" -B "$work/build" \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
@@ -181,4 +153,4 @@ cmake --install "$work/build"
 
 { echo "qt6-base $version"; echo "mingw g++ $compiler"; printf '%s\n' "${options[@]}"; } > "$stamp"
 rm -rf "$work"
-echo "$prefix" >&3
+print_result "$prefix"

@@ -8,13 +8,11 @@
 # tcl), then compiled with the mingw-w64 compiler. A stamp file written last
 # makes later runs instant. The sources come only through apt; dpkg-source
 # checks them against the .dsc's checksums.
-# Prints the install folder on standard output (and nothing else there: the
-# build's own output goes to standard error).
+# Prints the install folder on standard output (tools/cached_build.sh).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-exec 3>&1 1>&2
+# shellcheck source=tools/cached_build.sh
+. "$(dirname "$0")/cached_build.sh"
 
-cache_root=${VELLORA_CACHE_DIR:-/var/cache/vellora}
 prefix_tool=x86_64-w64-mingw32-
 # No extension loading: the service runs as LocalSystem and must never load a
 # DLL named by a database file.
@@ -26,9 +24,7 @@ stamp_text() {
   printf '%s\n' "sqlite3 $1" "${cflags[*]}" "mingw gcc $compiler"
 }
 
-command -v ${prefix_tool}gcc >/dev/null || { echo "build_mingw_sqlite.sh: ${prefix_tool}gcc missing (run tools/setup.sh)" >&2; exit 1; }
-command -v dpkg-source >/dev/null || { echo "build_mingw_sqlite.sh: dpkg-source missing (run tools/setup.sh)" >&2; exit 1; }
-command -v tclsh >/dev/null || { echo "build_mingw_sqlite.sh: tclsh missing (run tools/setup.sh)" >&2; exit 1; }
+need_commands "${prefix_tool}gcc" dpkg-source tclsh
 
 candidate=$(apt-cache policy libsqlite3-dev 2>/dev/null | sed -n 's/^ *Candidate: //p')
 versions() {
@@ -40,28 +36,16 @@ cached() {
   for v in $(versions); do
     if [ "$(cat "$cache_root/sqlite-mingw-$v/.built" 2>/dev/null)" = "$(stamp_text "$v")" ] &&
        [ -f "$cache_root/sqlite-mingw-$v/lib/libsqlite3.a" ]; then
-      echo "$cache_root/sqlite-mingw-$v" >&3
+      print_result "$cache_root/sqlite-mingw-$v"
       return 0
     fi
   done
   return 1
 }
-cached && exit 0
+reuse_or_lock "$cache_root/sqlite-mingw.lock"
 
-mkdir -p "$cache_root"
-# One build at a time; a second caller waits, then finds the first one's result.
-exec 9>"$cache_root/sqlite-mingw.lock"
-flock 9
-cached && exit 0
-
-./tools/enable_deb_src.sh >&2
-
-work=$(mktemp -d "$cache_root/.sqlite-build.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-# apt-get source downloads as the _apt user when it can.
-chmod 0777 "$work"
-# shellcheck source=tools/fetch_debian_source.sh
-. tools/fetch_debian_source.sh
+enable_deb_src
+new_work_folder "$cache_root/.sqlite-build.XXXXXX"
 # shellcheck disable=SC2046
 fetch_debian_source sqlite3 "$work" $(versions | awk '!seen[$0]++')
 version=$fetched_version
@@ -85,4 +69,4 @@ rm -rf "$dest"
 mkdir -p "$(dirname "$dest")"
 mv "$work/install" "$dest"
 stamp_text "$version" >"$stamp"
-echo "$dest" >&3
+print_result "$dest"

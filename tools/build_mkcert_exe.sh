@@ -3,10 +3,13 @@
 # Debian's Go toolchain and the Go libraries Debian packages, once per machine,
 # into ${VELLORA_CACHE_DIR:-/var/cache/vellora}/mkcert-<version>/mkcert.exe.
 # The installer carries it as payload, so an installation downloads nothing.
+# Prints the program's path on standard output (tools/cached_build.sh).
 set -euo pipefail
+# shellcheck source=tools/cached_build.sh
+. "$(dirname "$0")/cached_build.sh"
 
 version=1.4.4
-cache="${VELLORA_CACHE_DIR:-/var/cache/vellora}/mkcert-$version"
+cache="$cache_root/mkcert-$version"
 # A cached file counts when it is a 64-bit Windows program built from this
 # source version with this Go; anything else is built again.
 stamp_text() {
@@ -16,13 +19,10 @@ stamp_text() {
 cached() {
   [ "$(cat "$cache/.built" 2>/dev/null)" = "$(stamp_text)" ] &&
     x86_64-w64-mingw32-objdump -f "$cache/mkcert.exe" 2>/dev/null | grep -q 'file format pei-x86-64' &&
-    echo "$cache/mkcert.exe"
+    print_result "$cache/mkcert.exe"
 }
-cached && exit 0
+reuse_or_lock "$cache.lock"
 mkdir -p "$cache"
-exec 9>"$cache.lock"
-flock 9
-cached && exit 0
 
 need=(golang-go golang-golang-x-net-dev golang-sslmate-src-go-pkcs12-dev)
 missing=()
@@ -33,25 +33,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
 fi
 
-"$(dirname "$0")/enable_deb_src.sh" >&2
+enable_deb_src
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vellora-mkcert.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-# The .dsc and the upstream tarball only: the build needs no Debian packaging
-# file (and the mirror here does not always carry the .debian.tar.xz).
-apt-get source -q --dsc-only "mkcert=$version-1" >&2
-apt-get source -q --tar-only "mkcert=$version-1" >&2
-dsc="mkcert_$version-1.dsc"
-# The .dsc's own digest is the one in the signed source index, and the
-# tarball's is the one the .dsc lists.
-want_dsc=$(apt-cache showsrc mkcert | awk -v f="$dsc" '/^Checksums-Sha256:/{s=1;next} /^[^ ]/{s=0} s && $3==f {print $1; exit}')
-echo "$want_dsc  $dsc" | sha256sum -c - >&2
-awk '/^Checksums-Sha256:/{s=1;next} /^[^ ]/{s=0} s && $3 ~ /orig\.tar/ {print $1"  "$3}' "$dsc" | sha256sum -c - >&2
-tar -xzf "mkcert_$version.orig.tar.gz"
-src=$(find "$work" -maxdepth 1 -type d -name "mkcert-$version*" | head -1)
-mkdir -p "$work/gopath/src/filippo.io"
-mv "$src" "$work/gopath/src/filippo.io/mkcert"
+new_work_folder "${TMPDIR:-/tmp}/vellora-mkcert.XXXXXX"
+# The build needs no Debian packaging file (and the mirror here does not
+# always carry the .debian.tar.xz).
+fetch_upstream_source mkcert "$version-1" "$work" "$work/gopath/src/filippo.io/mkcert"
 
 (
   cd "$work/gopath/src/filippo.io/mkcert"
