@@ -41,30 +41,18 @@ need_commands "${prefix_tool}gcc" dpkg-source
 # Preferred: the version of libssl-dev that apt installs (the Linux build's
 # OpenSSL); then every other openssl source version apt knows, newest first,
 # for when a mirror lacks a file of the preferred one.
-candidate=$(apt-cache policy libssl-dev 2>/dev/null | sed -n 's/^ *Candidate: //p')
-versions() {
-  if [ -n "$candidate" ] && [ "$candidate" != "(none)" ]; then echo "$candidate"; fi
-  apt-cache showsrc openssl 2>/dev/null | sed -n 's/^Version: //p' | sort -Vru
-}
-cached() {
-  local v
-  for v in $(versions); do
-    if [ "$(cat "$cache_root/openssl-mingw-$v/.built" 2>/dev/null)" = "$(stamp_text "$v")" ] &&
-       [ -f "$cache_root/openssl-mingw-$v/lib/libssl.a" ]; then
-      print_result "$cache_root/openssl-mingw-$v"
-      return 0
-    fi
-  done
-  return 1
-}
+candidate=$(candidate_version libssl-dev)
+versions() { source_versions "$candidate" openssl; }
+# shellcheck disable=SC2046
+cached() { cached_version openssl-mingw libssl.a $(versions); }
 reuse_or_lock "$cache_root/openssl-mingw.lock"
 
 enable_deb_src
 new_work_folder "$cache_root/.openssl-build.XXXXXX"
 # shellcheck disable=SC2046
-fetch_debian_source openssl "$work" $(versions | awk '!seen[$0]++')
+fetch_debian_source openssl "$work" $(versions)
 version=$fetched_version
-if [ -n "$candidate" ] && [ "$candidate" != "(none)" ] && [ "$version" != "$candidate" ]; then
+if [ -n "$candidate" ] && [ "$version" != "$candidate" ]; then
   echo "build_mingw_openssl.sh: building openssl $version, not $candidate (the version of libssl-dev), which could not be fetched" >&2
 else
   echo "build_mingw_openssl.sh: building openssl $version" >&2

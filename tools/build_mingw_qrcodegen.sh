@@ -16,10 +16,7 @@ ar=x86_64-w64-mingw32-ar
 flags=(-O2 -std=c++17 -Wall)
 need_commands "$cxx"
 
-version=$(apt-cache policy libqrcodegencpp-dev 2>/dev/null | sed -n 's/^ *Candidate: //p')
-if [ -z "$version" ] || [ "$version" = "(none)" ]; then
-  version=$(apt-cache showsrc qr-code-generator 2>/dev/null | sed -n 's/^Version: //p' | sort -Vr | head -n1)
-fi
+version=$(source_versions "$(candidate_version libqrcodegencpp-dev)" qr-code-generator | head -n 1)
 [ -n "$version" ] || { echo "build_mingw_qrcodegen.sh: no qr-code-generator version known to apt" >&2; exit 1; }
 stamp_text() {
   printf '%s\n' "qr-code-generator $version" "$("$cxx" -dumpfullversion)" "${flags[*]}"

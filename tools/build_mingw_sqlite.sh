@@ -26,28 +26,17 @@ stamp_text() {
 
 need_commands "${prefix_tool}gcc" dpkg-source tclsh
 
-candidate=$(apt-cache policy libsqlite3-dev 2>/dev/null | sed -n 's/^ *Candidate: //p')
-versions() {
-  if [ -n "$candidate" ] && [ "$candidate" != "(none)" ]; then echo "$candidate"; fi
-  apt-cache showsrc sqlite3 2>/dev/null | sed -n 's/^Version: //p' | sort -Vru
-}
-cached() {
-  local v
-  for v in $(versions); do
-    if [ "$(cat "$cache_root/sqlite-mingw-$v/.built" 2>/dev/null)" = "$(stamp_text "$v")" ] &&
-       [ -f "$cache_root/sqlite-mingw-$v/lib/libsqlite3.a" ]; then
-      print_result "$cache_root/sqlite-mingw-$v"
-      return 0
-    fi
-  done
-  return 1
-}
+# Preferred: the version of libsqlite3-dev that apt installs; then every
+# other sqlite3 source version apt knows, newest first.
+versions() { source_versions "$(candidate_version libsqlite3-dev)" sqlite3; }
+# shellcheck disable=SC2046
+cached() { cached_version sqlite-mingw libsqlite3.a $(versions); }
 reuse_or_lock "$cache_root/sqlite-mingw.lock"
 
 enable_deb_src
 new_work_folder "$cache_root/.sqlite-build.XXXXXX"
 # shellcheck disable=SC2046
-fetch_debian_source sqlite3 "$work" $(versions | awk '!seen[$0]++')
+fetch_debian_source sqlite3 "$work" $(versions)
 version=$fetched_version
 echo "build_mingw_sqlite.sh: building sqlite3 $version" >&2
 dest="$cache_root/sqlite-mingw-$version"

@@ -31,6 +31,33 @@ reuse_or_lock() {
   return 0
 }
 
+# candidate_version PACKAGE: the version of a binary package that apt would
+# install (nothing when none).
+candidate_version() { apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -vx '(none)' || true; }
+
+# source_versions PREFERRED SOURCE_PACKAGE: PREFERRED (when given), then every
+# version of the source package that apt knows, newest first, each once.
+source_versions() {
+  { [ -z "$1" ] || echo "$1"; apt-cache showsrc "$2" 2>/dev/null | sed -n 's/^Version: //p' | sort -Vru; } |
+    awk '!seen[$0]++'
+}
+
+# cached_version NAME LIBRARY VERSION...: prints the first folder
+# $cache_root/NAME-VERSION whose stamp is the script's `stamp_text VERSION`
+# and that has lib/LIBRARY; fails when there is none.
+cached_version() {
+  local name=$1 library=$2 v
+  shift 2
+  for v in "$@"; do
+    if [ "$(cat "$cache_root/$name-$v/.built" 2>/dev/null)" = "$(stamp_text "$v")" ] &&
+       [ -f "$cache_root/$name-$v/lib/$library" ]; then
+      print_result "$cache_root/$name-$v"
+      return 0
+    fi
+  done
+  return 1
+}
+
 # new_work_folder TEMPLATE: sets `work` to a new folder, removed on exit.
 # apt-get source downloads as the _apt user when it can.
 new_work_folder() {
