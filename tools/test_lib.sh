@@ -53,7 +53,7 @@ finish_checks() {  # finish_checks STEP
 # starts keeps it.
 machine_lock_holder_file() { echo "/run/lock/vellora-$1.holder"; }
 hold_machine_lock() {
-  local name=$1 status=0 flock_pid holder
+  local name=$1 status=0 flock_pid holder tries=0
   local lock=/run/lock/vellora-$name.lock
   shift
   holder=$(machine_lock_holder_file "$name")
@@ -73,6 +73,8 @@ hold_machine_lock() {
       [ "$status" != 75 ] || echo "another run held $lock for 30 minutes" >&2
       return 1
     fi
+    tries=$((tries + 1))
+    [ "$tries" != 5 ] || echo "waiting for $lock: another run holds it" >&2
     sleep 0.2
   done
 }
