@@ -6,8 +6,8 @@
 //   installer_probe window STATE LOGO   the window in one state (ready,
 //                                        installing, done, warnings), its steps
 //                                        run against the recording machine
-#include <shellapi.h>
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <string>

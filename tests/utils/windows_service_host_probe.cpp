@@ -2,8 +2,8 @@
 // program folder given as its only argument; its server prints the working
 // directory it finds and reports that it could not start, so the host goes on
 // sleeping until the test ends it.
-#include <shellapi.h>
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <filesystem>
