@@ -24,7 +24,9 @@ constexpr char GS_CHAR = '\x1d';
 constexpr char RS_CHAR = '\x1e';
 
 // ESC k prints 24 dot rows at a time; ESC I then feeds them (n/8 mm, one
-// dot row each at 8 dots per mm).
+// dot row each at 8 dots per mm). That ESC k leaves the feed to the command
+// after it, as the other bit image commands do, is our reading of the
+// manual's table, not confirmed on a printer.
 constexpr int BAND_ROWS = 24;
 // Star magnifies characters six times at most (ESC i h w, 0 to 5).
 constexpr int MOST_MAGNIFICATION = 6;
@@ -43,7 +45,8 @@ struct Style {
     bool operator==(const Style&) const = default;
 };
 
-// 0, 1, 2 as bytes or ASCII digits; nothing for any other byte.
+// 0 to `most`, given as the number or as its ASCII digit; nothing for any
+// other byte.
 std::optional<int> small_number(unsigned char n, int most) {
     const int value = n >= '0' ? n - '0' : n;
     if (value < 0 || value > most) return std::nullopt;
