@@ -18,6 +18,7 @@ struct PaperGeometry {
     int article_width;  // the item lines' article column (an item line takes it and 19 more)
     int dots;           // printable width of a picture, at 8 dots per mm
     int logo_dots;      // a logo's width when its section gives none
+    bool operator==(const PaperGeometry&) const = default;
 };
 
 constexpr PaperGeometry paper_geometry(Paper paper) {

@@ -40,8 +40,10 @@ std::variant<PrinterJob, Answer> printer_job(const Json& body, const Json& setti
     PrinterJob job{std::move(*printer), "", "", {}};
     job.connection = job.printer.connection_type.value_or("usb");
     job.width = member_text(body, "printer_width", std::string(paper_name(job.printer.width)));
+    const ProfileChoice profile = printer_profile(job.printer, settings);
     logger().info("Impression sur " + job.printer.name + " (" + job.connection + "), largeur: " + job.width);
-    job.bytes = print_request_job(body, job.width, job.printer.name, settings);
+    logger().info("Profil d'imprimante: " + std::string(profile.profile->name));
+    job.bytes = print_request_job(body, job.width, job.printer.name, settings, job_format(*profile.profile));
     return job;
 }
 

@@ -237,7 +237,7 @@ std::size_t expected_size(const Json& receipt_data, int max_width) {
 
 Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::optional<std::string_view> printer_width,
               std::optional<std::string_view> encoding, std::optional<std::string_view> printer_name,
-              CodeRender qr_render) {
+              CodeRender qr_render, const JobFormat& format) {
     if (!receipt_data.is_object())
         throw ReceiptError("Les données du reçu doivent être un objet JSON (reçu: " + shown_value(receipt_data) + ")");
 
@@ -253,25 +253,24 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
     s.currency = settle_currency(receipt_data);
     s.decimals = settle_decimals(receipt_data);
     s.paper = paper_of(s.printer_width);
-    const PaperGeometry geometry = paper_geometry(s.paper);
+    const PaperGeometry& geometry = format.geometry(s.paper);
 
-    const std::optional<std::string_view> name_arg =
-        s.printer_name.empty() ? std::nullopt : std::optional<std::string_view>(s.printer_name);
-    const EncodeText encode_text(s.encoding, s.printer_name);
+    const EncodeText encode_text(s.encoding, s.printer_name, format.text_page);
     Bytes commands;
     commands.reserve(expected_size(receipt_data, geometry.columns));
-    commands += get_robust_init_command(name_arg);
-    commands += get_codepage_command(s.encoding);
+    commands += job_opening(format);
+    commands += job_code_page_command(format, s.encoding);
+    const CodeRender barcode_render = format.native_barcodes ? CodeRender::native : CodeRender::image;
 
     if (const Json* sections = member(receipt_data, "sections")) {
-        const SectionContext context{commands,   geometry.columns, encode_text, s.currency,
-                                     s.decimals, s.paper,          qr_render};
+        const SectionContext context{commands, geometry.columns, encode_text,    s.currency, s.decimals,
+                                     geometry, qr_render,        barcode_render, format.cut};
         format_dynamic_content(receipt_data, context);
         if (has_cut_section(*sections)) {
             append_lf(commands);
         } else {
             commands += "\n\n\n";
-            commands += get_robust_cut_command(name_arg);
+            commands += format.cut;
         }
         return commands;
     }
@@ -299,12 +298,13 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
     }
 
     // The QR code follows the totals.
-    append_receipt_qr(receipt_data, {commands, max_width, encode_text, s.currency, s.decimals, s.paper, qr_render});
+    append_receipt_qr(receipt_data, {commands, max_width, encode_text, s.currency, s.decimals, geometry, qr_render,
+                                     barcode_render, format.cut});
     if (footer) fixed.payment_lines(*footer);
     if (change_info) fixed.change_block(*change_info);
     if (footer) fixed.closing_lines(*footer);
     commands += "\n\n\n";
-    commands += get_robust_cut_command(name_arg);
+    commands += format.cut;
     return commands;
 }
 
@@ -312,10 +312,10 @@ Bytes compose(const Json& receipt_data, std::string_view receipt_type, std::opti
 
 Bytes format_receipt(const Json& receipt_data, std::string_view receipt_type,
                      std::optional<std::string_view> printer_width, std::optional<std::string_view> encoding,
-                     std::optional<std::string_view> printer_name, CodeRender qr_render) {
+                     std::optional<std::string_view> printer_name, CodeRender qr_render, const JobFormat& format) {
     std::string failure;
     try {
-        return compose(receipt_data, receipt_type, printer_width, encoding, printer_name, qr_render);
+        return compose(receipt_data, receipt_type, printer_width, encoding, printer_name, qr_render, format);
     } catch (const ReceiptError& e) {
         logger().error(std::string("Erreur lors du formatage du re\u00e7u: ") + e.what());
         throw;

@@ -238,7 +238,9 @@ double _append_standard_item_line(Bytes& commands, std::string& line, const Json
     const auto fits = static_cast<std::size_t>(std::max(max_width, 0));
     if (cell_encoded && static_cast<std::size_t>(out - buffer) <= fits) {
         *out++ = '\n';
+        const std::size_t start = commands.size();
         commands.append(buffer, static_cast<std::size_t>(out - buffer));
+        encode_text.recode(commands, start);
         return line_total;
     }
     if (!cell_encoded) {

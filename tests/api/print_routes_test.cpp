@@ -266,7 +266,8 @@ TEST_F(PrinterRoutes, ListsPrintersWithTheirIdsAndSettings) {
     ASSERT_EQ(answer["count"], 4);
     EXPECT_EQ(answer["printers"][1].dump(),
               R"({"id":1,"name":"Bar TM-T88","port":"USB002","driver":"EPSON","is_default":false,"width":"80mm",)"
-              R"("encoding":"ascii","connection_type":"usb"})");
+              R"("encoding":"ascii","connection_type":"usb","profile":"epson-42",)"
+              R"("profile_source":{"from":"detected","field":"name","text":"Bar TM-T88","word":"TM-T88"}})");
     EXPECT_EQ(answer["printers"][3]["com_port"], "COM4");
     EXPECT_EQ(answer["default_printer_id"], 1);
     EXPECT_EQ(answer["default_printer_width"], "80mm");

@@ -15,6 +15,8 @@
 #include "cups/vellora_service.h"
 #include "device/diagnostics.h"
 #include "device/print_transports.h"
+#include "device/printer_profiles.h"
+#include "escpos/job_format.h"
 #include "escpos/text_encoding.h"
 #include "fake_printer_server.h"
 #include "platform/environment.h"
@@ -194,7 +196,9 @@ TEST_F(CupsPrinting, PrintDeliversExactlyTheComposedBytes) {
     EXPECT_EQ(r->status, 200) << r->body;
     EXPECT_EQ(body_of(r)["message"], "Donnees imprimees sur Caisse_TM-T88");
     EXPECT_EQ(body_of(r)["printer_width"], "80mm");
-    EXPECT_EQ(job_after(before), format_receipt(data, "standard", "80mm", "ascii", "Caisse_TM-T88"));
+    // Its name identifies a TM-T88: 42 columns, table 19, QR codes as pictures.
+    EXPECT_EQ(job_after(before), format_receipt(data, "standard", "80mm", "ascii", "Caisse_TM-T88", CodeRender::image,
+                                                job_format(*find_printer_profile("epson-42"))));
 
     // The default printer (id 0 in the settings), raw text alone.
     before = job_count();

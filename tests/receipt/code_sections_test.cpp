@@ -22,8 +22,8 @@ using testing::LogCapture;
 // The bytes one section appends.
 Bytes section_bytes(const Json& section, std::string_view paper = "58mm", CodeRender qr = CodeRender::native) {
     Bytes commands;
-    const SectionContext context{commands, paper == "80mm" ? 48 : 32, testing::ascii_text(), "FCFA", 0, paper_of(paper),
-                                 qr};
+    const SectionContext context{
+        commands, paper == "80mm" ? 48 : 32, testing::ascii_text(), "FCFA", 0, paper_geometry(paper_of(paper)), qr};
     render_section(section, context);
     return commands;
 }
@@ -44,8 +44,8 @@ TEST(DrawerSection, BadValueSkipsTheSectionOnly) {
     const Json sections = Json::parse(R"([{"type": "drawer", "pin": 3}, {"type": "drawer", "on_ms": 20},
                                            {"type": "drawer"}])");
     Bytes commands;
-    format_dynamic_content({{"sections", sections}},
-                           {commands, 32, testing::ascii_text(), "FCFA", 0, Paper::mm58, CodeRender::native});
+    format_dynamic_content({{"sections", sections}}, {commands, 32, testing::ascii_text(), "FCFA", 0,
+                                                      paper_geometry(Paper::mm58), CodeRender::native});
     EXPECT_EQ(hex(commands), "1B 70 00 32 FA");
     EXPECT_TRUE(log.has("ERROR", "Erreur section 'drawer': 'pin' doit valoir 2 ou 5 (reçu: 3)"));
     EXPECT_TRUE(log.has("ERROR", "Erreur section 'drawer': 'on_ms' doit être un nombre entier de 50 à 500 (reçu: 20)"));

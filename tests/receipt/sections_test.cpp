@@ -23,7 +23,7 @@ std::string render(const Json& sections, int max_width = 32, int decimals = 0, s
     Bytes commands;
     const EncodeText& encode_text = ascii_text();
     format_dynamic_content({{"sections", sections}},
-                           {commands, max_width, encode_text, "FCFA", decimals, paper_of(paper)});
+                           {commands, max_width, encode_text, "FCFA", decimals, paper_geometry(paper_of(paper))});
     return dump(commands);
 }
 
@@ -233,7 +233,7 @@ TEST(Sections, RenderersReportFaultsWithoutThrowing) {
             Json section = Json::parse(members);
             section["type"] = type.name;
             Bytes commands;
-            const SectionContext context{commands, 32, ascii_text(), "FCFA", 0, Paper::mm58};
+            const SectionContext context{commands, 32, ascii_text(), "FCFA", 0, paper_geometry(Paper::mm58)};
             EXPECT_NO_THROW(faulted |= !type.render(section, context).empty()) << section.dump();
         }
         EXPECT_TRUE(faulted) << members;

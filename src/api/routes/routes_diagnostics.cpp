@@ -10,6 +10,8 @@
 #include "base/paper.h"
 #include "device/diagnostics.h"
 #include "device/printer_discovery.h"
+#include "device/profile_choice.h"
+#include "jobs/request_job.h"
 #include "utils/config.h"
 
 namespace vellora {
@@ -24,7 +26,17 @@ const char* const ASCII_DESCRIPTION = "ASCII universel avec conversion français
 void list_printers(const Json& settings, Response& res) {
     const auto printers = get_printers();
     Json list = Json::array();
-    for (const auto& printer : printers) list.push_back(to_json(printer));
+    for (const auto& printer : printers) {
+        Json entry = to_json(printer);
+        const ProfileChoice profile = jobs::printer_profile(printer, settings);
+        entry["profile"] = profile.profile->name;
+        entry["profile_source"] = profile_source_json(profile);
+        if (profile.profile->language != CommandLanguage::escpos)
+            entry["profile_note"] =
+                "Langage Star pas encore pris en charge : cette imprimante reçoit les octets ESC/POS "
+                "habituels (profil generic).";
+        list.push_back(std::move(entry));
+    }
     send_json(res, 200,
               {{"status", "success"},
                {"printers", list},

@@ -61,10 +61,10 @@ SectionFault append_barcode(const Json& object, const SectionContext& context) {
     Bytes& commands = context.commands;
     ensure_job_room(commands, barcode.text.size() * 2 + 64);
     commands += justification(barcode.align);
-    if (barcode.render != CodeRender::image) {
+    if (barcode.render.value_or(context.barcode_render) != CodeRender::image) {
         commands += barcode_native_commands(*barcode.format, barcode.text, barcode.height, barcode.width, barcode.hri);
     } else {
-        const int paper = paper_geometry(context.paper).dots;
+        const int paper = context.geometry.dots;
         const auto bitmap = barcode_bitmap(*barcode.format, barcode.text, barcode.height, barcode.width, paper);
         if (!bitmap) return "code-barres trop large pour le papier (" + std::to_string(paper) + " points)";
         // The human-readable text prints as a line of text, as the printer would put it.

@@ -12,7 +12,7 @@ SectionFault render_cut_section(const Json& section, const SectionContext& conte
     if (!lines) return fault;
     ensure_job_room(context.commands, *lines + 16);
     context.commands.append(*lines, '\n');
-    context.commands += get_robust_cut_command();
+    context.commands += context.cut;
     return {};
 }
 

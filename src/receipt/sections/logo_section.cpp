@@ -24,7 +24,7 @@ SectionFault render_logo_section(const Json& section, const SectionContext& cont
         return {};
     }
     const std::string_view align = text_or(member(section, "align"), "center");
-    std::int64_t width = paper_geometry(context.paper).logo_dots;
+    std::int64_t width = context.geometry.logo_dots;
     if (const Json* width_value = member(section, "width")) {
         const auto read = read_whole_number(*width_value);
         if (!read) return not_whole_number_message(*width_value, "width");

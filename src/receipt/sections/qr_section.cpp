@@ -56,8 +56,7 @@ SectionFault append_qr(const Json& object, const SectionContext& context) {
     if (!problems.empty()) return first_problem(problems);
     Bytes& commands = context.commands;
     if (image) {
-        const Bytes raster =
-            justified_raster(qr_bitmap(*qr.matrix, qr.size, paper_geometry(context.paper).dots), qr.align);
+        const Bytes raster = justified_raster(qr_bitmap(*qr.matrix, qr.size, context.geometry.dots), qr.align);
         ensure_job_room(commands, raster.size());
         commands += raster;
         return {};

@@ -8,6 +8,7 @@
 #include "base/json.h"
 #include "base/paper.h"
 #include "escpos/escpos_commands.h"
+#include "escpos/job_format.h"
 #include "receipt/encode_text.h"
 
 namespace vellora {
@@ -23,8 +24,11 @@ struct SectionContext {
     const EncodeText& encode_text;
     std::string_view currency;
     int decimals;
-    Paper paper;
+    PaperGeometry geometry;  // the printer's, for the paper width
     CodeRender qr_render = CodeRender::native;
+    // How barcodes without their own "render" print.
+    CodeRender barcode_render = CodeRender::native;
+    std::string_view cut = JobFormat{}.cut;  // the printer's feed and cut
 };
 
 // What a renderer could not print, as the log names it; empty when the
