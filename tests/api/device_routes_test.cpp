@@ -104,6 +104,31 @@ TEST_F(DeviceRoutes, NetworkPrintSendsRawTextAloneAndReceiptsComposedForTheNamed
               testing::hex(format_receipt(RECEIPT, "hotel", "80mm", "ascii", "network_127.0.0.1")));
 }
 
+// The request's "profile" names the printer: an Epson gets table 19 for code
+// page 858 (14 is Greek there), an Epson TM-T88 42 columns.
+TEST_F(DeviceRoutes, NetworkPrintFollowsTheRequestsProfile) {
+    FakePrinterServer printer;
+    for (const char* profile : {"EPSON", "epson-42"}) {
+        auto receipt = post("/network/print", Json{{"ip", "127.0.0.1"},
+                                                   {"port", printer.port()},
+                                                   {"data", RECEIPT},
+                                                   {"printer_width", "80mm"},
+                                                   {"profile", profile}}
+                                                  .dump());
+        ASSERT_TRUE(receipt);
+        EXPECT_EQ(receipt->status, 200) << receipt->body;
+    }
+    ASSERT_TRUE(printer.wait_for_jobs(2, 5s));
+    const auto jobs = printer.jobs();
+    EXPECT_TRUE(
+        jobs[0].starts_with("\x1b@\x1bt\x13\x1b"
+                            "d\x01\x1bt\x13"))
+        << testing::hex(jobs[0]);
+    EXPECT_NE(jobs[0].find(std::string(48, '-')), std::string::npos);
+    EXPECT_EQ(jobs[1].find(std::string(43, '-')), std::string::npos);
+    EXPECT_NE(jobs[1].find(std::string(42, '-')), std::string::npos);
+}
+
 // QR codes, barcodes and drawer pulses reach a network printer as the command
 // reference writes them; with the request's "render": "image", a QR code
 // arrives as a GS v 0 picture instead.
@@ -529,6 +554,10 @@ TEST_F(DeviceRoutes, WithoutBluetoothTheScanIs503AndSocketPrintingFailsLeavingNo
 
 // ---- Error answers of both print routes ----
 
+const std::string UNKNOWN_PROFILE =
+    "Profil d'imprimante inconnu : 'zebra' (profils valides : generic, epson, epson-42, star-escpos, star-line, "
+    "star-graphic, bixolon, citizen, clone-58)";
+
 TEST_F(DeviceRoutes, PrintRoutesAnswerEachFaultWithItsStatusAndMessage) {
     const std::string dead = "127.0.0.1";
     const tools::ReservedLoopbackPort refusing;
@@ -576,6 +605,10 @@ TEST_F(DeviceRoutes, PrintRoutesAnswerEachFaultWithItsStatusAndMessage) {
         {"/network/print", Json{{"ip", dead}, {"port", dead_port}, {"type", "raw"}, {"text", "x"}}.dump(), 500,
          "Echec impression TCP vers 127.0.0.1:" + std::to_string(dead_port)},
         {"/network/print", "{\"ip\":", 500, "parse error", true, "Erreur impression reseau: "},
+        {"/network/print", R"({"ip":"127.0.0.1","profile":"zebra"})", 400, UNKNOWN_PROFILE},
+        {"/bluetooth/print", R"({"connection":"com","port":"COM9","profile":"TM-T20"})", 400,
+         "Profil d'imprimante inconnu : 'TM-T20' (profils valides : generic, epson, epson-42, star-escpos, "
+         "star-line, star-graphic, bixolon, citizen, clone-58)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.route) + " " + c.body);
