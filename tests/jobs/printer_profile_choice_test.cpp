@@ -6,6 +6,8 @@
 
 #include "base/json.h"
 #include "device/printer_discovery.h"
+#include "device/printer_profiles.h"
+#include "escpos/job_format.h"
 #include "jobs/request_job.h"
 
 namespace vellora::jobs {
@@ -87,6 +89,25 @@ TEST(PrinterProfileChoice, QrRenderFollowsTheProfileLast) {
     EXPECT_EQ(qr_render_of(Json::object(), "Caisse", native_setting, pictures), CodeRender::native);
     EXPECT_EQ(qr_render_of({{"render", "native"}}, "Caisse", Json::object(), pictures), CodeRender::native);
     EXPECT_EQ(qr_render_of(Json::object(), "Caisse", Json::object(), JobFormat{}), CodeRender::native);
+}
+
+// generic's format is the composer's default one: today's opening, table 14,
+// cut and geometry, so a printer nothing identifies keeps its bytes.
+TEST(PrinterProfileChoice, GenericFormatIsTodaysJobFrame) {
+    const JobFormat generic = job_format(generic_profile());
+    EXPECT_EQ(generic, JobFormat{});
+    EXPECT_EQ(job_opening(generic), get_robust_init_command());
+    EXPECT_EQ(job_code_page_command(generic, "ascii"), get_codepage_command("ascii"));
+    EXPECT_EQ(job_code_page_command(generic, "cp437"), get_codepage_command("cp437"));
+    EXPECT_EQ(generic.cut, get_robust_cut_command());
+    // Star languages keep it too until their encoders are wired.
+    EXPECT_EQ(job_format(*find_printer_profile("star-line")), JobFormat{});
+    EXPECT_EQ(job_format(*find_printer_profile("star-graphic")), JobFormat{});
+    const JobFormat tm_t88 = job_format(*find_printer_profile("epson-42"));
+    EXPECT_EQ(tm_t88.mm80, (PaperGeometry{42, 23, 512, 512}));
+    EXPECT_EQ(tm_t88.mm58, (PaperGeometry{30, 11, 360, 300}));
+    EXPECT_EQ(job_opening(job_format(*find_printer_profile("clone-58"))), std::string("\x1b@\x1c.\x1bt\x10\x1b"
+                                                                                      "d\x01"));
 }
 
 }  // namespace
