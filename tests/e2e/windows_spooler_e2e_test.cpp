@@ -10,6 +10,8 @@
 #include "cups/private_cupsd.h"
 #include "cups/program_under_test.h"
 #include "cups/vellora_service.h"
+#include "device/printer_profiles.h"
+#include "escpos/job_format.h"
 #include "escpos/text_encoding.h"
 #include "fake_printer_server.h"
 #include "receipt/receipt_composer.h"
@@ -62,7 +64,9 @@ TEST(WindowsSpooler, ListsTheQueuesAndDeliversExactBytes) {
     EXPECT_EQ(r->status, 200) << r->body;
     EXPECT_EQ(body_of(r)["message"], "Donnees imprimees sur Caisse_TM-T88");
     ASSERT_TRUE(printer.wait_for_jobs(1, std::chrono::seconds(30))) << cupsd.error_log();
-    EXPECT_EQ(printer.jobs()[0], format_receipt(data, "standard", "80mm", "ascii", "Caisse_TM-T88"));
+    // Its name identifies a TM-T88: 42 columns, table 19, QR codes as pictures.
+    EXPECT_EQ(printer.jobs()[0], format_receipt(data, "standard", "80mm", "ascii", "Caisse_TM-T88", CodeRender::image,
+                                                job_format(*find_printer_profile("epson-42"))));
 
     // The default printer (id 0 in the settings), raw text alone.
     r = service.client().Post("/print", R"({"type": "raw", "text": "Table 4 → addition\n"})", "application/json");
