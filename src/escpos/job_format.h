@@ -44,7 +44,7 @@ constexpr PaperGeometry profile_geometry(const PrinterProfile& profile, Paper pa
 }
 
 // The job format of a profile. Profiles in a Star language get today's frame:
-// their own encoders are not wired yet.
+// their encoders translate the composed job (jobs/printer_language.h).
 JobFormat job_format(const PrinterProfile& profile);
 
 // ESC @, FS . where the printer needs it, the table of the job's text, ESC d 1:

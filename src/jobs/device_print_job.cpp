@@ -1,12 +1,14 @@
 #include "jobs/device_print_job.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "base/encoding_names.h"
 #include "base/paper.h"
 #include "base/text_excerpt.h"
 #include "device/printer_profiles.h"
 #include "escpos/text_encoding.h"
+#include "jobs/printer_language.h"
 #include "jobs/request_job.h"
 #include "jobs/request_members.h"
 #include "receipt/receipt_composer.h"
@@ -43,10 +45,10 @@ DeviceJob compose_device_job(const Json& body, std::optional<std::string_view> p
     static const Json no_data = Json::object();
     const auto data = body.find("data");
     const Json& receipt_data = data == body.end() ? no_data : *data;
-    return {format_receipt(receipt_data, member_text(body, "receipt_type", "standard"),
-                           width ? std::optional<std::string_view>(*width) : std::nullopt, ASCII_ENCODING, printer_name,
-                           qr_render_of(body, name, settings, format), format),
-            {}};
+    Bytes job = format_receipt(receipt_data, member_text(body, "receipt_type", "standard"),
+                               width ? std::optional<std::string_view>(*width) : std::nullopt, ASCII_ENCODING,
+                               printer_name, qr_render_of(body, name, settings, format), format);
+    return {in_printer_language(std::move(job), *profile, width ? paper_of(*width) : DEFAULT_PAPER), {}};
 }
 
 }  // namespace vellora::jobs

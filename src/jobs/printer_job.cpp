@@ -7,6 +7,7 @@
 #include "base/encoding_names.h"
 #include "device/print_transports.h"
 #include "jobs/delivery_answer.h"
+#include "jobs/printer_language.h"
 #include "jobs/printer_lookup.h"
 #include "jobs/request_job.h"
 #include "jobs/request_members.h"
@@ -43,7 +44,9 @@ std::variant<PrinterJob, Answer> printer_job(const Json& body, const Json& setti
     const ProfileChoice profile = printer_profile(job.printer, settings);
     logger().info("Impression sur " + job.printer.name + " (" + job.connection + "), largeur: " + job.width);
     logger().info("Profil d'imprimante: " + std::string(profile.profile->name));
-    job.bytes = print_request_job(body, job.width, job.printer.name, settings, job_format(*profile.profile));
+    job.bytes = in_printer_language(
+        print_request_job(body, job.width, job.printer.name, settings, job_format(*profile.profile)), *profile.profile,
+        paper_of(job.width));
     return job;
 }
 
