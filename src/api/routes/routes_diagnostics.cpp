@@ -31,10 +31,6 @@ void list_printers(const Json& settings, Response& res) {
         const ProfileChoice profile = jobs::printer_profile(printer, settings);
         entry["profile"] = profile.profile->name;
         entry["profile_source"] = profile_source_json(profile);
-        if (profile.profile->language != CommandLanguage::escpos)
-            entry["profile_note"] =
-                "Langage Star pas encore pris en charge : cette imprimante reçoit les octets ESC/POS "
-                "habituels (profil generic).";
         list.push_back(std::move(entry));
     }
     send_json(res, 200,
