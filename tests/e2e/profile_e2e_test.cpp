@@ -1,6 +1,7 @@
 // The Vellora program choosing each CUPS queue's profile from what CUPS says
 // of it: an Epson's make-and-model gets Epson's table for code page 858, a
-// queue nothing identifies today's bytes.
+// TSP143 a Star raster job, a TSP650II a Star Line job, a queue nothing
+// identifies today's bytes.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include "platform/environment.h"
 #include "receipt/receipt_composer.h"
 #include "support/printer_emulators/escpos_reader.h"
+#include "support/printer_emulators/star_line_reader.h"
+#include "support/printer_emulators/star_raster_reader.h"
 #include "support/temp_dir.h"
 
 namespace vellora {
@@ -55,6 +58,15 @@ const char* const EPSON_PPD = R"ppd(*PPD-Adobe: "4.3"
 *PaperDimension X80MMY200MM/80 x 200 mm: "227 567"
 )ppd";
 
+// The Epson's driver renamed for another model.
+std::string ppd_of(const std::string& model) {
+    std::string ppd = EPSON_PPD;
+    const std::string epson = "EPSON TM-T20III Receipt";
+    for (std::size_t at = ppd.find(epson); at != std::string::npos; at = ppd.find(epson, at + model.size()))
+        ppd.replace(at, epson.size(), model);
+    return ppd;
+}
+
 const Json RECEIPT = {{"header", {{"business_name", "Chez Léa"}, {"receipt_number", "42"}}},
                       {"items", {{{"name", "Crème brûlée"}, {"price", 6.5}, {"quantity", 2}}}},
                       {"footer", {{"thank_you_message", "Merci, à bientôt"}}}};
@@ -68,9 +80,13 @@ protected:
         const std::string device = "socket://127.0.0.1:" + std::to_string(printer_->port());
         ppd_dir_ = new testing::TempDir("vellora-ppd");
         testing::write_file(ppd_dir_->path() / "tmt20iii.ppd", EPSON_PPD);
-        // Listed by name: Comptoir (id 0), Terrasse (id 1).
+        testing::write_file(ppd_dir_->path() / "tsp143.ppd", ppd_of("Star TSP100 Cutter (TSP143)"));
+        testing::write_file(ppd_dir_->path() / "tsp650.ppd", ppd_of("TSP650II"));
+        // Listed by name: Comptoir (id 0), Terrasse (id 1), Vitrine (id 2), Zinc (id 3).
         ASSERT_EQ(cupsd_->add_ppd_queue("Comptoir", device, "Caisse", ppd_dir_->path() / "tmt20iii.ppd"), 0);
         ASSERT_EQ(cupsd_->add_raw_queue("Terrasse", device, "Ticket bar"), 0);
+        ASSERT_EQ(cupsd_->add_ppd_queue("Vitrine", device, "Cuisine", ppd_dir_->path() / "tsp143.ppd"), 0);
+        ASSERT_EQ(cupsd_->add_ppd_queue("Zinc", device, "Bar", ppd_dir_->path() / "tsp650.ppd"), 0);
         for (const auto& [name, value] : cupsd_->client_environment()) platform::set_environment_variable(name, value);
         service_ = new VelloraService(Json::object(), cupsd_->client_environment());
     }
@@ -123,13 +139,16 @@ TEST_F(CupsProfiles, ListShowsEachQueuesProfileAndWhereItCameFrom) {
     auto r = service_->client().Get("/printers");
     ASSERT_TRUE(r);
     const Json printers = Json::parse(r->body)["printers"];
-    ASSERT_EQ(printers.size(), 2u) << r->body;
+    ASSERT_EQ(printers.size(), 4u) << r->body;
     EXPECT_EQ(printers[0]["profile"], "epson");
     EXPECT_EQ(
         printers[0]["profile_source"],
         (Json{{"from", "detected"}, {"field", "driver"}, {"text", "EPSON TM-T20III Receipt"}, {"word", "TM-T20III"}}));
     EXPECT_EQ(printers[1]["profile"], "generic");
     EXPECT_EQ(printers[1]["profile_source"], (Json{{"from", "default"}}));
+    EXPECT_EQ(printers[2]["profile"], "star-graphic");
+    EXPECT_EQ(printers[3]["profile"], "star-line");
+    for (const Json& printer : printers) EXPECT_FALSE(printer.contains("profile_note")) << printer.dump();
 }
 
 TEST_F(CupsProfiles, EpsonQueueGetsTable19AndUnknownQueueTodaysBytes) {
@@ -148,6 +167,27 @@ TEST_F(CupsProfiles, EpsonQueueGetsTable19AndUnknownQueueTodaysBytes) {
 
     const std::string plain = print_on(1);
     EXPECT_EQ(plain, format_receipt(RECEIPT, "standard", width_, "ascii", "Terrasse"));
+}
+
+TEST_F(CupsProfiles, StarQueuesGetStarJobs) {
+    using namespace std::literals;
+    const std::string raster = print_on(2);
+    EXPECT_TRUE(raster.starts_with("\x1b*r"sv)) << testing::describe(testing::read_star_raster(raster));
+    EXPECT_TRUE(raster.ends_with("\x1b\x0c\x04\x1b*rB"sv));  // the page end cuts, then raster mode ends
+    const testing::PrintedJob picture = testing::read_star_raster(raster, {width_ == "80mm" ? 576 : 384});
+    EXPECT_TRUE(picture.faults.empty()) << testing::describe(picture);
+    EXPECT_FALSE(picture.pictures().empty());
+    ASSERT_FALSE(picture.cuts().empty());
+
+    const std::string line_mode = print_on(3);
+    const testing::PrintedJob printed = testing::read_star_line(line_mode);
+    EXPECT_TRUE(printed.faults.empty()) << testing::describe(printed);
+    const std::vector<std::string> lines = printed.texts();
+    for (const char* text : {"Chez Léa", "Reçu #: 42", "Merci, à bientôt"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), text), lines.end()) << text << "\n"
+                                                                            << testing::describe(printed);
+    EXPECT_EQ(line_mode.find("\x1dV"sv), std::string::npos) << "no GS V";
+    EXPECT_FALSE(printed.cuts().empty());
 }
 
 }  // namespace
