@@ -183,6 +183,25 @@ TEST_F(QueueE2e, DeadPrinterHoldsUpOnlyItsOwnJobsAndOrderIsKept) {
 // A POST cut by a kill is sent again with its Idempotency-Key. At the end
 // every accepted job is printed exactly once, or "unknown" and printed at
 // most once; none is lost.
+TEST_F(QueueE2e, QueuedJobForAStarPrinterIsStoredInItsLanguage) {
+    const fs::path printed = printed_folder();
+    tools::FakePrinterServer printer(0, printed);
+    service_.start();
+    const Json body = {{"ip", "127.0.0.1"},
+                       {"port", printer.port()},
+                       {"profile", "star-graphic"},
+                       {"data", {{"items", {{{"name", "Café crème"}, {"price", 2.5}}}}}}};
+    auto accepted =
+        service_.client().Post("/network/print", {{"Prefer", "respond-async"}}, body.dump(), "application/json");
+    ASSERT_TRUE(accepted);
+    ASSERT_EQ(accepted->status, 202) << accepted->body;
+    ASSERT_TRUE(service_.reaches(Json::parse(accepted->body)["job_id"], "printed"));
+    const std::vector<std::string> jobs = printed_jobs(printer);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(jobs[0].starts_with("\x1b*r")) << jobs[0].substr(0, 16);
+    EXPECT_TRUE(jobs[0].ends_with("\x1b\x0c\x04\x1b*rB"));
+}
+
 TEST_F(QueueE2e, RandomKillsDuringABurstLoseNoJobAndPrintNoneTwice) {
     constexpr int JOBS = 200;
     constexpr int PRINTERS = 10;
