@@ -48,7 +48,9 @@ DeviceJob compose_device_job(const Json& body, std::optional<std::string_view> p
     Bytes job = format_receipt(receipt_data, member_text(body, "receipt_type", "standard"),
                                width ? std::optional<std::string_view>(*width) : std::nullopt, ASCII_ENCODING,
                                printer_name, qr_render_of(body, name, settings, format), format);
-    return {in_printer_language(std::move(job), *profile, width ? paper_of(*width) : DEFAULT_PAPER), {}};
+    // Without a width the composer took the settings' one: the translation draws on the same paper.
+    const Paper paper = paper_of(width ? *width : config_text("default_printer_width", paper_name(DEFAULT_PAPER)));
+    return {in_printer_language(std::move(job), *profile, paper), {}};
 }
 
 }  // namespace vellora::jobs
