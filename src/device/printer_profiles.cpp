@@ -17,7 +17,7 @@ constexpr std::string_view ESC_T{"\x1b\x74", 2};
 constexpr std::string_view ESC_GS_T{"\x1b\x1d\x74", 3};
 
 // ESC d 5, GS V 65 0, GS V 66 0: the job closing of get_robust_cut_command.
-constexpr std::string_view ESCPOS_CUT{"\x1b\x64\x05\x1d\x56\x41\x00\x1d\x56\x42\x00", 11};
+constexpr std::string_view ESCPOS_CUT = ESC_ROBUST_CUT;
 
 // 203 dpi (8 dots per mm), 12-dot Font A and 9-dot Font B: 384 and 576 dots
 // are 48 and 72 mm, today's widths.

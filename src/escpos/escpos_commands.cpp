@@ -68,10 +68,7 @@ Bytes get_robust_init_command(std::optional<std::string_view> printer_name) {
 }
 
 Bytes get_robust_cut_command(std::optional<std::string_view> printer_name) {
-    Bytes command;
-    command.append("\x1b\x64\x05", 3);      // ESC d 5
-    command.append("\x1d\x56\x41\x00", 4);  // GS V 65 0: full cut
-    command.append("\x1d\x56\x42\x00", 4);  // GS V 66 0: partial cut
+    Bytes command(ESC_ROBUST_CUT);
     if (printer_name) logger().debug("Commande de coupe IMMÉDIATE générée pour " + std::string(*printer_name));
     return command;
 }

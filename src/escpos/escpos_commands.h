@@ -23,6 +23,8 @@ inline constexpr std::string_view ESC_CUT_FULL{"\x1d\x56\x00", 3};
 inline constexpr std::string_view ESC_CUT_PARTIAL{"\x1d\x56\x01", 3};
 inline constexpr std::string_view ESC_FEED_CUT{"\x1b\x64\x03\x1d\x56\x41", 6};
 inline constexpr std::string_view ESC_FEED{"\x1b\x64", 2};
+// ESC d 5, then GS V 65 0 (full cut) and GS V 66 0 (partial cut): the job's end.
+inline constexpr std::string_view ESC_ROBUST_CUT{"\x1b\x64\x05\x1d\x56\x41\x00\x1d\x56\x42\x00", 11};
 
 inline constexpr std::string_view ESC_SET_CODEPAGE_PC437{"\x1b\x74\x00", 3};
 inline constexpr std::string_view ESC_SET_CODEPAGE_PC858{"\x1b\x74\x0e", 3};

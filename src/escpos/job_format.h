@@ -24,7 +24,7 @@ struct JobFormat {
     bool kanji_off_after_init = false;  // FS . after ESC @
     PaperGeometry mm58 = paper_geometry(Paper::mm58);
     PaperGeometry mm80 = paper_geometry(Paper::mm80);
-    std::string_view cut = std::string_view{"\x1b\x64\x05\x1d\x56\x41\x00\x1d\x56\x42\x00", 11};
+    std::string_view cut = ESC_ROBUST_CUT;
     bool native_qr = true;
     bool native_barcodes = true;
 
